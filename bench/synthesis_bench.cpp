@@ -1,0 +1,64 @@
+// The hot paths of one cycle: the whole cycle with every switch on, in both waveform modes,
+// and the spectrum alone, at three record lengths.
+#include <benchmark/benchmark.h>
+
+#include "cycle.h"
+#include "random_source.h"
+#include "spectrum.h"
+
+namespace {
+
+using vibsim::CycleInputs;
+
+// fs and t_max that give each benchmarked N.
+CycleInputs inputs_for(long n, bool real) {
+    CycleInputs in;
+    switch (n) {
+        case 10000:
+            in.fs = 10000;
+            in.t_max = 1.0;
+            break;
+        case 51200:
+            in.fs = 51200;
+            in.t_max = 1.0;
+            break;
+        default:
+            in.fs = 100000;
+            in.t_max = 10.0;
+            break;  // N = 1 000 000
+    }
+    in.f0 = 25.0;
+    in.waveform_real = real;
+    in.faults = {true, true, true, true, true, true, true, true, true, true, true};
+    return in;
+}
+
+void cycle(benchmark::State& state, bool real) {
+    const CycleInputs in = inputs_for(state.range(0), real);
+    vibsim::RandomSource rng(42);
+    vibsim::Spectrum spectrum;
+    for (auto _ : state) {
+        vibsim::CycleResult r = vibsim::simulate_cycle(in, rng, spectrum);
+        benchmark::DoNotOptimize(r.y.data());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void spectrum_only(benchmark::State& state) {
+    const CycleInputs in = inputs_for(state.range(0), false);
+    vibsim::RandomSource rng(42);
+    const vibsim::CycleResult r = vibsim::simulate_record(in, rng);
+    vibsim::Spectrum spectrum;
+    std::vector<double> f, mag;
+    for (auto _ : state) {
+        spectrum.compute(r.y, in.fs, f, mag);
+        benchmark::DoNotOptimize(mag.data());
+    }
+}
+
+#define VIBSIM_SIZES Arg(10000)->Arg(51200)->Arg(1000000)->Unit(benchmark::kMillisecond)
+BENCHMARK_CAPTURE(cycle, harmonic, false)->VIBSIM_SIZES;
+BENCHMARK_CAPTURE(cycle, real, true)->VIBSIM_SIZES;
+BENCHMARK(spectrum_only)->Name("Spectrum")->VIBSIM_SIZES;
+
+}  // namespace

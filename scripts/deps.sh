@@ -1,0 +1,26 @@
+# Sourced by scripts/run and scripts/test: installs the Debian packages VibSim needs
+# (only those that are missing, so a second run does nothing).
+VIBSIM_PACKAGES=(
+  build-essential cmake pkg-config
+  qtbase5-dev libqcustomplot-dev qttranslations5-l10n
+  libfftw3-dev libpcg-cpp-dev
+  libgtest-dev libbenchmark-dev
+)
+
+vibsim_install_deps() {
+  local missing=()
+  for p in "${VIBSIM_PACKAGES[@]}" "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  if [ ${#missing[@]} -eq 0 ]; then
+    echo "== all packages present =="
+    return 0
+  fi
+  echo "== installing: ${missing[*]} =="
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "scripts: these packages are missing and installing them needs root: ${missing[*]}" >&2
+    return 1
+  fi
+  apt-get update
+  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+}

@@ -1,0 +1,53 @@
+#include "cycle.h"
+
+#include "harmonic_sum.h"
+#include "time_grid.h"
+
+namespace vibsim {
+CycleResult simulate_record(const CycleInputs& in, RandomSource& rng) {
+    CycleResult r;
+    r.t = make_time_grid(in.fs, in.t_max);
+    const std::size_t n = r.t.size();
+    const double step = grid_step(n, in.t_max);
+
+    // Every frequency of the cycle derives from f0c, so they all move together.
+    r.f0c = in.f0 * rng.uniform(0.95, 1.05);
+    const std::vector<double> shaft = harmonic_sum(n, step, {{r.f0c, 1.0}});
+    r.y = shaft;
+    const FaultSwitches& sw = in.faults;
+    if (sw.noise)
+        for (double& v : r.y) v += rng.normal();
+
+    FaultMethods fm(r.f0c, r.t, in.fs, in.t_max, shaft, in.bearing, in.gearbox, in.waveform_real,
+                    rng);
+    r.bearing_freqs = fm.bearing_freqs();
+    r.gearbox_freqs = fm.gearbox_freqs();
+
+    if (sw.imbalance) fm.imbalance(r.y);
+    if (sw.misalignment_parallel) fm.misalignment_paralel(r.y);
+    if (sw.misalignment_angular) fm.misalignment_angular(r.y);
+    if (sw.bpfo) fm.bearing_bpfo(r.y);
+    if (sw.bpfi) fm.bearing_bpfi(r.y);
+    if (sw.bsf) fm.bearing_bsf(r.y);
+    if (sw.ftf) fm.bearing_ftf(r.y);
+    // A gear fault runs the gear pair: it switches the gear wave on for this cycle and after.
+    r.gearbox_on = sw.gearbox;
+    if (sw.gearbox_dist) {
+        r.gearbox_on = true;
+        fm.gearbox_dist(r.y);
+    }
+    if (sw.gearbox_local) {
+        r.gearbox_on = true;
+        fm.gearbox_local(r.y);
+    }
+    if (r.gearbox_on) fm.gear_wave(r.y);
+    return r;
+}
+
+CycleResult simulate_cycle(const CycleInputs& in, RandomSource& rng, Spectrum& spectrum) {
+    CycleResult r = simulate_record(in, rng);
+    spectrum.compute(r.y, in.fs, r.f_plot, r.x_mag_plot);
+    return r;
+}
+
+}  // namespace vibsim

@@ -1,0 +1,58 @@
+#pragma once
+#include <vector>
+
+#include "fault_methods.h"
+#include "random_source.h"
+#include "spectrum.h"
+
+namespace vibsim {
+
+// Which components a cycle adds to the shaft wave.
+struct FaultSwitches {
+    bool noise = false;
+    bool imbalance = false;
+    bool misalignment_parallel = false;
+    bool misalignment_angular = false;
+    bool bpfo = false;
+    bool bpfi = false;
+    bool bsf = false;
+    bool ftf = false;
+    bool gearbox = false;  // the gear pair runs: its gear wave is added
+    bool gearbox_dist = false;
+    bool gearbox_local = false;
+};
+
+// Everything one cycle reads: the acquisition parameters, the machine and the switches.
+struct CycleInputs {
+    double f0 = 25.0;    // nominal input frequency, Hz
+    int fs = 25600;      // sampling frequency, Hz
+    double t_max = 1.0;  // record length, s
+    BearingSpecs bearing{9, 8.0, 40.0, 0.0};
+    GearboxSpecs gearbox{20, 40};
+    FaultSwitches faults;
+    bool waveform_real = false;  // true: impacts only; false: impacts plus their lines
+};
+
+struct CycleResult {
+    std::vector<double> t;           // time grid, s
+    std::vector<double> y;           // the record
+    std::vector<double> f_plot;      // spectrum frequencies, Hz
+    std::vector<double> x_mag_plot;  // spectrum amplitudes
+    double f0c = 0.0;                // jittered input frequency of this cycle
+    BearingFreqs bearing_freqs{};
+    GearboxFreqs gearbox_freqs{};
+    // The state of the gear-pair switch after the cycle: a distributed or local gear fault
+    // runs the gear pair, and the window shows that by checking its switch.
+    bool gearbox_on = false;
+};
+
+// One record of the machine's vibration: shaft wave at f0c = f0 x U(0.95, 1.05), plus every
+// enabled component in a fixed order (noise, imbalance, parallel and angular misalignment,
+// outer race, inner race, rolling element, cage, distributed and local gear faults, gear
+// wave), and its amplitude spectrum. The spectrum object keeps its plan between cycles.
+CycleResult simulate_cycle(const CycleInputs& in, RandomSource& rng, Spectrum& spectrum);
+
+// The same without the spectrum, for callers that only keep the record.
+CycleResult simulate_record(const CycleInputs& in, RandomSource& rng);
+
+}  // namespace vibsim

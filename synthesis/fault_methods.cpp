@@ -1,0 +1,154 @@
+#include "fault_methods.h"
+
+#include <cmath>
+
+#include "harmonic_sum.h"
+#include "impact_train.h"
+#include "time_grid.h"
+
+namespace vibsim {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846264338327950;
+constexpr double kGearRing = 2000.0;  // ring of a local tooth fault, Hz
+
+}  // namespace
+
+FaultMethods::FaultMethods(double f0c, const std::vector<double>& t_, int fs_, double tmax_,
+                           const std::vector<double>& shaft_wave, const BearingSpecs& bearing,
+                           const GearboxSpecs& gearbox, bool waveform_type_, RandomSource& rng)
+    : t(t_),
+      f0(f0c),
+      fs(fs_),
+      tmax(tmax_),
+      bearing_inner_wf(shaft_wave),
+      waveform_type(waveform_type_),
+      n(bearing.n),
+      d(bearing.d / 1000.0),
+      p(bearing.p / 1000.0),
+      thetaDeg(bearing.theta_deg),
+      pinion(gearbox.pinion),
+      gear(gearbox.gear),
+      step_(grid_step(t_.size(), tmax_)),
+      rng_(rng) {
+    // Rolling-bearing kinematics with r = (d / p) cos(theta), for a stationary outer race.
+    const double r = (d / p) * std::cos(thetaDeg * kPi / 180.0);
+    ftf = f0 / 2.0 * (1.0 - r);
+    bsf = f0 / 2.0 * (p / d) * (1.0 - r * r);
+    bpfo = n * f0 / 2.0 * (1.0 - r);
+    bpfi = n * f0 / 2.0 * (1.0 + r);
+}
+
+GearboxFreqs FaultMethods::gearbox_freqs() const {
+    const double f_pin = f0;
+    return {kGearRing, f_pin, f_pin * pinion / gear, f_pin * pinion};
+}
+
+GearboxTuple FaultMethods::gearbox() const {
+    return {fresh([this](auto& r) { gear_wave(r); }), gearbox_freqs()};
+}
+
+void FaultMethods::gear_wave(std::vector<double>& acc) const {
+    const GearboxFreqs g = gearbox_freqs();
+    add_harmonic_sum(acc, step_, {{g.f_gear, 0.6}, {g.f_mesh, 1.0}});
+}
+
+void FaultMethods::imbalance(std::vector<double>& acc) {
+    const double a1 = rng_.uniform(0.85, 1.1);
+    const double a2 = rng_.uniform(0.3, 0.5);
+    add_harmonic_sum(acc, step_, {{f0, a1}, {2 * f0, a2}});
+}
+
+void FaultMethods::misalignment_paralel(std::vector<double>& acc) {
+    const double a1 = rng_.uniform(0.05, 0.1);
+    const double a2 = rng_.uniform(1.9, 2.5);
+    const double a3 = rng_.uniform(0.3, 0.5);
+    add_harmonic_sum(acc, step_, {{f0, a1}, {2 * f0, a2}, {3 * f0, a3}});
+}
+
+void FaultMethods::misalignment_angular(std::vector<double>& acc) {
+    const double a1 = rng_.uniform(0.2, 0.4);
+    const double a2 = rng_.uniform(1.4, 1.7);
+    const double a3 = rng_.uniform(0.7, 0.9);
+    add_harmonic_sum(acc, step_, {{f0, a1}, {2 * f0, a2}, {3 * f0, a3}});
+}
+
+void FaultMethods::bearing_ftf(std::vector<double>& acc) {
+    const double g = rng_.uniform(0.85, 1.15);
+    add_harmonic_sum(acc, step_,
+                     {{ftf, g * 1.2}, {2 * ftf, g * 1.1}, {3 * ftf, g * 0.9}, {4 * ftf, g * 0.7}});
+}
+
+void FaultMethods::gearbox_dist(std::vector<double>& acc) const {
+    // Sidebands at f_mesh + k f_pin, k = -3 .. 3; the mesh line itself (k = 0) comes from the
+    // gear wave, which a distributed fault switches on.
+    const GearboxFreqs g = gearbox_freqs();
+    static constexpr double kAmps[7] = {0.2, 0.4, 0.6, 0.0, 0.6, 0.4, 0.2};
+    std::vector<Tone> tones;
+    for (int k = -3; k <= 3; ++k) tones.push_back({g.f_mesh + k * g.f_pin, kAmps[k + 3]});
+    add_harmonic_sum(acc, step_, tones);
+}
+
+void FaultMethods::add_bearing_train(std::vector<double>& acc, double f_defect, double gain) const {
+    const std::size_t period = comb_period(fs, f_defect, samples());
+    add_impact_train(acc.data(), acc.size(), 1, period, bearing_pulse(fs, fImpact), gain);
+}
+
+void FaultMethods::add_modulated(std::vector<double>& acc, const std::vector<double>& train,
+                                 const std::vector<double>& mod, double gain) {
+    constexpr double a_c = 0.7, a_m = 1.5, m = 0.5;
+    for (std::size_t i = 0; i < acc.size(); ++i)
+        acc[i] += gain * (a_c * (1.0 + m * a_m * mod[i]) * (a_c * train[i]));
+}
+
+void FaultMethods::bearing_bpfo(std::vector<double>& acc) {
+    const double g = rng_.uniform(0.85, 1.15);  // drawn in both modes
+    add_bearing_train(acc, bpfo, 3.3);
+    if (!waveform_type)
+        add_harmonic_sum(
+            acc, step_,
+            {{bpfo, g * 0.6}, {2 * bpfo, g * 0.6}, {3 * bpfo, g * 0.4}, {4 * bpfo, g * 0.2}});
+}
+
+void FaultMethods::bearing_bpfi(std::vector<double>& acc) const {
+    // Impacts modulated by the shaft rotation, which carries the defect through the load zone.
+    std::vector<double> train(samples(), 0.0);
+    add_bearing_train(train, bpfi, 1.0);
+    add_modulated(acc, train, bearing_inner_wf, 10.0);
+    if (!waveform_type) {
+        static constexpr double kHarm[3] = {1.2, 0.7, 0.4};
+        static constexpr double kSide[5] = {0.2, 0.5, 1.0, 0.5, 0.2};
+        std::vector<Tone> tones;
+        for (int h = 1; h <= 3; ++h)
+            for (int k = -2; k <= 2; ++k)
+                tones.push_back({h * bpfi + k * f0, kHarm[h - 1] * kSide[k + 2]});
+        add_harmonic_sum(acc, step_, tones);
+    }
+}
+
+void FaultMethods::bearing_bsf(std::vector<double>& acc) const {
+    // A rolling-element defect strikes with the opposite sign and is modulated by the cage.
+    std::vector<double> train(samples(), 0.0);
+    add_bearing_train(train, bsf, -1.0);
+    add_modulated(acc, train, harmonic_sum(samples(), step_, {{ftf, 1.0}}), 10.0);
+    if (!waveform_type) {
+        static constexpr double kHarm[4] = {1.2, 0.9, 0.7, 0.5};
+        static constexpr double kSide[3] = {0.4, 1.0, 0.4};
+        std::vector<Tone> tones;
+        for (int h = 1; h <= 4; ++h)
+            for (int k = -1; k <= 1; ++k)
+                tones.push_back({h * bsf + k * ftf, kHarm[h - 1] * kSide[k + 1]});
+        add_harmonic_sum(acc, step_, tones);
+    }
+}
+
+void FaultMethods::gearbox_local(std::vector<double>& acc) const {
+    // One hit per output-shaft revolution, the first a quarter of a mesh period in.
+    const GearboxFreqs g = gearbox_freqs();
+    std::size_t s0 = 0;
+    if (!round_samples(0.25 * fs / g.f_mesh, samples(), s0)) return;
+    const std::size_t period = comb_period(fs, g.f_gear, samples());
+    add_impact_train(acc.data(), acc.size(), s0, period, gear_pulse(fs, g.ring), 2.0);
+}
+
+}  // namespace vibsim

@@ -1,0 +1,143 @@
+#pragma once
+#include <vector>
+
+#include "random_source.h"
+
+namespace vibsim {
+
+// Bearing geometry as the form gives it: n rolling elements, rolling-element diameter d and
+// pitch diameter p in millimetres, contact angle in degrees.
+struct BearingSpecs {
+    int n;
+    double d;
+    double p;
+    double theta_deg;
+};
+
+// Teeth of the input wheel (pinion, on the shaft) and of the output wheel.
+struct GearboxSpecs {
+    int pinion;
+    int gear;
+};
+
+// Characteristic bearing frequencies in Hz: outer race, inner race, rolling element, cage.
+struct BearingFreqs {
+    double bpfo;
+    double bpfi;
+    double bsf;
+    double ftf;
+};
+
+// The gear pair's frequencies in Hz: the 2 kHz ring of a local tooth fault, the input shaft
+// (pinion), the output shaft and the tooth mesh.
+struct GearboxFreqs {
+    double ring;
+    double f_pin;
+    double f_gear;
+    double f_mesh;
+};
+
+// What gearbox() returns: the gear wave over the grid and the frequencies it is made of.
+struct GearboxTuple {
+    std::vector<double> wave;
+    GearboxFreqs freqs;
+};
+
+// The fault models of one cycle. Constructed with everything the generators need (the
+// cycle's jittered input frequency, its grid, shaft wave, geometry and mode) and the random
+// source of the cycle; it derives the bearing frequencies and holds no reference to any
+// window. Every generator returns a fresh record of the grid's length.
+//
+// The grid and the shaft wave are held by reference and must outlive the object. One thread.
+class FaultMethods {
+  public:
+    FaultMethods(double f0c, const std::vector<double>& t, int fs, double tmax,
+                 const std::vector<double>& shaft_wave, const BearingSpecs& bearing,
+                 const GearboxSpecs& gearbox, bool waveform_type, RandomSource& rng);
+
+    BearingFreqs bearing_freqs() const { return {bpfo, bpfi, bsf, ftf}; }
+    // The frequencies of gearbox() without building its wave.
+    GearboxFreqs gearbox_freqs() const;
+    // 0.6 sin(2 pi f_gear t) + 1.0 sin(2 pi f_mesh t) and its frequencies.
+    GearboxTuple gearbox() const;
+    // acc += the gear wave of gearbox().
+    void gear_wave(std::vector<double>& acc) const;
+
+    // Each generator comes in two forms: one returns a fresh record of the grid's length, the
+    // other adds the same record into `acc` (the cycle's running sum), which saves a
+    // temporary record per component. Both make the same random draws in the same order.
+
+    // Harmonic models: sums of sines at multiples or sidebands of a frequency.
+    void imbalance(std::vector<double>& acc);
+    void misalignment_paralel(std::vector<double>& acc);
+    void misalignment_angular(std::vector<double>& acc);
+    void bearing_ftf(std::vector<double>& acc);
+    void gearbox_dist(std::vector<double>& acc) const;
+
+    // Impact models: trains of sampled impacts at the defect period.
+    void bearing_bpfo(std::vector<double>& acc);
+    void bearing_bpfi(std::vector<double>& acc) const;
+    void bearing_bsf(std::vector<double>& acc) const;
+    void gearbox_local(std::vector<double>& acc) const;
+
+    std::vector<double> imbalance() {
+        return fresh([this](auto& r) { imbalance(r); });
+    }
+    std::vector<double> misalignment_paralel() {
+        return fresh([this](auto& r) { misalignment_paralel(r); });
+    }
+    std::vector<double> misalignment_angular() {
+        return fresh([this](auto& r) { misalignment_angular(r); });
+    }
+    std::vector<double> bearing_ftf() {
+        return fresh([this](auto& r) { bearing_ftf(r); });
+    }
+    std::vector<double> gearbox_dist() const {
+        return fresh([this](auto& r) { gearbox_dist(r); });
+    }
+    std::vector<double> bearing_bpfo() {
+        return fresh([this](auto& r) { bearing_bpfo(r); });
+    }
+    std::vector<double> bearing_bpfi() const {
+        return fresh([this](auto& r) { bearing_bpfi(r); });
+    }
+    std::vector<double> bearing_bsf() const {
+        return fresh([this](auto& r) { bearing_bsf(r); });
+    }
+    std::vector<double> gearbox_local() const {
+        return fresh([this](auto& r) { gearbox_local(r); });
+    }
+
+    const std::vector<double>& t;
+    const double f0;  // the jittered cycle frequency f0c
+    const int fs;
+    const double tmax;
+    const std::vector<double>& bearing_inner_wf;  // modulates the inner-race impacts
+    const bool waveform_type;                     // true: real impacts only
+    const int n;
+    const double d, p;  // metres
+    const double thetaDeg;
+    const int pinion, gear;
+    const double fImpact = 3000.0;  // ring of the bearing impacts, Hz
+    double ftf, bsf, bpfi, bpfo;
+
+  private:
+    std::size_t samples() const { return t.size(); }
+    template <typename Add>
+    std::vector<double> fresh(Add add) const {
+        std::vector<double> r(samples(), 0.0);
+        add(r);
+        return r;
+    }
+    // acc += gain x A_c (1 + m A_m mod) A_c train with A_c = 0.7, A_m = 1.5, m = 0.5: the
+    // amplitude modulation of an impact train, the carrier amplitude entering twice.
+    static void add_modulated(std::vector<double>& acc, const std::vector<double>& train,
+                              const std::vector<double>& mod, double gain);
+    // acc += gain x the bearing impact train of a defect frequency (comb from sample 1).
+    void add_bearing_train(std::vector<double>& acc, double f_defect, double gain) const;
+
+    double step_;
+    RandomSource& rng_;
+};
+
+}  // namespace vibsim

@@ -1,0 +1,38 @@
+#pragma once
+#include <cstddef>
+#include <initializer_list>
+#include <vector>
+
+namespace vibsim {
+
+// One sine of a harmonic sum: amp x sin(2 pi freq t), phase 0 at t = 0. A negative frequency
+// gives the inverted sine, a zero frequency adds nothing.
+struct Tone {
+    double freq;
+    double amp;
+};
+
+// out[i] += sum_j amp_j x sin(2 pi freq_j x i x step) for the i of out.
+//
+// A sine over a uniform grid obeys x[i + L] = 2 cos(L w) x[i] - x[i - L], so each tone costs
+// one multiply and one subtract per sample instead of a call of std::sin. L independent
+// lanes keep the recurrence vectorisable, and every block of samples re-anchors it from
+// std::sin and std::cos so that rounding errors cannot grow along a long record.
+void add_harmonic_sum(double* out, std::size_t n, double step, const Tone* tones,
+                      std::size_t count);
+
+inline void add_harmonic_sum(std::vector<double>& out, double step,
+                             std::initializer_list<Tone> tones) {
+    add_harmonic_sum(out.data(), out.size(), step, tones.begin(), tones.size());
+}
+
+inline void add_harmonic_sum(std::vector<double>& out, double step,
+                             const std::vector<Tone>& tones) {
+    add_harmonic_sum(out.data(), out.size(), step, tones.data(), tones.size());
+}
+
+// A fresh record of n samples holding the harmonic sum.
+std::vector<double> harmonic_sum(std::size_t n, double step, std::initializer_list<Tone> tones);
+std::vector<double> harmonic_sum(std::size_t n, double step, const std::vector<Tone>& tones);
+
+}  // namespace vibsim

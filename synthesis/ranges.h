@@ -1,0 +1,41 @@
+#pragma once
+// The admitted range, step and default of every input of the machine model. The form, the
+// command-line generator and the tests all take their limits from here, so that a value the
+// form accepts is a value the engine has been tested with.
+//
+// The lower limits keep every quantity that the cycle divides by above zero (sampling
+// frequency, record length, input frequency, element count, both diameters, both tooth
+// counts), and the record length at 5 ms or more, which the bearing impact pulse needs.
+
+namespace vibsim::ranges {
+
+template <typename T>
+struct Range {
+    T min;
+    T max;
+    T value;  // the default: a machine that shows something meaningful at once
+    int decimals = 0;
+    bool contains(T v) const { return v >= min && v <= max; }
+};
+
+// Shaft speed from 6 rpm to 60 000 rpm; 25 Hz is a four-pole motor at 1500 rpm.
+inline constexpr Range<double> input_freq{0.1, 1000.0, 25.0, 2};
+// Common acquisition rates lie between 1 kHz and 204.8 kHz (2.56 x the analysed band).
+inline constexpr Range<int> sampling_freq{1000, 204800, 25600};
+// Record length in seconds: at least the 5 ms of one bearing impact pulse.
+inline constexpr Range<double> t_max{0.005, 20.0, 1.0, 3};
+inline constexpr Range<int> rolling_elements{3, 100, 9};
+// Rolling-element and pitch diameters in millimetres; the form keeps d below p.
+inline constexpr Range<int> ball_diameter{1, 499, 8};
+inline constexpr Range<int> pitch_diameter{2, 500, 40};
+// Contact angle in degrees: 0 for deep-groove ball bearings, up to 45 for angular-contact
+// and tapered roller bearings.
+inline constexpr Range<int> contact_angle{0, 45, 0};
+inline constexpr Range<int> pinion{1, 500, 20};
+inline constexpr Range<int> gear{1, 500, 40};
+
+// Below this sampling frequency the impact faults (outer race, inner race, rolling
+// element, local gear fault) are switched off: their 3 kHz ring would alias.
+inline constexpr int impact_sampling_threshold = 7680;
+
+}  // namespace vibsim::ranges

@@ -1,0 +1,34 @@
+#pragma once
+#include <cstddef>
+#include <vector>
+
+namespace vibsim {
+
+// Amplitude spectrum of a real record by FFTW's real-to-complex transform. The plan is kept
+// while the record length stays the same, and remade when it changes.
+//
+// FFTW's planner is not thread-safe: every Spectrum of a process must be used from one
+// thread (the GUI thread in the window, the main thread in the generator).
+class Spectrum {
+  public:
+    Spectrum() = default;
+    ~Spectrum();
+    Spectrum(const Spectrum&) = delete;
+    Spectrum& operator=(const Spectrum&) = delete;
+
+    // For n = y.size(): f[k] = k fs / n and mag[k] = |Y[k]| x 2 / n for k = 0 .. n/2, every
+    // bin (DC and, for even n, the last) scaled by 2/n. An empty record gives empty arrays.
+    void compute(const std::vector<double>& y, int fs, std::vector<double>& f,
+                 std::vector<double>& mag);
+
+  private:
+    void plan_for(std::size_t n);
+    void release();
+
+    std::size_t n_ = 0;
+    double* in_ = nullptr;
+    void* out_ = nullptr;   // fftw_complex[n/2 + 1]
+    void* plan_ = nullptr;  // fftw_plan
+};
+
+}  // namespace vibsim

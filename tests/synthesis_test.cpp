@@ -1,0 +1,685 @@
+// Tests of the signal engine: grid, random draws, fast sines, fault models, cycle, spectrum.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <vector>
+
+#include "cycle.h"
+#include "fault_methods.h"
+#include "harmonic_sum.h"
+#include "impact_train.h"
+#include "random_source.h"
+#include "ranges.h"
+#include "spectrum.h"
+#include "time_grid.h"
+
+namespace vibsim {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// ---------------------------------------------------------------- time grid
+
+struct GridCase {
+    int fs;
+    double t_max;
+    std::size_t n;
+};
+
+void PrintTo(const GridCase& c, std::ostream* os) {
+    *os << c.fs << " Hz x " << c.t_max << " s -> " << c.n;
+}
+
+class GridLength : public ::testing::TestWithParam<GridCase> {};
+
+TEST_P(GridLength, TruncatesTheProductAndEndsAtTMax) {
+    const GridCase c = GetParam();
+    const std::vector<double> t = make_time_grid(c.fs, c.t_max);
+    ASSERT_EQ(t.size(), c.n);
+    if (c.n == 0) return;
+    EXPECT_EQ(t.front(), 0.0);
+    if (c.n > 1) {
+        EXPECT_EQ(t.back(), c.t_max);
+        EXPECT_DOUBLE_EQ(t[1], c.t_max / (c.n - 1));  // spacing t_max/(N-1), not 1/fs
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GridLength,
+                         ::testing::Values(GridCase{1000, 1.0, 1000},
+                                           GridCase{999, 0.1, 99},   // 99.9 samples
+                                           GridCase{100, 0.57, 56},  // 56.99999999999999
+                                           GridCase{51200, 1.0, 51200}, GridCase{1000, 0.001, 1},
+                                           GridCase{1000, 0.0004, 0}));
+
+TEST(GridLength, OneThousandHertzForOneSecond) {
+    const std::vector<double> t = make_time_grid(1000, 1.0);
+    EXPECT_EQ(t[1], 1.0 / 999);
+    EXPECT_EQ(t[999], 1.0);
+    EXPECT_EQ(make_time_grid(1000, 0.001), std::vector<double>{0.0});
+}
+
+// ---------------------------------------------------------------- random draws
+
+TEST(RandomSource, SameSeedSameStreamOtherSeedOtherStream) {
+    RandomSource a(7), b(7), c(8);
+    for (int i = 0; i < 1000; ++i) {
+        const double u = a.uniform(), v = b.uniform();
+        EXPECT_EQ(u, v);
+        EXPECT_EQ(a.normal(), b.normal());
+    }
+    EXPECT_NE(RandomSource(7).uniform(), c.uniform());
+}
+
+TEST(RandomSource, UniformStaysInItsInterval) {
+    RandomSource r(1);
+    double lo = 1, hi = 0;
+    for (int i = 0; i < 100000; ++i) {
+        const double u = r.uniform(0.95, 1.05);
+        lo = std::min(lo, u);
+        hi = std::max(hi, u);
+    }
+    EXPECT_GE(lo, 0.95);
+    EXPECT_LT(hi, 1.05);
+    EXPECT_LT(lo, 0.951);
+    EXPECT_GT(hi, 1.049);
+}
+
+TEST(RandomSource, NormalHasTheMomentsAndTailsOfTheStandardNormal) {
+    RandomSource r(2024);
+    const int n = 2000000;
+    double sum = 0, sum2 = 0, sum4 = 0;
+    int beyond1 = 0, beyond3 = 0, beyond_r = 0;
+    for (int i = 0; i < n; ++i) {
+        const double x = r.normal();
+        ASSERT_TRUE(std::isfinite(x));
+        sum += x;
+        sum2 += x * x;
+        sum4 += x * x * x * x;
+        beyond1 += std::fabs(x) > 1.0;
+        beyond3 += std::fabs(x) > 3.0;
+        beyond_r += std::fabs(x) > 3.5;  // only the tail algorithm reaches here
+    }
+    EXPECT_NEAR(sum / n, 0.0, 0.003);
+    EXPECT_NEAR(sum2 / n, 1.0, 0.005);
+    EXPECT_NEAR(sum4 / n, 3.0, 0.03);
+    // P(|X| > 1) = 0.317311, P(|X| > 3) = 0.0026998, P(|X| > 3.5) = 0.00046525
+    EXPECT_NEAR(static_cast<double>(beyond1) / n, 0.317311, 0.002);
+    EXPECT_NEAR(static_cast<double>(beyond3) / n, 0.0026998, 0.0002);
+    EXPECT_NEAR(static_cast<double>(beyond_r) / n, 0.00046525, 0.00006);
+}
+
+// ---------------------------------------------------------------- harmonic sum
+
+// The fast sines against std::sin over whole records, from a slow shaft to lines near and
+// above the Nyquist frequency, at the largest sampling rate and record length.
+TEST(HarmonicSum, MatchesStdSinOverAWholeRecord) {
+    struct Case {
+        int fs;
+        double t_max;
+        double f;
+    };
+    const Case cases[] = {{204800, 20.0, 0.1},   {204800, 20.0, 25.3},    {100000, 10.0, 1234.5},
+                          {51200, 1.0, 25599.0}, {51200, 1.0, 40000.0},   {1000, 1.0, -3.7},
+                          {7680, 0.005, 3000.0}, {204800, 20.0, 200000.0}};
+    for (const Case& c : cases) {
+        const std::vector<double> t = make_time_grid(c.fs, c.t_max);
+        const std::vector<double> s =
+            harmonic_sum(t.size(), grid_step(t.size(), c.t_max), {{c.f, 2.5}});
+        double worst = 0;
+        for (std::size_t i = 0; i < t.size(); ++i)
+            worst = std::max(worst, std::fabs(s[i] - 2.5 * std::sin(2 * kPi * t[i] * c.f)));
+        // Beyond the recurrence's own error, the two differ by the rounding of the phase
+        // argument, a few ulp of 2 pi f t_max.
+        const double phase_ulps = 4e-16 * std::fabs(2 * kPi * c.f * c.t_max);
+        EXPECT_LT(worst, 2.5 * (1e-10 + phase_ulps)) << "fs " << c.fs << " f " << c.f;
+    }
+}
+
+TEST(HarmonicSum, AddsIntoAnExistingRecordAndSkipsZeroFrequency) {
+    std::vector<double> out(5000, 1.0);
+    const double step = 1.0 / 4999;
+    add_harmonic_sum(out, step, {{0.0, 3.0}, {7.0, 0.5}, {-7.0, 0.5}});  // +7 and -7 cancel
+    for (double v : out) EXPECT_NEAR(v, 1.0, 1e-12);
+}
+
+// ---------------------------------------------------------------- bearing kinematics
+
+struct KinematicsCase {
+    BearingSpecs b;
+    double ftf, bsf, bpfo, bpfi;  // as multiples of f0c
+};
+
+TEST(Kinematics, BearingFrequencies) {
+    const double c30 = std::cos(30 * kPi / 180), r = 0.2 * c30;
+    const KinematicsCase cases[] = {
+        {{9, 8, 40, 0}, 0.4, 2.4, 3.6, 5.4},
+        {{12, 10, 50, 30}, 0.5 * (1 - r), 0.5 * 5 * (1 - r * r), 6 * (1 - r), 6 * (1 + r)},
+    };
+    const std::vector<double> t = make_time_grid(1000, 0.1), shaft(t.size(), 0.0);
+    RandomSource rng(1);
+    for (const KinematicsCase& c : cases) {
+        const FaultMethods fm(50.0, t, 1000, 0.1, shaft, c.b, {20, 40}, false, rng);
+        const BearingFreqs f = fm.bearing_freqs();
+        EXPECT_NEAR(f.ftf, 50 * c.ftf, 1e-12);
+        EXPECT_NEAR(f.bsf, 50 * c.bsf, 1e-12);
+        EXPECT_NEAR(f.bpfo, 50 * c.bpfo, 1e-12);
+        EXPECT_NEAR(f.bpfi, 50 * c.bpfi, 1e-12);
+        EXPECT_EQ(fm.d, c.b.d / 1000);
+    }
+}
+
+TEST(Kinematics, GearPair) {
+    const std::vector<double> t = make_time_grid(10000, 0.1), shaft(t.size(), 0.0);
+    RandomSource rng(1);
+    const FaultMethods fm(50.0, t, 10000, 0.1, shaft, {9, 8, 40, 0}, {20, 40}, false, rng);
+    const GearboxTuple g = fm.gearbox();
+    EXPECT_EQ(g.freqs.ring, 2000.0);
+    EXPECT_EQ(g.freqs.f_pin, 50.0);
+    EXPECT_EQ(g.freqs.f_gear, 25.0);
+    EXPECT_EQ(g.freqs.f_mesh, 1000.0);
+    ASSERT_EQ(g.wave.size(), t.size());
+    for (std::size_t i = 0; i < t.size(); i += 97)
+        EXPECT_NEAR(g.wave[i],
+                    0.6 * std::sin(2 * kPi * 25 * t[i]) + std::sin(2 * kPi * 1000 * t[i]), 1e-10);
+}
+
+// ---------------------------------------------------------------- impact pieces
+
+struct PulseCase {
+    int fs;
+    std::size_t k, shift, kg;
+};
+
+void PrintTo(const PulseCase& c, std::ostream* os) { *os << c.fs << " Hz"; }
+
+class PulseLength : public ::testing::TestWithParam<PulseCase> {};
+
+TEST_P(PulseLength, AtTheCommonSamplingRates) {
+    const PulseCase c = GetParam();
+    EXPECT_EQ(bearing_pulse_length(c.fs), c.k);
+    EXPECT_EQ((bearing_pulse_length(c.fs) - 1) / 2, c.shift);
+    EXPECT_EQ(gear_pulse_length(c.fs), c.kg);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PulseLength,
+                         ::testing::Values(PulseCase{7680, 38, 18, 2}, PulseCase{10000, 49, 24, 2},
+                                           PulseCase{12000, 59, 29, 3},
+                                           PulseCase{51200, 256, 127, 15}));
+
+TEST(ImpactComb, PeriodRoundsHalfToEvenAndStaysAboveZero) {
+    struct Case {
+        int fs;
+        double f;
+        std::size_t period;
+    };
+    const Case cases[] = {{8000, 100.0, 80}, {125, 2.0, 62},   // 62.5
+                          {127, 2.0, 64},                      // 63.5
+                          {1000, 1500.0, 1},                   // 0.67 rounds to 1
+                          {1000, 2500.0, 1},                   // 0.4: densest comb
+                          {1000, 0.0, 0},    {1000, -5.0, 0},  // never strikes
+                          {1000, 1e-9, 5000}};                 // capped at the record
+    for (const Case& c : cases) EXPECT_EQ(comb_period(c.fs, c.f, 5000), c.period) << c.f;
+}
+
+TEST(ImpactComb, PulsesStartHalfAPulseBeforeTheirImpulse) {
+    // A unit pulse marks the comb itself: impulses at 1, 81, 161, ...
+    std::vector<double> out(400, 0.0);
+    add_impact_train(out.data(), out.size(), 1, comb_period(8000, 100.0, 400), {1.0}, 1.0);
+    for (std::size_t i = 0; i < out.size(); ++i) EXPECT_EQ(out[i], i % 80 == 1 ? 1.0 : 0.0) << i;
+
+    // A five-sample pulse starts (5 - 1) / 2 = 2 samples before its impulse: the impulse at 1
+    // loses the pulse's first sample before index 0, the one at 11 its last two past the end.
+    std::vector<double> ramp(12, 0.0);
+    add_impact_train(ramp.data(), ramp.size(), 1, 10, {1, 2, 3, 4, 5}, 2.0);
+    EXPECT_EQ(ramp, (std::vector<double>{4, 6, 8, 10, 0, 0, 0, 0, 0, 2, 4, 6}));
+
+    // A pulse longer than the record keeps the record's length; overlapping pulses add.
+    std::vector<double> shorter(3, 0.0);
+    add_impact_train(shorter.data(), shorter.size(), 0, 1, {1, 2, 3, 4, 5, 6, 7, 8, 9}, 1.0);
+    EXPECT_EQ(shorter, (std::vector<double>{5 + 4 + 3, 6 + 5 + 4, 7 + 6 + 5}));
+}
+
+// ---------------------------------------------------------------- fault models
+
+// Least-squares amplitudes of sines at the given frequencies in a record.
+std::vector<double> fit_amplitudes(const std::vector<double>& y, const std::vector<double>& t,
+                                   const std::vector<double>& freqs) {
+    const std::size_t m = freqs.size();
+    std::vector<std::vector<double>> a(m, std::vector<double>(m + 1, 0.0));
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        std::vector<double> basis(m);
+        for (std::size_t j = 0; j < m; ++j) basis[j] = std::sin(2 * kPi * freqs[j] * t[i]);
+        for (std::size_t j = 0; j < m; ++j) {
+            for (std::size_t k = 0; k < m; ++k) a[j][k] += basis[j] * basis[k];
+            a[j][m] += basis[j] * y[i];
+        }
+    }
+    for (std::size_t j = 0; j < m; ++j)  // Gauss-Jordan; the Gram matrix is well conditioned
+        for (std::size_t r = 0; r < m; ++r) {
+            if (r == j) continue;
+            const double q = a[r][j] / a[j][j];
+            for (std::size_t k = j; k <= m; ++k) a[r][k] -= q * a[j][k];
+        }
+    std::vector<double> x(m);
+    for (std::size_t j = 0; j < m; ++j) x[j] = a[j][m] / a[j][j];
+    return x;
+}
+
+struct Machine {
+    int fs = 10000;
+    double tmax = 1.0;
+    double f0c = 23.0;
+    std::vector<double> t = make_time_grid(fs, tmax);
+    std::vector<double> shaft = harmonic_sum(t.size(), grid_step(t.size(), tmax), {{f0c, 1.0}});
+    RandomSource rng{99};
+    FaultMethods fm(bool real = false, GearboxSpecs g = {20, 40}) {
+        return FaultMethods(f0c, t, fs, tmax, shaft, {9, 8, 40, 0}, g, real, rng);
+    }
+};
+
+TEST(HarmonicModels, RandomAmplitudesLieInTheirIntervalsAndAreFreshAtEveryCall) {
+    struct Case {
+        const char* name;
+        std::vector<double> (FaultMethods::*gen)();
+        std::vector<double> multiples;
+        std::vector<std::pair<double, double>> intervals;
+    };
+    const Case cases[] = {
+        {"imbalance", &FaultMethods::imbalance, {1, 2}, {{0.85, 1.1}, {0.3, 0.5}}},
+        {"misalignment_paralel",
+         &FaultMethods::misalignment_paralel,
+         {1, 2, 3},
+         {{0.05, 0.1}, {1.9, 2.5}, {0.3, 0.5}}},
+        {"misalignment_angular",
+         &FaultMethods::misalignment_angular,
+         {1, 2, 3},
+         {{0.2, 0.4}, {1.4, 1.7}, {0.7, 0.9}}},
+    };
+    Machine m;
+    FaultMethods fm = m.fm();
+    for (const Case& c : cases) {
+        std::vector<double> freqs;
+        for (double h : c.multiples) freqs.push_back(h * m.f0c);
+        const std::vector<double> first = fit_amplitudes((fm.*c.gen)(), m.t, freqs);
+        const std::vector<double> second = fit_amplitudes((fm.*c.gen)(), m.t, freqs);
+        for (std::size_t j = 0; j < freqs.size(); ++j) {
+            EXPECT_GE(first[j], c.intervals[j].first - 1e-9) << c.name << " h" << j + 1;
+            EXPECT_LE(first[j], c.intervals[j].second + 1e-9) << c.name << " h" << j + 1;
+            EXPECT_NE(first[j], second[j]) << c.name;
+        }
+    }
+}
+
+TEST(HarmonicModels, CageLinesShareOneDraw) {
+    Machine m;
+    FaultMethods fm = m.fm();
+    const std::vector<double> freqs{fm.ftf, 2 * fm.ftf, 3 * fm.ftf, 4 * fm.ftf};
+    const std::vector<double> a = fit_amplitudes(fm.bearing_ftf(), m.t, freqs);
+    const double g = a[0] / 1.2;
+    EXPECT_GE(g, 0.85);
+    EXPECT_LE(g, 1.15);
+    EXPECT_NEAR(a[1], 1.1 * g, 1e-9);
+    EXPECT_NEAR(a[2], 0.9 * g, 1e-9);
+    EXPECT_NEAR(a[3], 0.7 * g, 1e-9);
+    EXPECT_NE(fit_amplitudes(fm.bearing_ftf(), m.t, freqs)[0], a[0]);
+}
+
+TEST(HarmonicModels, DistributedGearFaultSidebands) {
+    // f_pin = 50 Hz, 20 teeth: sidebands 850 .. 1150 Hz around the mesh, nothing at 1000 Hz.
+    Machine m;
+    m.f0c = 50.0;
+    FaultMethods fm = m.fm();
+    const std::vector<double> a =
+        fit_amplitudes(fm.gearbox_dist(), m.t, {850, 900, 950, 1000, 1050, 1100, 1150});
+    const double expected[] = {0.2, 0.4, 0.6, 0.0, 0.6, 0.4, 0.2};
+    for (int k = 0; k < 7; ++k) EXPECT_NEAR(a[k], expected[k], 1e-9) << k;
+
+    // One tooth: k = -1 falls on 0 Hz, k = -2 and -3 become inverted sines of f_pin, 2 f_pin.
+    m.f0c = 40.0;
+    FaultMethods one = m.fm(false, {1, 40});
+    const std::vector<double> b = fit_amplitudes(one.gearbox_dist(), m.t, {40, 80, 120, 160});
+    EXPECT_NEAR(b[0], -0.4, 1e-9);       // sin(-2 pi 40 t) x 0.4
+    EXPECT_NEAR(b[1], 0.6 - 0.2, 1e-9);  // k = +1 at 80 Hz less the inverted k = -3
+    EXPECT_NEAR(b[2], 0.4, 1e-9);
+    EXPECT_NEAR(b[3], 0.2, 1e-9);
+}
+
+TEST(ImpactModels, OuterRaceRealIsTheTrainHarmonicAddsFourLines) {
+    Machine m;
+    m.fs = 7680;
+    m.t = make_time_grid(m.fs, m.tmax);
+    m.shaft = harmonic_sum(m.t.size(), grid_step(m.t.size(), m.tmax), {{m.f0c, 1.0}});
+    FaultMethods real = m.fm(true);
+    const std::vector<double> pulse = bearing_pulse(m.fs, 3000.0);
+    std::vector<double> train(m.t.size(), 0.0);
+    add_impact_train(train.data(), train.size(), 1, comb_period(m.fs, real.bpfo, train.size()),
+                     pulse, 1.0);
+    const std::vector<double> r = real.bearing_bpfo();
+    for (std::size_t i = 0; i < r.size(); ++i) ASSERT_DOUBLE_EQ(r[i], 3.3 * train[i]) << i;
+    // The first impulse at index 1 loses the first 17 of the 38 pulse samples.
+    EXPECT_DOUBLE_EQ(r[0], 3.3 * pulse[17]);
+
+    FaultMethods harm = m.fm(false);
+    std::vector<double> lines = harm.bearing_bpfo();
+    for (std::size_t i = 0; i < lines.size(); ++i) lines[i] -= 3.3 * train[i];
+    const double f = harm.bpfo;
+    const std::vector<double> a = fit_amplitudes(lines, m.t, {f, 2 * f, 3 * f, 4 * f});
+    const double g = a[0] / 0.6;
+    EXPECT_GE(g, 0.85);
+    EXPECT_LE(g, 1.15);
+    EXPECT_NEAR(a[1], 0.6 * g, 1e-9);
+    EXPECT_NEAR(a[2], 0.4 * g, 1e-9);
+    EXPECT_NEAR(a[3], 0.2 * g, 1e-9);
+}
+
+TEST(ImpactModels, InnerRaceAndRollingElementAreModulatedTrains) {
+    // bpfi = 270 Hz at f0c = 50 Hz: a 28-sample period at 7680 Hz, shorter than the pulse,
+    // so consecutive pulses overlap and add.
+    Machine m;
+    m.fs = 7680;
+    m.f0c = 50.0;
+    m.t = make_time_grid(m.fs, m.tmax);
+    const std::size_t n = m.t.size();
+    m.shaft = harmonic_sum(n, grid_step(n, m.tmax), {{m.f0c, 1.0}});
+    FaultMethods fm = m.fm(true);
+    ASSERT_NEAR(fm.bpfi, 270.0, 1e-9);
+    ASSERT_EQ(comb_period(m.fs, fm.bpfi, n), 28u);
+
+    const std::vector<double> pulse = bearing_pulse(m.fs, 3000.0);
+    std::vector<double> inner(n, 0.0), element(n, 0.0);
+    add_impact_train(inner.data(), n, 1, 28, pulse, 1.0);
+    add_impact_train(element.data(), n, 1, comb_period(m.fs, fm.bsf, n), pulse, -1.0);
+    const std::vector<double> bpfi = fm.bearing_bpfi(), bsf = fm.bearing_bsf();
+    for (std::size_t i = 0; i < n; ++i) {
+        ASSERT_NEAR(bpfi[i], 10 * 0.49 * (1 + 0.75 * m.shaft[i]) * inner[i], 1e-12) << i;
+        const double cage = std::sin(2 * kPi * fm.ftf * m.t[i]);
+        ASSERT_NEAR(bsf[i], 10 * 0.49 * (1 + 0.75 * cage) * element[i], 1e-9) << i;
+    }
+    // Sample 15 holds the impulse at 1 (pulse[15 + 18 - 1]) and the one at 29 (pulse[4]).
+    EXPECT_DOUBLE_EQ(inner[15], pulse[32] + pulse[4]);
+}
+
+TEST(ImpactModels, LocalGearFaultAtTenKilohertz) {
+    // f_mesh = 1000 Hz, f_gear = 25 Hz: s0 = round(2.5) = 2, P = 400, Kg = 2, shift 0.
+    Machine m;
+    m.fs = 10000;
+    m.f0c = 50.0;
+    for (bool real : {true, false}) {
+        FaultMethods fm = m.fm(real, {20, 40});
+        const std::vector<double> g = fm.gearbox_local();
+        const double hit = 2.0 * std::sin(0.4 * kPi);
+        for (std::size_t i = 0; i < g.size(); ++i)
+            ASSERT_NEAR(g[i], i % 400 == 3 ? hit : 0.0, 1e-12) << i;
+    }
+}
+
+// ---------------------------------------------------------------- spectrum
+
+TEST(Spectrum, BinsAndScaling) {
+    Spectrum s;
+    std::vector<double> f, mag;
+    s.compute(std::vector<double>(1000, 1.0), 1000, f, mag);
+    ASSERT_EQ(f.size(), 501u);
+    for (std::size_t k = 0; k < f.size(); ++k) EXPECT_DOUBLE_EQ(f[k], static_cast<double>(k));
+    EXPECT_DOUBLE_EQ(mag[0], 2.0);  // DC scaled by 2/n like every bin
+
+    // A small odd length against the definition X[k] = sum y[m] e^(-2 pi i k m / n).
+    const std::vector<double> y{0.3, -1.2, 2.5, 0.0, 4.1, -0.7, 1.9};
+    s.compute(y, 70, f, mag);
+    ASSERT_EQ(mag.size(), 4u);
+    for (std::size_t k = 0; k < 4; ++k) {
+        double re = 0, im = 0;
+        for (std::size_t j = 0; j < y.size(); ++j) {
+            re += y[j] * std::cos(2 * kPi * k * j / 7.0);
+            im -= y[j] * std::sin(2 * kPi * k * j / 7.0);
+        }
+        EXPECT_NEAR(mag[k], std::hypot(re, im) * 2 / 7, 1e-12);
+        EXPECT_DOUBLE_EQ(f[k], 10.0 * k);
+    }
+    // Even length: the last bin is scaled by 2/n too.
+    s.compute({1, -1, 1, -1}, 4, f, mag);
+    EXPECT_DOUBLE_EQ(mag[2], 2.0);
+}
+
+TEST(Spectrum, ASinesLineFallsJustAboveItsFrequency) {
+    // 20.4 Hz on a 100-sample grid of 1 s: the line stands at 20.4 x 100 / 99 = 20.6 Hz.
+    const std::vector<double> t = make_time_grid(100, 1.0);
+    const std::vector<double> y = harmonic_sum(t.size(), grid_step(t.size(), 1.0), {{20.4, 1.0}});
+    Spectrum s;
+    std::vector<double> f, mag;
+    s.compute(y, 100, f, mag);
+    const auto peak = std::max_element(mag.begin(), mag.end()) - mag.begin();
+    EXPECT_EQ(f[peak], 21.0);
+    EXPECT_NEAR(mag[21], 0.76, 0.02);
+    EXPECT_NEAR(mag[20], 0.50, 0.02);
+}
+
+// ---------------------------------------------------------------- the cycle
+
+CycleInputs quiet_inputs() {
+    CycleInputs in;
+    in.f0 = 50.0;
+    in.fs = 10000;
+    in.t_max = 0.5;
+    return in;
+}
+
+TEST(Cycle, WithEverySwitchClearTheRecordIsTheShaftWave) {
+    RandomSource rng(5);
+    Spectrum s;
+    const CycleResult r = simulate_cycle(quiet_inputs(), rng, s);
+    EXPECT_GE(r.f0c, 50 * 0.95);
+    EXPECT_LT(r.f0c, 50 * 1.05);
+    ASSERT_EQ(r.y.size(), 5000u);
+    for (std::size_t i = 0; i < r.y.size(); ++i)
+        ASSERT_NEAR(r.y[i], std::sin(2 * kPi * r.f0c * r.t[i]), 1e-10);
+    EXPECT_FALSE(r.gearbox_on);
+    EXPECT_EQ(r.f_plot.size(), 2501u);
+    EXPECT_NEAR(r.bearing_freqs.bpfo, 3.6 * r.f0c, 1e-9);
+    EXPECT_EQ(r.gearbox_freqs.f_mesh, 20 * r.f0c);
+}
+
+// The cycle's record is the shaft wave plus every enabled component in the fixed order; a
+// second source with the same seed, fed through the same steps by hand, must give it.
+TEST(Cycle, AddsTheComponentsInTheirOrderFromOneStreamOfDraws) {
+    CycleInputs in = quiet_inputs();
+    in.faults = {true, true, true, true, true, true, true, true, false, true, true};
+    for (bool real : {true, false}) {
+        in.waveform_real = real;
+        RandomSource a(31), b(31);
+        Spectrum s;
+        const CycleResult r = simulate_cycle(in, a, s);
+        EXPECT_TRUE(r.gearbox_on);  // a gear fault runs the gear pair
+
+        const std::vector<double> t = make_time_grid(in.fs, in.t_max);
+        const double f0c = in.f0 * b.uniform(0.95, 1.05);
+        ASSERT_EQ(f0c, r.f0c);
+        const std::vector<double> shaft =
+            harmonic_sum(t.size(), grid_step(t.size(), in.t_max), {{f0c, 1.0}});
+        std::vector<double> y = shaft;
+        for (double& v : y) v += b.normal();
+        FaultMethods fm(f0c, t, in.fs, in.t_max, shaft, in.bearing, in.gearbox, real, b);
+        for (const std::vector<double>& c :
+             {fm.imbalance(), fm.misalignment_paralel(), fm.misalignment_angular(),
+              fm.bearing_bpfo(), fm.bearing_bpfi(), fm.bearing_bsf(), fm.bearing_ftf(),
+              fm.gearbox_dist(), fm.gearbox_local(), fm.gearbox().wave})
+            for (std::size_t i = 0; i < y.size(); ++i) y[i] += c[i];
+        for (std::size_t i = 0; i < y.size(); ++i) ASSERT_NEAR(r.y[i], y[i], 1e-9) << i;
+    }
+}
+
+TEST(Cycle, GearFaultRunsTheGearPair) {
+    struct Case {
+        bool gearbox, dist, local;
+    };
+    for (const Case c : {Case{false, true, false}, Case{false, false, true},
+                         Case{true, false, false}, Case{false, false, false}}) {
+        CycleInputs in = quiet_inputs();
+        in.faults.gearbox = c.gearbox;
+        in.faults.gearbox_dist = c.dist;
+        in.faults.gearbox_local = c.local;
+        RandomSource rng(3);
+        Spectrum s;
+        const CycleResult r = simulate_cycle(in, rng, s);
+        const bool runs = c.gearbox || c.dist || c.local;
+        EXPECT_EQ(r.gearbox_on, runs);
+        // The mesh line at f_mesh (about 1000 Hz) is present exactly when the pair runs.
+        const std::vector<double> a =
+            fit_amplitudes(r.y, r.t, {r.gearbox_freqs.f_mesh, r.gearbox_freqs.f_gear});
+        EXPECT_NEAR(a[0], runs ? 1.0 : 0.0, 0.02);
+        EXPECT_NEAR(a[1], runs ? 0.6 : 0.0, 0.02);
+    }
+}
+
+TEST(Cycle, TwoCyclesWithTheSameSettingsDiffer) {
+    CycleInputs in = quiet_inputs();
+    in.faults.imbalance = true;
+    RandomSource rng(11);
+    Spectrum s;
+    const CycleResult a = simulate_cycle(in, rng, s), b = simulate_cycle(in, rng, s);
+    EXPECT_NE(a.f0c, b.f0c);
+    EXPECT_NE(a.y, b.y);
+}
+
+// ---------------------------------------------------------------- the whole range
+
+bool all_finite(const std::vector<double>& v) {
+    return std::all_of(v.begin(), v.end(), [](double x) { return std::isfinite(x); });
+}
+
+// Every corner of the form's ranges (one field at its minimum or maximum, and all fields at
+// once), every class of switch combination, both modes: finite records of length N.
+TEST(Sweep, CornersOfTheRangesGiveFiniteRecords) {
+    namespace R = ranges;
+    std::vector<CycleInputs> machines;
+    CycleInputs base;
+    base.f0 = R::input_freq.value;
+    base.fs = R::sampling_freq.value;
+    base.t_max = 0.05;
+    base.bearing = {R::rolling_elements.value, double(R::ball_diameter.value),
+                    double(R::pitch_diameter.value), double(R::contact_angle.value)};
+    base.gearbox = {R::pinion.value, R::gear.value};
+    machines.push_back(base);
+    for (bool hi : {false, true}) {
+        auto pick = [hi](auto range) { return hi ? range.max : range.min; };
+        CycleInputs c = base;
+        c.f0 = pick(R::input_freq);
+        machines.push_back(c);
+        c = base;
+        c.fs = pick(R::sampling_freq);
+        machines.push_back(c);
+        c = base;
+        c.t_max = hi ? 0.2 : R::t_max.min;
+        machines.push_back(c);
+        c = base;
+        c.bearing.n = pick(R::rolling_elements);
+        machines.push_back(c);
+        c = base;  // d at its end with p where the form lets it be
+        c.bearing.d = pick(R::ball_diameter);
+        c.bearing.p = hi ? R::pitch_diameter.max : R::pitch_diameter.value;
+        machines.push_back(c);
+        c = base;
+        c.bearing.p = pick(R::pitch_diameter);
+        c.bearing.d = hi ? R::ball_diameter.value : R::ball_diameter.min;
+        machines.push_back(c);
+        c = base;
+        c.bearing.theta_deg = pick(R::contact_angle);
+        machines.push_back(c);
+        c = base;
+        c.gearbox.pinion = pick(R::pinion);
+        machines.push_back(c);
+        c = base;
+        c.gearbox.gear = pick(R::gear);
+        machines.push_back(c);
+        c = {};  // every field at once
+        c.f0 = pick(R::input_freq);
+        c.fs = pick(R::sampling_freq);
+        c.t_max = hi ? 0.1 : R::t_max.min;
+        c.bearing = {pick(R::rolling_elements), double(pick(R::ball_diameter)),
+                     double(pick(R::pitch_diameter)), double(pick(R::contact_angle))};
+        c.gearbox = {pick(R::pinion), pick(R::gear)};
+        machines.push_back(c);
+        c.gearbox = {R::pinion.max, R::gear.min};  // fastest output shaft
+        machines.push_back(c);
+        c.gearbox = {R::pinion.min, R::gear.max};  // slowest output shaft
+        machines.push_back(c);
+    }
+
+    std::vector<FaultSwitches> classes(1);  // none
+    for (int k = 0; k < 11; ++k) {          // each alone
+        FaultSwitches f;
+        bool* flags[] = {&f.noise,
+                         &f.imbalance,
+                         &f.misalignment_parallel,
+                         &f.misalignment_angular,
+                         &f.bpfo,
+                         &f.bpfi,
+                         &f.bsf,
+                         &f.ftf,
+                         &f.gearbox,
+                         &f.gearbox_dist,
+                         &f.gearbox_local};
+        *flags[k] = true;
+        classes.push_back(f);
+    }
+    classes.push_back({true, true, true, true, true, true, true, true, true, true, true});
+    classes.push_back({false, false, false, false, true, true, true, false, false, false, true});
+
+    RandomSource rng(2);
+    Spectrum s;
+    for (const CycleInputs& m : machines)
+        for (const FaultSwitches& f : classes)
+            for (bool real : {false, true}) {
+                CycleInputs in = m;
+                in.faults = f;
+                in.waveform_real = real;
+                const CycleResult r = simulate_cycle(in, rng, s);
+                const std::size_t n = sample_count(in.fs, in.t_max);
+                ASSERT_GE(n, 1u);
+                ASSERT_EQ(r.y.size(), n);
+                ASSERT_TRUE(all_finite(r.y)) << "fs " << in.fs << " t_max " << in.t_max;
+                ASSERT_TRUE(all_finite(r.x_mag_plot));
+                ASSERT_EQ(r.x_mag_plot.size(), n / 2 + 1);
+            }
+}
+
+TEST(Sweep, LongestRecordWithEveryFault) {
+    CycleInputs in;
+    in.fs = ranges::sampling_freq.max;
+    in.t_max = ranges::t_max.max;
+    in.f0 = ranges::input_freq.max;
+    in.faults = {true, true, true, true, true, true, true, true, true, true, true};
+    RandomSource rng(4);
+    Spectrum s;
+    const CycleResult r = simulate_cycle(in, rng, s);
+    EXPECT_EQ(r.y.size(), sample_count(in.fs, in.t_max));
+    EXPECT_TRUE(all_finite(r.y));
+}
+
+// Outside the form's bounds the models still behave: a ball as large as the pitch circle
+// cannot roll (cage, outer-race and element frequencies zero or negative: no impacts), and
+// impacts below the sampling threshold simply ring at the rate the grid allows.
+TEST(Sweep, OutsideTheFormsBoundsTheModelsStayDefined) {
+    CycleInputs in;
+    in.faults = {true, true, true, true, true, true, true, true, true, true, true};
+    RandomSource rng(6);
+    Spectrum s;
+    for (double d : {40.0, 60.0}) {
+        in.bearing = {9, d, 40.0, 0.0};
+        const CycleResult r = simulate_cycle(in, rng, s);
+        EXPECT_LE(r.bearing_freqs.ftf, 0.0);
+        EXPECT_TRUE(all_finite(r.y));
+    }
+    in.bearing = {9, 8, 40, 0};
+    in.fs = 150;  // bearing pulse of zero samples
+    in.t_max = 0.004;
+    const CycleResult r = simulate_cycle(in, rng, s);
+    EXPECT_EQ(r.y.size(), 0u);
+    in.t_max = 1.0;
+    EXPECT_TRUE(all_finite(simulate_cycle(in, rng, s).y));
+}
+
+}  // namespace
+}  // namespace vibsim
