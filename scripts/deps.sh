@@ -3,7 +3,7 @@
 VIBSIM_PACKAGES=(
   build-essential cmake pkg-config
   qtbase5-dev libqcustomplot-dev qttranslations5-l10n
-  libfftw3-dev libpcg-cpp-dev
+  libfftw3-dev libpcg-cpp-dev libfmt-dev
   libgtest-dev libbenchmark-dev
 )
 

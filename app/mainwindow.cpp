@@ -1,0 +1,499 @@
+#include "mainwindow.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QIcon>
+#include <QProgressBar>
+#include <QRegExpValidator>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QThreadPool>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+
+#include "available_memory.h"
+#include "fault_marks.h"
+#include "plot_limits.h"
+#include "ranges.h"
+#include "save_thread.h"
+#include "time_grid.h"
+#include "ui_gui.h"
+
+#ifndef VIBSIM_DATA_DIR
+#define VIBSIM_DATA_DIR ""
+#endif
+
+using vibsim::Row;
+using vibsim::Table;
+
+QString resource_path(const QString& relative) {
+    // A deployed bundle carries its resources beside the executable; an installed program
+    // finds them in its data folder (also relative to the executable, so a moved prefix
+    // works); otherwise they are looked for in the working directory.
+    const QDir exe(QCoreApplication::applicationDirPath());
+    const QString bases[] = {exe.absolutePath(),
+                             exe.absoluteFilePath(QStringLiteral("../share/vibsim")),
+                             QString::fromUtf8(VIBSIM_DATA_DIR)};
+    for (const QString& base : bases)
+        if (!base.isEmpty() && QFileInfo::exists(QDir(base).absoluteFilePath(relative)))
+            return QDir(base).absoluteFilePath(relative);
+    return QDir(QDir::currentPath()).absoluteFilePath(relative);
+}
+
+namespace {
+
+template <typename Box, typename Range>
+void apply_range(Box* box, const Range& r) {
+    box->setRange(r.min, r.max);
+    box->setValue(r.value);
+}
+
+template <typename Range>
+void apply_range(QDoubleSpinBox* box, const Range& r) {
+    box->setDecimals(r.decimals);
+    box->setRange(r.min, r.max);
+    box->setValue(r.value);
+}
+
+}  // namespace
+
+MainWindow::MainWindow(QWidget* parent)
+    : QMainWindow(parent), ui(new Ui::MainWindow), rng_(vibsim::RandomSource::random_seed()) {
+    build_form();
+    setWindowIcon(QIcon(resource_path(QStringLiteral("ku.png"))));
+    connect_signals_slots();
+    gui_visuals();
+    regex();
+    threadpool = new QThreadPool(this);
+    timer = new QTimer(this);
+    connect(timer, &QTimer::timeout, this, &MainWindow::data_stream);
+    std::tie(f0, fs, t_max) = populate();
+    t.reset();
+    y.reset();
+    temp = {};
+    f_plot.clear();
+    x_mag_plot.clear();
+    save_x_values = 5;
+    bearing_freqs.reset();
+    gearbox_freqs.reset();
+    disable_on_start(false);
+    create_toolbars();
+    switch_toolbar();
+    sampling_freq_check();
+
+    ask_save_file_name = [](QWidget* parent, const QString& caption, const QString& name,
+                            const QString& filter) {
+        return QFileDialog::getSaveFileName(parent, caption, name, filter);
+    };
+    // A save task reports on its pool thread; the message is shown from the GUI thread.
+    connect(
+        this, &MainWindow::save_finished, this,
+        [this](bool ok, const QString& message) {
+            if (ok)
+                statusBar()->showMessage(message, 5000);
+            else
+                statusBar()->showMessage(message);
+        },
+        Qt::QueuedConnection);
+}
+
+MainWindow::~MainWindow() {
+    timer->stop();
+    threadpool->waitForDone();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    // No file is left half written: wait for the save tasks that are still writing.
+    timer->stop();
+    if (threadpool->activeThreadCount() > 0) {
+        statusBar()->showMessage(QStringLiteral("Čekám na dokončení ukládání souborů…"));
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    threadpool->waitForDone();
+    event->accept();
+}
+
+// ---------------------------------------------------------------- construction
+
+void MainWindow::build_form() {
+    ui->setupUi(this);
+    // Ranges, decimals and defaults come from the engine's one table of them.
+    namespace R = vibsim::ranges;
+    apply_range(ui->doubleSpinBox_InputFreq, R::input_freq);
+    apply_range(ui->spinBox_SamplingFreq, R::sampling_freq);
+    apply_range(ui->doubleSpinBox_t_max, R::t_max);
+    apply_range(ui->spinBox_rolling_elements, R::rolling_elements);
+    apply_range(ui->spinBox_pitch_diameter, R::pitch_diameter);
+    apply_range(ui->spinBox_ball_diameter, R::ball_diameter);
+    apply_range(ui->spinBox_contact_angle, R::contact_angle);
+    apply_range(ui->spinBox_pinion, R::pinion);
+    apply_range(ui->spinBox_gear, R::gear);
+    ui->doubleSpinBox_t_max->setSingleStep(0.1);
+    ui->spinBox_SamplingFreq->setSingleStep(1000);
+    ui->spinBox_contact_angle->setSuffix(QStringLiteral(" °"));
+    ui->lineEdit_x_copies_to_doc->setText(QStringLiteral("5"));
+    // The panel scrolls only vertically: make room for its widest row.
+    ui->scrollArea_panel->setMinimumWidth(
+        ui->panel->sizeHint().width() +
+        ui->scrollArea_panel->verticalScrollBar()->sizeHint().width());
+
+    // The rolling elements stay smaller than the pitch circle: each field bounds the other.
+    auto* ball = ui->spinBox_ball_diameter;
+    auto* pitch = ui->spinBox_pitch_diameter;
+    ball->setMaximum(pitch->value() - 1);
+    pitch->setMinimum(std::max(R::pitch_diameter.min, ball->value() + 1));
+    connect(pitch, qOverload<int>(&QSpinBox::valueChanged), ball, [ball](int p) {
+        ball->setMaximum(std::min(vibsim::ranges::ball_diameter.max, p - 1));
+    });
+    connect(ball, qOverload<int>(&QSpinBox::valueChanged), pitch, [pitch](int d) {
+        pitch->setMinimum(std::max(vibsim::ranges::pitch_diameter.min, d + 1));
+    });
+}
+
+void MainWindow::connect_signals_slots() {
+    connect(ui->pushButton_start_loop, &QPushButton::clicked, this, &MainWindow::start_simulation);
+    connect(ui->pushButton_stop_loop, &QPushButton::clicked, this, &MainWindow::stop_simulation);
+    connect(ui->pushButton_save_data_to_file, &QPushButton::clicked, this,
+            &MainWindow::save_to_file);
+    connect(ui->pushButton_export, &QPushButton::clicked, this, &MainWindow::export_data);
+    for (QLineEdit* edit :
+         {ui->lineEdit_t_x_min, ui->lineEdit_t_x_max, ui->lineEdit_t_y_min, ui->lineEdit_t_y_max,
+          ui->lineEdit_f_x_min, ui->lineEdit_f_x_max, ui->lineEdit_f_y_min, ui->lineEdit_f_y_max})
+        connect(edit, &QLineEdit::editingFinished, this, &MainWindow::update_graph);
+    connect(ui->checkBox_fault_marks, &QCheckBox::stateChanged, this, &MainWindow::update_graph);
+    connect(ui->doubleSpinBox_t_max, &QDoubleSpinBox::textChanged, this,
+            &MainWindow::update_sampling_time);
+    connect(ui->spinBox_SamplingFreq, &QSpinBox::textChanged, this,
+            &MainWindow::update_sampling_freq);
+    connect(ui->doubleSpinBox_InputFreq, &QDoubleSpinBox::textChanged, this,
+            &MainWindow::update_input_freq);
+    // The bearing and gear fields are read afresh by every cycle; these only read them.
+    for (QSpinBox* box : {ui->spinBox_rolling_elements, ui->spinBox_ball_diameter,
+                          ui->spinBox_pitch_diameter, ui->spinBox_contact_angle})
+        connect(box, &QSpinBox::textChanged, this, [this] { update_bearing(); });
+    for (QSpinBox* box : {ui->spinBox_pinion, ui->spinBox_gear})
+        connect(box, &QSpinBox::textChanged, this, [this] { update_gearbox(); });
+    connect(ui->lineEdit_x_copies_to_doc, &QLineEdit::textChanged, this,
+            &MainWindow::update_copies_to_doc_value);
+    connect(ui->tabWidget, &QTabWidget::currentChanged, this, &MainWindow::switch_toolbar);
+}
+
+void MainWindow::gui_visuals() {
+    // Values are typed; arrow keys and the wheel still step them.
+    for (QAbstractSpinBox* box : std::initializer_list<QAbstractSpinBox*>{
+             ui->doubleSpinBox_t_max, ui->spinBox_SamplingFreq, ui->doubleSpinBox_InputFreq,
+             ui->spinBox_rolling_elements, ui->spinBox_ball_diameter, ui->spinBox_pitch_diameter,
+             ui->spinBox_contact_angle, ui->spinBox_pinion, ui->spinBox_gear})
+        box->setButtonSymbols(QAbstractSpinBox::NoButtons);
+}
+
+void MainWindow::regex() {
+    auto install = [this](std::initializer_list<QLineEdit*> edits, const char* pattern) {
+        for (QLineEdit* edit : edits)
+            edit->setValidator(new QRegExpValidator(QRegExp(QString::fromLatin1(pattern)), edit));
+    };
+    install(
+        {ui->lineEdit_t_x_min, ui->lineEdit_t_x_max, ui->lineEdit_f_y_min, ui->lineEdit_f_y_max},
+        "^$|\\d+(\\,\\d+)?");
+    install({ui->lineEdit_t_y_min, ui->lineEdit_t_y_max}, "^$|-?\\d+(\\,\\d+)?");
+    install({ui->lineEdit_f_x_min, ui->lineEdit_f_x_max}, "^$|\\d+");
+    install({ui->lineEdit_x_copies_to_doc}, "[1-9]\\d*$");
+}
+
+void MainWindow::create_toolbars() {
+    for (vibsim::MplWidget* pane : {ui->MplWidget, ui->MplWidget_2}) {
+        auto* bar = new vibsim::NavigationToolbar(pane->canvas, this);
+        connect(bar, &vibsim::NavigationToolbar::failed, this, &MainWindow::report_failure);
+        addToolBar(bar);
+        toolbars.append(bar);
+    }
+}
+
+std::tuple<double, int, double> MainWindow::populate() {
+    f0 = ui->doubleSpinBox_InputFreq->value();
+    t_max = ui->doubleSpinBox_t_max->value();
+    fs = ui->spinBox_SamplingFreq->value();
+    return {f0, fs, t_max};
+}
+
+// ---------------------------------------------------------------- loop and gating
+
+void MainWindow::start_simulation() {
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{ui->pushButton_start_loop, ui->doubleSpinBox_t_max,
+                                         ui->spinBox_SamplingFreq, ui->doubleSpinBox_InputFreq})
+        w->setEnabled(false);
+    // Export stays available while the loop runs: it writes the last finished record.
+    disable_on_start(true);
+    data_stream();
+    timer->start(timer_period_ms());
+}
+
+int MainWindow::timer_period_ms() const {
+    // The record length in milliseconds, truncated: 2.01 s gives 2009 ms.
+    return static_cast<int>(std::trunc(t_max * 1000.0));
+}
+
+void MainWindow::stop_simulation() {
+    timer->stop();
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{ui->pushButton_start_loop, ui->doubleSpinBox_t_max,
+                                         ui->spinBox_SamplingFreq, ui->doubleSpinBox_InputFreq})
+        w->setEnabled(true);
+    // Export needs a record: before the first cycle it stays disabled.
+    ui->pushButton_export->setEnabled(static_cast<bool>(temp.second));
+}
+
+void MainWindow::data_stream() {
+    calc_functions();
+    update_graph();
+}
+
+void MainWindow::disable_on_start(bool state) {
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             ui->lineEdit_t_x_min, ui->lineEdit_t_x_max, ui->lineEdit_t_y_min, ui->lineEdit_t_y_max,
+             ui->lineEdit_f_x_min, ui->lineEdit_f_x_max, ui->lineEdit_f_y_min, ui->lineEdit_f_y_max,
+             ui->pushButton_export, ui->checkBox_fault_marks})
+        w->setEnabled(state);
+}
+
+void MainWindow::update_input_freq() { f0 = ui->doubleSpinBox_InputFreq->value(); }
+
+void MainWindow::update_sampling_freq() {
+    fs = ui->spinBox_SamplingFreq->value();
+    sampling_freq_check();
+}
+
+void MainWindow::update_sampling_time() {
+    t_max = ui->doubleSpinBox_t_max->value();
+    sampling_freq_check();
+}
+
+void MainWindow::sampling_freq_check() {
+    // The impact models ring at 3 kHz: below 7680 Hz they are switched off. A switch the gate
+    // cleared stays clear when the rate rises again.
+    const bool allowed = fs >= vibsim::ranges::impact_sampling_threshold;
+    for (QCheckBox* box :
+         {ui->checkBox_BPFO, ui->checkBox_BPFI, ui->checkBox_BSF, ui->checkBox_gearboxLocal}) {
+        if (!allowed) box->setChecked(false);
+        box->setEnabled(allowed);
+    }
+}
+
+// ---------------------------------------------------------------- the cycle
+
+vibsim::BearingSpecs MainWindow::update_bearing() const {
+    return {ui->spinBox_rolling_elements->value(),
+            static_cast<double>(ui->spinBox_ball_diameter->value()),
+            static_cast<double>(ui->spinBox_pitch_diameter->value()),
+            static_cast<double>(ui->spinBox_contact_angle->value())};
+}
+
+vibsim::GearboxSpecs MainWindow::update_gearbox() const {
+    return {ui->spinBox_pinion->value(), ui->spinBox_gear->value()};
+}
+
+std::pair<Row, Row> MainWindow::calc_functions() { return calc_functions({f0, fs, t_max}); }
+
+std::pair<Row, Row> MainWindow::calc_functions(const Acquisition& acquisition) {
+    vibsim::CycleInputs in;
+    in.f0 = acquisition.f0;
+    in.fs = acquisition.fs;
+    in.t_max = acquisition.t_max;
+    in.waveform_real = ui->radioButton_Real->isChecked();
+    in.bearing = update_bearing();
+    in.gearbox = update_gearbox();
+    in.faults.noise = ui->checkBox_Noise->isChecked();
+    in.faults.imbalance = ui->checkBox_Imbalance->isChecked();
+    in.faults.misalignment_parallel = ui->checkBox_MisalignmentP->isChecked();
+    in.faults.misalignment_angular = ui->checkBox_MisalignmentA->isChecked();
+    in.faults.bpfo = ui->checkBox_BPFO->isChecked();
+    in.faults.bpfi = ui->checkBox_BPFI->isChecked();
+    in.faults.bsf = ui->checkBox_BSF->isChecked();
+    in.faults.ftf = ui->checkBox_FTF->isChecked();
+    in.faults.gearbox = ui->checkBox_Gearbox->isChecked();
+    in.faults.gearbox_dist = ui->checkBox_gearboxDist->isChecked();
+    in.faults.gearbox_local = ui->checkBox_gearboxLocal->isChecked();
+
+    vibsim::CycleResult r = vibsim::simulate_cycle(in, rng_, spectrum_);
+    // A gear fault runs the gear pair: the switch shows it from now on.
+    if (r.gearbox_on) ui->checkBox_Gearbox->setChecked(true);
+    bearing_freqs = r.bearing_freqs;
+    gearbox_freqs = r.gearbox_freqs;
+    t = std::make_shared<const std::vector<double>>(std::move(r.t));
+    y = std::make_shared<const std::vector<double>>(std::move(r.y));
+    f_plot = std::move(r.f_plot);
+    x_mag_plot = std::move(r.x_mag_plot);
+    temp = {t, y};
+    return temp;
+}
+
+// ---------------------------------------------------------------- plot panes
+
+void MainWindow::switch_toolbar() {
+    for (vibsim::NavigationToolbar* bar : toolbars) bar->hide();
+    const int page = ui->tabWidget->currentIndex();
+    if (page >= 0 && page < toolbars.size()) toolbars[page]->show();
+}
+
+bool MainWindow::graph_vertical_lines() {
+    if (!ui->checkBox_fault_marks->isChecked()) return false;
+    vibsim::MarkInputs in;
+    in.imbalance = ui->checkBox_Imbalance->isChecked();
+    in.misalignment_parallel = ui->checkBox_MisalignmentP->isChecked();
+    in.misalignment_angular = ui->checkBox_MisalignmentA->isChecked();
+    in.bpfo = ui->checkBox_BPFO->isChecked();
+    in.bpfi = ui->checkBox_BPFI->isChecked();
+    in.bsf = ui->checkBox_BSF->isChecked();
+    in.ftf = ui->checkBox_FTF->isChecked();
+    in.gearbox = ui->checkBox_Gearbox->isChecked();
+    in.f0 = f0;
+    // The bearing and gear marks stand where the last cycle put those frequencies; before
+    // any cycle there is nothing to mark them at.
+    if (!bearing_freqs) in.bpfo = in.bpfi = in.bsf = in.ftf = false;
+    if (!gearbox_freqs) in.gearbox = false;
+    if (bearing_freqs) {
+        in.bpfo_freq = bearing_freqs->bpfo;
+        in.bpfi_freq = bearing_freqs->bpfi;
+        in.bsf_freq = bearing_freqs->bsf;
+        in.ftf_freq = bearing_freqs->ftf;
+    }
+    if (gearbox_freqs) {
+        in.f_gear = gearbox_freqs->f_gear;
+        in.f_mesh = gearbox_freqs->f_mesh;
+    }
+    const std::vector<vibsim::FaultMark> marks = vibsim::fault_marks(in);
+    for (const vibsim::FaultMark& m : marks) ui->MplWidget->canvas->axvline(m);
+    return !marks.empty();
+}
+
+void MainWindow::update_graph() {
+    redraw_spectrum();
+    redraw_time();
+}
+
+void MainWindow::redraw_spectrum() {
+    vibsim::MplCanvas* c = ui->MplWidget->canvas;
+    c->clear_axes();
+    c->plot(f_plot, x_mag_plot, 1);  // the 0 Hz bin is never shown
+    c->set_title(QStringLiteral("Frekvenční doména"));
+    c->set_xlabel(QStringLiteral("Frekvence [Hz]"));
+    c->set_ylabel(QStringLiteral("Amplituda"));
+    c->set_grid_dashed();
+    if (graph_vertical_lines()) c->show_legend_upper_right();
+    // An open upper end: the frequency axis runs to fs / t_max / 2, the amplitude axis to the
+    // largest magnitude (the 0 Hz bin included) + 0.1.
+    const double largest =
+        x_mag_plot.empty() ? 0.0 : *std::max_element(x_mag_plot.begin(), x_mag_plot.end());
+    const auto x = vibsim::one_sided_limits(
+        {ui->lineEdit_f_x_min->text(), ui->lineEdit_f_x_max->text()}, fs / t_max / 2);
+    const auto yl = vibsim::one_sided_limits(
+        {ui->lineEdit_f_y_min->text(), ui->lineEdit_f_y_max->text()}, largest + 0.1);
+    c->set_limits(x, yl);
+    c->draw();
+}
+
+void MainWindow::redraw_time() {
+    vibsim::MplCanvas* c = ui->MplWidget_2->canvas;
+    c->clear_axes();
+    if (t && y) c->plot(*t, *y);
+    c->set_title(QStringLiteral("Časová doména"));
+    c->set_xlabel(QStringLiteral("Čas [s]"));
+    c->set_ylabel(QStringLiteral("Amplituda"));
+    c->set_grid_dashed();
+    const auto x = vibsim::one_sided_limits(
+        {ui->lineEdit_t_x_min->text(), ui->lineEdit_t_x_max->text()}, t_max);
+    const auto yl =
+        vibsim::paired_limits({ui->lineEdit_t_y_min->text(), ui->lineEdit_t_y_max->text()});
+    c->set_limits(x, yl);
+    c->draw();
+}
+
+// ---------------------------------------------------------------- data files
+
+void MainWindow::report_failure(const QString& message) {
+    vibsim::print_line(message, true);
+    statusBar()->showMessage(message);
+}
+
+void MainWindow::update_copies_to_doc_value(const QString& text) {
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (!text.isEmpty() && ok && value != 0) {
+        save_x_values = value;
+        ui->pushButton_save_data_to_file->setEnabled(true);
+    } else {
+        ui->pushButton_save_data_to_file->setEnabled(false);
+    }
+}
+
+void MainWindow::export_data() {
+    const QString name =
+        ask_save_file_name(this, QStringLiteral("Uložit soubor"), QStringLiteral("export.csv"),
+                           QStringLiteral("CSV files (*.csv)"));
+    if (name.isEmpty()) return;
+    // The record finished last when the name was confirmed (the loop ran on meanwhile).
+    if (!temp.first || !temp.second) return;
+    const Table table{temp.first, temp.second};
+    const vibsim::WriteResult r =
+        vibsim::save_table(name, table, vibsim::WriteQueue::instance().take(name));
+    if (r.ok)
+        statusBar()->showMessage(vibsim::saved_line(name), 5000);
+    else
+        statusBar()->showMessage(r.message);
+}
+
+void MainWindow::save_to_file() {
+    const QString name = ask_save_file_name(this, QStringLiteral("Uložit soubor"),
+                                            QStringLiteral("simulace_vibraci.csv"),
+                                            QStringLiteral("CSV files (*.csv)"));
+    if (name.isEmpty()) return;
+    const int count = save_x_values;
+    // Every row of one batch has one length: the batch keeps the acquisition parameters it
+    // started with, whatever the fields do meanwhile.
+    const Acquisition acquisition{f0, fs, t_max};
+    const double n = static_cast<double>(vibsim::sample_count(fs, t_max));
+    const double bytes = (count + 1.0) * n * sizeof(double);
+    const std::uint64_t available = vibsim::available_memory_bytes();
+    if (available > 0 && bytes > 0.8 * static_cast<double>(available)) {
+        report_failure(QStringLiteral("Dávka %1 záznamů po %2 vzorcích by potřebovala %3 MB "
+                                      "paměti, k dispozici je %4 MB. Zmenšete počet záznamů "
+                                      "nebo délku záznamu.")
+                           .arg(count)
+                           .arg(static_cast<qulonglong>(n))
+                           .arg(std::ceil(bytes / 1e6), 0, 'f', 0)
+                           .arg(static_cast<double>(available) / 1e6, 0, 'f', 0));
+        return;
+    }
+
+    auto* progress = new QProgressBar(statusBar());
+    progress->setRange(0, count);
+    progress->setFormat(QStringLiteral("Ukládání: %v z %m záznamů"));
+    progress->setMaximumWidth(260);
+    statusBar()->addPermanentWidget(progress);
+
+    Table table;
+    table.reserve(static_cast<std::size_t>(count) + 1);
+    table.push_back(calc_functions(acquisition).first);  // the grid of the first cycle
+    for (int i = 0; i < count; ++i) {
+        table.push_back(calc_functions(acquisition).second);
+        progress->setValue(i + 1);
+        // Keeps the window responsive; loop ticks may run a cycle of their own in between.
+        QCoreApplication::processEvents();
+    }
+    statusBar()->removeWidget(progress);
+    progress->deleteLater();
+    build_worker(name, std::move(table));
+}
+
+void MainWindow::build_worker(const QString& file_name, Table table) {
+    auto* task = new vibsim::SaveThread(
+        file_name, std::move(table), [this, file_name](const vibsim::WriteResult& r) {
+            emit save_finished(r.ok, r.ok ? vibsim::saved_line(file_name) : r.message);
+        });
+    threadpool->start(task);
+}

@@ -1,0 +1,148 @@
+#include "mplcanvas.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace vibsim {
+namespace {
+
+// Automatic limits leave this share of the span free on each side of the value axis.
+constexpr double kMargin = 0.05;
+
+void apply(QCPAxis* axis, AxisRange r) {
+    r = widen_if_equal(r);
+    const bool reversed = r.first > r.second;
+    axis->setRangeReversed(reversed);
+    axis->setRange(std::min(r.first, r.second), std::max(r.first, r.second));
+}
+
+}  // namespace
+
+AxisRange widen_if_equal(AxisRange r) {
+    if (r.first != r.second) return r;
+    const double v = r.first;
+    if (v == 0.0) return {-kMargin, kMargin};
+    const double d = kMargin * std::fabs(v);
+    return {v - d, v + d};
+}
+
+MplCanvas::MplCanvas(QWidget* parent) : QCustomPlot(parent) {
+    plotLayout()->insertRow(0);
+    title_ = new QCPTextElement(this, QString(), QFont(font().family(), 11, QFont::Bold));
+    plotLayout()->addElement(0, 0, title_);
+    setAutoAddPlottableToLegend(false);
+    axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignRight);
+    // Large records stay live: QCustomPlot draws a min/max envelope per pixel column.
+    setPlottingHints(QCP::phCacheLabels);
+    setNoAntialiasingOnDrag(true);
+    line_ = addGraph();
+    line_->setAdaptiveSampling(true);
+    line_->setPen(QPen(QColor(31, 119, 180), 1.0));
+}
+
+void MplCanvas::clear_axes() {
+    clearItems();
+    clearGraphs();
+    legend->clearItems();
+    legend->setVisible(false);
+    marks_.clear();
+    xAxis->setRangeReversed(false);
+    yAxis->setRangeReversed(false);
+    line_ = addGraph();
+    line_->setAdaptiveSampling(true);
+    line_->setPen(QPen(QColor(31, 119, 180), 1.0));
+}
+
+void MplCanvas::plot(const std::vector<double>& x, const std::vector<double>& y,
+                     std::size_t first) {
+    const std::size_t n = std::min(x.size(), y.size());
+    QVector<QCPGraphData> points;
+    if (n > first) {
+        points.resize(static_cast<int>(n - first));
+        for (std::size_t i = first; i < n; ++i)
+            points[static_cast<int>(i - first)] = QCPGraphData(x[i], y[i]);
+    }
+    line_->data()->set(points, true);  // keys ascend: no sort
+}
+
+void MplCanvas::set_title(const QString& title) { title_->setText(title); }
+
+void MplCanvas::set_grid_dashed() {
+    for (QCPAxis* axis : {xAxis, yAxis}) {
+        axis->grid()->setVisible(true);
+        axis->grid()->setPen(QPen(QColor(176, 176, 176), 0, Qt::DashLine));
+    }
+}
+
+double MplCanvas::points_to_pixels(double points) const { return points * logicalDpiY() / 72.0; }
+
+void MplCanvas::axvline(const FaultMark& mark) {
+    QPen pen(mark.color, points_to_pixels(1.2), mark.style);
+    auto* item = new QCPItemStraightLine(this);
+    item->point1->setType(QCPItemPosition::ptPlotCoords);
+    item->point2->setType(QCPItemPosition::ptPlotCoords);
+    item->point1->setCoords(mark.freq, 0.0);
+    item->point2->setCoords(mark.freq, 1.0);
+    item->setPen(pen);
+    item->setSelectable(false);
+    if (!mark.label.isEmpty()) {
+        // Items have no legend entry: an empty graph with the same pen stands for the line.
+        QCPGraph* proxy = addGraph();
+        proxy->setPen(pen);
+        proxy->setName(mark.label);
+        proxy->addToLegend();
+    }
+    marks_.push_back(mark);
+}
+
+void MplCanvas::show_legend_upper_right() { legend->setVisible(true); }
+
+void MplCanvas::set_limits(const std::optional<AxisRange>& x, const std::optional<AxisRange>& y) {
+    bool found = false;
+    const QCPRange keys = line_->data()->keyRange(found);
+    if (x) {
+        apply(xAxis, *x);
+    } else {
+        double lo = found ? keys.lower : 0.0, hi = found ? keys.upper : 1.0;
+        for (const FaultMark& m : marks_) {
+            lo = std::min(lo, m.freq);
+            hi = std::max(hi, m.freq);
+        }
+        // A mark beyond the data would sit on the frame: leave it some room.
+        if (found && (lo < keys.lower || hi > keys.upper)) {
+            const double pad = 0.02 * (hi - lo);
+            if (lo < keys.lower) lo -= pad;
+            if (hi > keys.upper) hi += pad;
+        }
+        apply(xAxis, {lo, hi});
+    }
+    if (y) {
+        apply(yAxis, *y);
+    } else {
+        bool any = false;
+        const QCPRange values = line_->data()->valueRange(any);
+        double lo = any ? values.lower : 0.0, hi = any ? values.upper : 1.0;
+        const double pad = kMargin * (hi - lo);
+        apply(yAxis, {lo - pad, hi + pad});
+    }
+}
+
+void MplCanvas::draw() {
+    replot();
+    emit redrawn();
+}
+
+PlotView MplCanvas::view() const {
+    return {xAxis->range(), yAxis->range(), xAxis->rangeReversed(), yAxis->rangeReversed()};
+}
+
+void MplCanvas::set_view(const PlotView& v) {
+    xAxis->setRangeReversed(v.x_reversed);
+    yAxis->setRangeReversed(v.y_reversed);
+    xAxis->setRange(v.x);
+    yAxis->setRange(v.y);
+    replot();
+}
+
+}  // namespace vibsim

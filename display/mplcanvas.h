@@ -1,0 +1,70 @@
+#pragma once
+#include <qcustomplot.h>
+
+#include <optional>
+#include <vector>
+
+#include "fault_marks.h"
+#include "plot_limits.h"
+
+namespace vibsim {
+
+// The view of a canvas: the ranges of both axes, each possibly reversed.
+struct PlotView {
+    QCPRange x, y;
+    bool x_reversed = false, y_reversed = false;
+    bool operator==(const PlotView& o) const {
+        return x == o.x && y == o.y && x_reversed == o.x_reversed && y_reversed == o.y_reversed;
+    }
+    bool operator!=(const PlotView& o) const { return !(*this == o); }
+};
+
+// One axes on a QCustomPlot: a data line, a title, labels, a dashed grid, vertical marks
+// with a legend, and limits that are either typed or fitted to what is drawn. Margins are
+// recomputed at every draw, so title and labels always fit. GUI thread only.
+class MplCanvas : public QCustomPlot {
+    Q_OBJECT
+  public:
+    explicit MplCanvas(QWidget* parent = nullptr);
+
+    // Removes data, marks and legend; both axes return to automatic limits.
+    void clear_axes();
+    // The line through (x[i], y[i]) for i >= first; x ascends.
+    void plot(const std::vector<double>& x, const std::vector<double>& y, std::size_t first = 0);
+    void set_title(const QString& title);
+    void set_xlabel(const QString& label) { xAxis->setLabel(label); }
+    void set_ylabel(const QString& label) { yAxis->setLabel(label); }
+    void set_grid_dashed();
+    // A vertical line over the full height; a labelled one gets a legend entry.
+    void axvline(const FaultMark& mark);
+    void show_legend_upper_right();
+    // Typed limits, or automatic ones (fitted to the data, and on x to the marks) where
+    // none is given. A first bound above the second reverses the axis; equal bounds are
+    // widened around their value.
+    void set_limits(const std::optional<AxisRange>& x, const std::optional<AxisRange>& y);
+    // Replots now and tells the toolbar that this view is the new home.
+    void draw();
+
+    PlotView view() const;
+    void set_view(const PlotView& v);
+
+    QCPGraph* line() const { return line_; }
+    QCPTextElement* title() const { return title_; }
+    const std::vector<FaultMark>& marks() const { return marks_; }
+    // Pen width in pixels for a width in points at this screen's resolution.
+    double points_to_pixels(double points) const;
+
+  signals:
+    void redrawn();
+
+  private:
+    QCPTextElement* title_ = nullptr;
+    QCPGraph* line_ = nullptr;
+    std::vector<FaultMark> marks_;
+};
+
+// The range a plotting library shows for typed bounds: equal bounds widened by 5 % of their
+// value (or to +-0.05 around zero), the order kept for a reversed axis.
+AxisRange widen_if_equal(AxisRange r);
+
+}  // namespace vibsim

@@ -1,0 +1,328 @@
+#include "navigation_toolbar.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPdfWriter>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QSpinBox>
+#include <QStyle>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace vibsim {
+namespace {
+
+QIcon themed(const char* name, QStyle::StandardPixmap fallback, const QWidget* w) {
+    return QIcon::fromTheme(QLatin1String(name), w->style()->standardIcon(fallback));
+}
+
+QString czech_number(double v) { return QLocale(QLocale::Czech).toString(v, 'g', 6); }
+
+struct LineStyle {
+    const char* name;
+    Qt::PenStyle style;
+};
+const LineStyle kLineStyles[] = {{"plná", Qt::SolidLine},
+                                 {"čárkovaná", Qt::DashLine},
+                                 {"tečkovaná", Qt::DotLine},
+                                 {"čerchovaná", Qt::DashDotLine},
+                                 {"žádná", Qt::NoPen}};
+
+QDoubleSpinBox* limit_box(double value) {
+    auto* box = new QDoubleSpinBox;
+    box->setRange(-1e12, 1e12);
+    box->setDecimals(6);
+    box->setValue(value);
+    return box;
+}
+
+}  // namespace
+
+NavigationToolbar::NavigationToolbar(MplCanvas* canvas, QWidget* parent)
+    : QToolBar(parent), canvas_(canvas), wheel_settle_(new QTimer(this)) {
+    setWindowTitle(QStringLiteral("Navigace grafu"));
+    setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    setMovable(false);
+
+    home_ = addAction(themed("go-home", QStyle::SP_DirHomeIcon, this), QStringLiteral("Domů"), this,
+                      &NavigationToolbar::home);
+    home_->setToolTip(QStringLiteral("Výchozí pohled"));
+    back_ = addAction(themed("go-previous", QStyle::SP_ArrowBack, this), QStringLiteral("Zpět"),
+                      this, &NavigationToolbar::back);
+    back_->setToolTip(QStringLiteral("Předchozí pohled"));
+    forward_ = addAction(themed("go-next", QStyle::SP_ArrowForward, this), QStringLiteral("Vpřed"),
+                         this, &NavigationToolbar::forward);
+    forward_->setToolTip(QStringLiteral("Následující pohled"));
+    addSeparator();
+    pan_ = addAction(themed("transform-move", QStyle::SP_TitleBarShadeButton, this),
+                     QStringLiteral("Posun"));
+    pan_->setCheckable(true);
+    pan_->setToolTip(QStringLiteral("Posun tažením levým tlačítkem myši"));
+    connect(pan_, &QAction::toggled, this, &NavigationToolbar::set_pan);
+    zoom_ = addAction(themed("zoom-in", QStyle::SP_FileDialogContentsView, this),
+                      QStringLiteral("Lupa"));
+    zoom_->setCheckable(true);
+    zoom_->setToolTip(QStringLiteral("Přiblížení výběrem obdélníku; kolečko myši přibližuje vždy"));
+    connect(zoom_, &QAction::toggled, this, &NavigationToolbar::set_zoom);
+    addSeparator();
+    addAction(themed("preferences-system", QStyle::SP_FileDialogDetailedView, this),
+              QStringLiteral("Okraje"), this, &NavigationToolbar::configure_margins)
+        ->setToolTip(QStringLiteral("Nastavení okrajů grafu"));
+    addAction(themed("document-properties", QStyle::SP_FileDialogInfoView, this),
+              QStringLiteral("Upravit"), this, &NavigationToolbar::edit_axes)
+        ->setToolTip(QStringLiteral("Úprava os a křivky: titulky, popisky, meze, barva a styl"));
+    addAction(themed("document-save", QStyle::SP_DialogSaveButton, this),
+              QStringLiteral("Uložit obrázek"), this, &NavigationToolbar::save_figure)
+        ->setToolTip(QStringLiteral("Uložit graf jako obrázek PNG, JPEG nebo dokument PDF"));
+
+    auto* spacer = new QWidget(this);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    addWidget(spacer);
+    coordinates_ = new QLabel(this);
+    coordinates_->setMinimumWidth(220);
+    coordinates_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    addWidget(coordinates_);
+
+    ask_image_file_name = [](QWidget* parent) {
+        return QFileDialog::getSaveFileName(
+            parent, QStringLiteral("Uložit obrázek"), QStringLiteral("graf.png"),
+            QStringLiteral(
+                "Obrázek PNG (*.png);;Obrázek JPEG (*.jpg *.jpeg);;Dokument PDF (*.pdf)"));
+    };
+
+    canvas_->setInteraction(QCP::iRangeZoom, true);
+    canvas_->setMouseTracking(true);
+    // A view is recorded once the mouse lets go (after QCustomPlot has applied a rubber band
+    // zoom, hence queued) and once the wheel has rested for a moment.
+    connect(canvas_, &QCustomPlot::mouseRelease, this, &NavigationToolbar::record_view,
+            Qt::QueuedConnection);
+    wheel_settle_->setSingleShot(true);
+    wheel_settle_->setInterval(300);
+    connect(wheel_settle_, &QTimer::timeout, this, &NavigationToolbar::record_view);
+    connect(canvas_, &QCustomPlot::mouseWheel, wheel_settle_, [this] { wheel_settle_->start(); });
+    connect(canvas_, &QCustomPlot::mouseMove, this, &NavigationToolbar::show_position);
+    connect(canvas_, &MplCanvas::redrawn, this, &NavigationToolbar::restart_history);
+    restart_history();
+}
+
+void NavigationToolbar::restart_history() {
+    history_ = {canvas_->view()};
+    go_to(0);
+}
+
+void NavigationToolbar::record_view() {
+    const PlotView v = canvas_->view();
+    if (v == history_[position_]) return;
+    history_.resize(position_ + 1);
+    history_.push_back(v);
+    position_ = history_.size() - 1;
+    back_->setEnabled(true);
+    forward_->setEnabled(false);
+}
+
+void NavigationToolbar::go_to(int position) {
+    position_ = position;
+    if (canvas_->view() != history_[position_]) canvas_->set_view(history_[position_]);
+    back_->setEnabled(position_ > 0);
+    forward_->setEnabled(position_ + 1 < history_.size());
+}
+
+void NavigationToolbar::home() {
+    // Home is a step of its own, so that back returns to where the user was.
+    if (canvas_->view() == history_.front()) return;
+    canvas_->set_view(history_.front());
+    record_view();
+}
+
+void NavigationToolbar::back() {
+    if (position_ > 0) go_to(position_ - 1);
+}
+
+void NavigationToolbar::forward() {
+    if (position_ + 1 < history_.size()) go_to(position_ + 1);
+}
+
+void NavigationToolbar::set_pan(bool on) {
+    if (on && zoom_->isChecked()) zoom_->setChecked(false);
+    canvas_->setInteraction(QCP::iRangeDrag, on);
+    pan_->setChecked(on);
+}
+
+void NavigationToolbar::set_zoom(bool on) {
+    if (on && pan_->isChecked()) pan_->setChecked(false);
+    // While the rubber band is on, dragging does not pan (and the other way round).
+    canvas_->setSelectionRectMode(on ? QCP::srmZoom : QCP::srmNone);
+    zoom_->setChecked(on);
+}
+
+void NavigationToolbar::show_position(QMouseEvent* event) {
+    QCPAxisRect* rect = canvas_->axisRect();
+    if (!rect->rect().contains(event->pos())) {
+        coordinates_->clear();
+        return;
+    }
+    const double x = canvas_->xAxis->pixelToCoord(event->pos().x());
+    const double y = canvas_->yAxis->pixelToCoord(event->pos().y());
+    coordinates_->setText(QStringLiteral("x = %1   y = %2").arg(czech_number(x), czech_number(y)));
+}
+
+void NavigationToolbar::configure_margins() {
+    QCPAxisRect* rect = canvas_->axisRect();
+    QDialog dialog(this);
+    dialog.setWindowTitle(QStringLiteral("Okraje grafu"));
+    auto* form = new QFormLayout;
+    auto* automatic =
+        new QCheckBox(QStringLiteral("Automatické okraje (titulek a popisky se vejdou)"));
+    automatic->setChecked(rect->autoMargins() == QCP::msAll);
+    const QMargins now = rect->margins();
+    QSpinBox* boxes[4];
+    const int values[4] = {now.left(), now.top(), now.right(), now.bottom()};
+    const char* names[4] = {"Vlevo [px]", "Nahoře [px]", "Vpravo [px]", "Dole [px]"};
+    form->addRow(automatic);
+    for (int i = 0; i < 4; ++i) {
+        boxes[i] = new QSpinBox;
+        boxes[i]->setRange(0, 500);
+        boxes[i]->setValue(values[i]);
+        boxes[i]->setEnabled(!automatic->isChecked());
+        connect(automatic, &QCheckBox::toggled, boxes[i], &QWidget::setDisabled);
+        form->addRow(QString::fromUtf8(names[i]), boxes[i]);
+    }
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+    if (dialog.exec() != QDialog::Accepted) return;
+    if (automatic->isChecked()) {
+        rect->setAutoMargins(QCP::msAll);
+    } else {
+        rect->setAutoMargins(QCP::msNone);
+        rect->setMargins(
+            QMargins(boxes[0]->value(), boxes[1]->value(), boxes[2]->value(), boxes[3]->value()));
+    }
+    canvas_->replot();
+}
+
+void NavigationToolbar::edit_axes() {
+    QDialog dialog(this);
+    dialog.setWindowTitle(QStringLiteral("Úprava os a křivky"));
+    const PlotView v = canvas_->view();
+    auto* title = new QLineEdit(canvas_->title()->text());
+    auto* xlabel = new QLineEdit(canvas_->xAxis->label());
+    auto* ylabel = new QLineEdit(canvas_->yAxis->label());
+    // Shown as the reader sees them: a reversed axis runs from its upper bound.
+    QDoubleSpinBox* xmin = limit_box(v.x_reversed ? v.x.upper : v.x.lower);
+    QDoubleSpinBox* xmax = limit_box(v.x_reversed ? v.x.lower : v.x.upper);
+    QDoubleSpinBox* ymin = limit_box(v.y_reversed ? v.y.upper : v.y.lower);
+    QDoubleSpinBox* ymax = limit_box(v.y_reversed ? v.y.lower : v.y.upper);
+
+    QPen pen = canvas_->line()->pen();
+    auto* color = new QPushButton;
+    auto show_color = [color](const QColor& c) {
+        color->setText(c.name());
+        color->setStyleSheet(QStringLiteral("background-color: %1").arg(c.name()));
+    };
+    QColor chosen = pen.color();
+    show_color(chosen);
+    connect(color, &QPushButton::clicked, &dialog, [&] {
+        const QColor c = QColorDialog::getColor(chosen, &dialog, QStringLiteral("Barva křivky"));
+        if (c.isValid()) {
+            chosen = c;
+            show_color(c);
+        }
+    });
+    auto* width = new QDoubleSpinBox;
+    width->setRange(0.0, 20.0);
+    width->setSingleStep(0.5);
+    width->setValue(pen.widthF());
+    auto* style = new QComboBox;
+    for (const LineStyle& s : kLineStyles) {
+        style->addItem(QString::fromUtf8(s.name), static_cast<int>(s.style));
+        if (s.style == pen.style()) style->setCurrentIndex(style->count() - 1);
+    }
+
+    auto* axes = new QGroupBox(QStringLiteral("Osy"));
+    auto* axes_form = new QFormLayout(axes);
+    axes_form->addRow(QStringLiteral("Titulek"), title);
+    axes_form->addRow(QStringLiteral("Popisek osy x"), xlabel);
+    axes_form->addRow(QStringLiteral("Osa x od"), xmin);
+    axes_form->addRow(QStringLiteral("Osa x do"), xmax);
+    axes_form->addRow(QStringLiteral("Popisek osy y"), ylabel);
+    axes_form->addRow(QStringLiteral("Osa y od"), ymin);
+    axes_form->addRow(QStringLiteral("Osa y do"), ymax);
+    auto* curve = new QGroupBox(QStringLiteral("Křivka"));
+    auto* curve_form = new QFormLayout(curve);
+    curve_form->addRow(QStringLiteral("Barva"), color);
+    curve_form->addRow(QStringLiteral("Šířka [px]"), width);
+    curve_form->addRow(QStringLiteral("Styl čáry"), style);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(axes);
+    layout->addWidget(curve);
+    layout->addWidget(buttons);
+    if (dialog.exec() != QDialog::Accepted) return;
+
+    canvas_->set_title(title->text());
+    canvas_->set_xlabel(xlabel->text());
+    canvas_->set_ylabel(ylabel->text());
+    pen.setColor(chosen);
+    pen.setWidthF(width->value());
+    pen.setStyle(static_cast<Qt::PenStyle>(style->currentData().toInt()));
+    canvas_->line()->setPen(pen);
+    canvas_->set_limits(AxisRange{xmin->value(), xmax->value()},
+                        AxisRange{ymin->value(), ymax->value()});
+    canvas_->replot();
+    record_view();
+}
+
+void NavigationToolbar::save_figure() {
+    const QString path = ask_image_file_name(this);
+    if (path.isEmpty()) return;
+    QString error;
+    if (!save_image(path, &error)) emit failed(error);
+}
+
+bool NavigationToolbar::save_image(const QString& path, QString* error) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    QSaveFile file(path);
+    bool ok = file.open(QIODevice::WriteOnly);
+    if (ok) {
+        if (suffix == QLatin1String("pdf")) {
+            QPdfWriter pdf(&file);
+            pdf.setCreator(QStringLiteral("VibSim"));
+            pdf.setPageSize(
+                QPageSize(QSizeF(canvas_->width(), canvas_->height()), QPageSize::Point));
+            pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+            pdf.setResolution(72);
+            QCPPainter painter(&pdf);
+            canvas_->toPainter(&painter, canvas_->width(), canvas_->height());
+            ok = painter.end();
+        } else {
+            const char* format =
+                (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg")) ? "JPG" : "PNG";
+            ok = canvas_->toPixmap().save(&file, format);
+        }
+    }
+    ok = ok && file.commit();
+    if (!ok && error)
+        *error = QStringLiteral("Obrázek %1 nelze uložit: %2").arg(path, file.errorString());
+    return ok;
+}
+
+}  // namespace vibsim

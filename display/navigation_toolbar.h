@@ -1,0 +1,71 @@
+#pragma once
+#include <QToolBar>
+#include <QVector>
+#include <functional>
+
+#include "mplcanvas.h"
+
+class QLabel;
+class QAction;
+class QTimer;
+
+namespace vibsim {
+
+// The navigation toolbar of one canvas: home, back and forward through a history of views
+// (every pan and zoom is recorded), pan by dragging, zoom by a rubber band (the wheel zooms
+// too), a dialog for the margins, a dialog for titles, labels, limits and the line's look,
+// saving the image, and a read-out of the cursor's position in data coordinates.
+// GUI thread only.
+class NavigationToolbar : public QToolBar {
+    Q_OBJECT
+  public:
+    NavigationToolbar(MplCanvas* canvas, QWidget* parent);
+
+    void home();
+    void back();
+    void forward();
+    void set_pan(bool on);
+    void set_zoom(bool on);
+    void configure_margins();
+    void edit_axes();
+    void save_figure();
+    // Writes the canvas as PNG, JPEG or PDF, by the name's ending (PNG when it has none);
+    // atomically, so a failed save leaves an earlier image as it was. Czech error in *error.
+    bool save_image(const QString& path, QString* error = nullptr);
+
+    // Records the canvas's current view as the newest step of the history, dropping the
+    // steps ahead of the present one; nothing when the view did not change.
+    void record_view();
+
+    MplCanvas* canvas() const { return canvas_; }
+    int history_size() const { return history_.size(); }
+    int history_position() const { return position_; }
+    QAction* pan_action() const { return pan_; }
+    QAction* zoom_action() const { return zoom_; }
+    QLabel* coordinates() const { return coordinates_; }
+
+    // The file dialog of "save image"; tests replace it so that no modal dialog opens.
+    std::function<QString(QWidget*)> ask_image_file_name;
+
+  signals:
+    // A save that failed, with a Czech message for the status bar.
+    void failed(const QString& message);
+
+  private:
+    void restart_history();
+    void show_position(QMouseEvent* event);
+    void go_to(int position);
+
+    MplCanvas* canvas_;
+    QVector<PlotView> history_;
+    int position_ = 0;
+    QAction* home_;
+    QAction* back_;
+    QAction* forward_;
+    QAction* pan_;
+    QAction* zoom_;
+    QLabel* coordinates_;
+    QTimer* wheel_settle_;
+};
+
+}  // namespace vibsim

@@ -1,0 +1,32 @@
+#pragma once
+#include <QString>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vibsim {
+
+// A table of rows of doubles: row 0 a time grid, each further row one record. Rows are
+// shared and never changed after they are made, so a table can be handed to another thread
+// while the window keeps showing its last row.
+using Row = std::shared_ptr<const std::vector<double>>;
+using Table = std::vector<Row>;
+
+struct WriteResult {
+    bool ok = false;
+    QString message;  // Czech: what went wrong, for standard error and the status bar
+};
+
+// Writes the table as CSV text ("," between values, the platform's line break after every
+// row) to path. A regular file is replaced atomically through QSaveFile, so that a failed
+// write leaves any earlier file as it was. A path that names a device or a pipe (which
+// cannot be replaced) is written directly. Any thread.
+WriteResult write_table(const QString& path, const Table& table);
+
+// The console line after a written file: "Soubor <path> uložen."
+QString saved_line(const QString& path);
+
+// Prints a line in UTF-8 to standard output or standard error and flushes it. Any thread.
+void print_line(const QString& line, bool to_stderr = false);
+
+}  // namespace vibsim
