@@ -486,7 +486,7 @@ void MainWindow::save_to_file() {
         QCoreApplication::processEvents();
     }
     statusBar()->removeWidget(progress);
-    progress->deleteLater();
+    delete progress;
     build_worker(name, std::move(table));
 }
 

@@ -1,0 +1,288 @@
+// The window: its form, validators, gating, loop states and the cycle's side effects.
+#include <QSignalSpy>
+#include <QTest>
+#include <QThreadPool>
+#include <QTimer>
+
+#include "plot_limits.h"
+#include "ranges.h"
+#include "window_fixture.h"
+
+namespace {
+
+TEST_F(WindowTest, EveryControlOfTheFormExistsWithItsKind) {
+    struct Control {
+        const char* name;
+        const char* kind;
+    };
+    const Control controls[] = {
+        {"pushButton_start_loop", "QPushButton"},
+        {"pushButton_stop_loop", "QPushButton"},
+        {"pushButton_export", "QPushButton"},
+        {"pushButton_save_data_to_file", "QPushButton"},
+        {"doubleSpinBox_InputFreq", "QDoubleSpinBox"},
+        {"spinBox_SamplingFreq", "QSpinBox"},
+        {"doubleSpinBox_t_max", "QDoubleSpinBox"},
+        {"spinBox_rolling_elements", "QSpinBox"},
+        {"spinBox_ball_diameter", "QSpinBox"},
+        {"spinBox_pitch_diameter", "QSpinBox"},
+        {"spinBox_contact_angle", "QSpinBox"},
+        {"spinBox_pinion", "QSpinBox"},
+        {"spinBox_gear", "QSpinBox"},
+        {"checkBox_Noise", "QCheckBox"},
+        {"checkBox_Imbalance", "QCheckBox"},
+        {"checkBox_MisalignmentP", "QCheckBox"},
+        {"checkBox_MisalignmentA", "QCheckBox"},
+        {"checkBox_BPFO", "QCheckBox"},
+        {"checkBox_BPFI", "QCheckBox"},
+        {"checkBox_BSF", "QCheckBox"},
+        {"checkBox_FTF", "QCheckBox"},
+        {"checkBox_Gearbox", "QCheckBox"},
+        {"checkBox_gearboxDist", "QCheckBox"},
+        {"checkBox_gearboxLocal", "QCheckBox"},
+        {"radioButton_Real", "QRadioButton"},
+        {"tabWidget", "QTabWidget"},
+        {"MplWidget", "vibsim::MplWidget"},
+        {"MplWidget_2", "vibsim::MplWidget"},
+        {"checkBox_fault_marks", "QCheckBox"},
+        {"lineEdit_f_x_min", "QLineEdit"},
+        {"lineEdit_f_x_max", "QLineEdit"},
+        {"lineEdit_f_y_min", "QLineEdit"},
+        {"lineEdit_f_y_max", "QLineEdit"},
+        {"lineEdit_t_x_min", "QLineEdit"},
+        {"lineEdit_t_x_max", "QLineEdit"},
+        {"lineEdit_t_y_min", "QLineEdit"},
+        {"lineEdit_t_y_max", "QLineEdit"},
+        {"lineEdit_x_copies_to_doc", "QLineEdit"},
+    };
+    for (const Control& c : controls) {
+        QObject* found = window->findChild<QObject*>(QString::fromLatin1(c.name));
+        ASSERT_NE(found, nullptr) << c.name;
+        EXPECT_TRUE(found->inherits(c.kind))
+            << c.name << " is a " << found->metaObject()->className();
+    }
+    // Exactly two pages, the spectrum first; a second radio button selects harmonic mode.
+    ASSERT_EQ(ui->tabWidget->count(), 2);
+    EXPECT_EQ(ui->tabWidget->widget(0)->findChild<QObject*>("MplWidget"), ui->MplWidget);
+    EXPECT_EQ(ui->tabWidget->widget(1)->findChild<QObject*>("MplWidget_2"), ui->MplWidget_2);
+    EXPECT_TRUE(ui->radioButton_Real->autoExclusive());
+    EXPECT_EQ(ui->radioButton_Real->parentWidget()->findChildren<QRadioButton*>().size(), 2);
+}
+
+TEST_F(WindowTest, FieldsTakeTheirRangesAndHideTheirStepButtons) {
+    namespace R = vibsim::ranges;
+    EXPECT_EQ(ui->spinBox_SamplingFreq->minimum(), R::sampling_freq.min);
+    EXPECT_EQ(ui->spinBox_SamplingFreq->maximum(), R::sampling_freq.max);
+    EXPECT_DOUBLE_EQ(ui->doubleSpinBox_t_max->minimum(), R::t_max.min);
+    EXPECT_DOUBLE_EQ(ui->doubleSpinBox_InputFreq->maximum(), R::input_freq.max);
+    EXPECT_EQ(window->f0, R::input_freq.value);
+    EXPECT_EQ(window->fs, R::sampling_freq.value);
+    EXPECT_EQ(window->t_max, R::t_max.value);
+    for (QAbstractSpinBox* box : window->findChildren<QAbstractSpinBox*>())
+        EXPECT_EQ(box->buttonSymbols(), QAbstractSpinBox::NoButtons)
+            << qPrintable(box->objectName());
+
+    // The rolling elements stay smaller than the pitch circle, from either field.
+    ui->spinBox_pitch_diameter->setValue(30);
+    ui->spinBox_ball_diameter->setValue(45);
+    EXPECT_EQ(ui->spinBox_ball_diameter->value(), 29);
+    ui->spinBox_ball_diameter->setValue(20);
+    ui->spinBox_pitch_diameter->setValue(10);
+    EXPECT_EQ(ui->spinBox_pitch_diameter->value(), 21);
+}
+
+// Typed keystroke by keystroke: a validator refuses a key that would make the text invalid.
+TEST_F(WindowTest, ValidatorsAcceptAndRefuseKeystrokes) {
+    struct Case {
+        QLineEdit* Ui::MainWindow::*field;
+        const char* typed;
+        const char* stands;
+        bool acceptable;
+    };
+    const Case cases[] = {
+        {&Ui::MainWindow::lineEdit_t_x_max, "1.5", "15", true},  // the dot is refused
+        {&Ui::MainWindow::lineEdit_t_x_max, "1,5", "1,5", true},
+        {&Ui::MainWindow::lineEdit_t_x_min, "2,", "2,", false},  // unfinished may stand
+        {&Ui::MainWindow::lineEdit_f_y_min, "-0,5", "0,5", true},
+        {&Ui::MainWindow::lineEdit_f_y_max, "1,2,3", "1,23", true},
+        {&Ui::MainWindow::lineEdit_f_x_min, "-12", "12", true},
+        {&Ui::MainWindow::lineEdit_f_x_max, "1,5", "15", true},
+        {&Ui::MainWindow::lineEdit_f_x_max, "7a8", "78", true},
+        {&Ui::MainWindow::lineEdit_t_y_min, "-1,5", "-1,5", true},
+        {&Ui::MainWindow::lineEdit_t_y_min, "-", "-", false},
+        {&Ui::MainWindow::lineEdit_t_y_max, "1-2", "12", true},
+        {&Ui::MainWindow::lineEdit_x_copies_to_doc, "0", "", false},
+        {&Ui::MainWindow::lineEdit_x_copies_to_doc, "010", "10", true},
+        {&Ui::MainWindow::lineEdit_x_copies_to_doc, "10", "10", true},
+        {&Ui::MainWindow::lineEdit_x_copies_to_doc, "7,5", "75", true},
+    };
+    window->disable_on_start(true);
+    for (const Case& c : cases) {
+        QLineEdit* edit = ui->*c.field;
+        edit->clear();
+        QTest::keyClicks(edit, QString::fromUtf8(c.typed));
+        EXPECT_EQ(edit->text(), QString::fromUtf8(c.stands))
+            << qPrintable(edit->objectName()) << " typed " << c.typed;
+        EXPECT_EQ(edit->hasAcceptableInput(), c.acceptable) << c.typed;
+    }
+    EXPECT_EQ(vibsim::parse_limit(QStringLiteral("1,5")), 1.5);
+    EXPECT_EQ(vibsim::parse_limit(QStringLiteral("2,")), 2.0);
+    EXPECT_EQ(vibsim::parse_limit(QStringLiteral("-")), std::nullopt);
+    EXPECT_EQ(vibsim::parse_limit(QString()), std::nullopt);
+}
+
+TEST_F(WindowTest, CopiesFieldSetsTheBatchSizeAndGatesTheSaveButton) {
+    EXPECT_EQ(window->save_x_values, 5);
+    ui->lineEdit_x_copies_to_doc->clear();
+    EXPECT_FALSE(ui->pushButton_save_data_to_file->isEnabled());
+    EXPECT_EQ(window->save_x_values, 5);
+    QTest::keyClicks(ui->lineEdit_x_copies_to_doc, "7");
+    EXPECT_TRUE(ui->pushButton_save_data_to_file->isEnabled());
+    EXPECT_EQ(window->save_x_values, 7);
+    ui->lineEdit_x_copies_to_doc->setText(QStringLiteral("99999999999"));  // beyond an int
+    EXPECT_FALSE(ui->pushButton_save_data_to_file->isEnabled());
+    EXPECT_EQ(window->save_x_values, 7);
+}
+
+TEST_F(WindowTest, SamplingGateSwitchesTheImpactFaultsOffBelow7680Hz) {
+    QCheckBox* const boxes[] = {ui->checkBox_BPFO, ui->checkBox_BPFI, ui->checkBox_BSF,
+                                ui->checkBox_gearboxLocal};
+    for (QCheckBox* b : boxes) b->setChecked(true);
+    ui->checkBox_FTF->setChecked(true);
+
+    ui->spinBox_SamplingFreq->setValue(7679);
+    for (QCheckBox* b : boxes) {
+        EXPECT_FALSE(b->isChecked()) << qPrintable(b->objectName());
+        EXPECT_FALSE(b->isEnabled()) << qPrintable(b->objectName());
+    }
+    EXPECT_TRUE(ui->checkBox_FTF->isChecked());  // the cage lines are never gated
+    EXPECT_TRUE(ui->checkBox_FTF->isEnabled());
+
+    ui->spinBox_SamplingFreq->setValue(7680);
+    for (QCheckBox* b : boxes) {
+        EXPECT_FALSE(b->isChecked()) << qPrintable(b->objectName());
+        EXPECT_TRUE(b->isEnabled()) << qPrintable(b->objectName());
+    }
+
+    // Retyped digit by digit, 10000 passes through 1000 Hz: the switches end enabled, but
+    // the gate has cleared them on the way.
+    for (QCheckBox* b : boxes) b->setChecked(true);
+    ui->spinBox_SamplingFreq->selectAll();
+    QTest::keyClicks(ui->spinBox_SamplingFreq, "10000");
+    EXPECT_EQ(window->fs, 10000);
+    for (QCheckBox* b : boxes) {
+        EXPECT_FALSE(b->isChecked()) << qPrintable(b->objectName());
+        EXPECT_TRUE(b->isEnabled()) << qPrintable(b->objectName());
+    }
+
+    // The record length re-applies the gate too.
+    ui->spinBox_SamplingFreq->setValue(5000);
+    ui->spinBox_SamplingFreq->blockSignals(true);
+    ui->spinBox_SamplingFreq->setValue(20000);
+    ui->spinBox_SamplingFreq->blockSignals(false);
+    window->fs = 20000;
+    EXPECT_FALSE(ui->checkBox_BPFO->isEnabled());
+    ui->doubleSpinBox_t_max->setValue(0.5);
+    EXPECT_TRUE(ui->checkBox_BPFO->isEnabled());
+}
+
+// The enabled states of the new, running and stopped window.
+TEST_F(WindowTest, ControlsFollowTheLoopsStates) {
+    struct State {
+        const char* name;
+        bool start, acquisition, limits_and_marks, export_, timer;
+    };
+    auto check = [this](const State& s) {
+        EXPECT_EQ(ui->pushButton_start_loop->isEnabled(), s.start) << s.name;
+        for (QWidget* w : std::initializer_list<QWidget*>{
+                 ui->doubleSpinBox_t_max, ui->spinBox_SamplingFreq, ui->doubleSpinBox_InputFreq})
+            EXPECT_EQ(w->isEnabled(), s.acquisition)
+                << s.name << " " << qPrintable(w->objectName());
+        for (QWidget* w : std::initializer_list<QWidget*>{
+                 ui->lineEdit_t_x_min, ui->lineEdit_t_x_max, ui->lineEdit_t_y_min,
+                 ui->lineEdit_t_y_max, ui->lineEdit_f_x_min, ui->lineEdit_f_x_max,
+                 ui->lineEdit_f_y_min, ui->lineEdit_f_y_max, ui->checkBox_fault_marks})
+            EXPECT_EQ(w->isEnabled(), s.limits_and_marks)
+                << s.name << " " << qPrintable(w->objectName());
+        EXPECT_EQ(ui->pushButton_export->isEnabled(), s.export_) << s.name;
+        EXPECT_EQ(window->timer->isActive(), s.timer) << s.name;
+        EXPECT_TRUE(ui->pushButton_stop_loop->isEnabled()) << s.name;
+    };
+    check({"new", true, true, false, false, false});
+    // Stop before any start: no record exists, so export stays off with the limits.
+    window->stop_simulation();
+    check({"stopped before start", true, true, false, false, false});
+    EXPECT_FALSE(window->temp.second);
+
+    window->start_simulation();
+    check({"running", false, false, true, true, true});
+    ASSERT_TRUE(window->temp.second);  // the first record is there at once
+    EXPECT_EQ(window->temp.second->size(), 25600u);
+
+    window->stop_simulation();
+    check({"stopped", true, true, true, true, false});
+    EXPECT_TRUE(window->temp.second);  // the last cycle stays
+}
+
+TEST_F(WindowTest, TimerPeriodIsTheRecordLengthInMilliseconds) {
+    const std::pair<double, int> cases[] = {{2.01, 2009}, {0.5, 500}, {1.0, 1000}, {0.005, 5}};
+    for (const auto& [t_max, ms] : cases) {
+        ui->doubleSpinBox_t_max->setValue(t_max);
+        window->start_simulation();
+        EXPECT_EQ(window->timer->interval(), ms) << t_max;
+        EXPECT_EQ(window->timer_period_ms(), ms);
+        window->stop_simulation();
+    }
+}
+
+TEST_F(WindowTest, TicksRunACycleAndRedrawEveryRecordLength) {
+    ui->doubleSpinBox_t_max->setValue(0.05);
+    window->start_simulation();
+    const vibsim::Row first = window->temp.second;
+    QTest::qWait(200);  // about four periods of 50 ms
+    window->stop_simulation();
+    EXPECT_NE(window->temp.second, first);
+    EXPECT_EQ(window->temp.second->size(), 25600u * 5 / 100);
+    EXPECT_EQ(ui->MplWidget_2->canvas->line()->dataCount(), 1280);
+}
+
+TEST_F(WindowTest, GearFaultChecksTheGearPairSwitch) {
+    clear_faults();
+    ui->checkBox_gearboxDist->setChecked(true);
+    window->calc_functions();
+    EXPECT_TRUE(ui->checkBox_Gearbox->isChecked());
+    ASSERT_TRUE(window->gearbox_freqs);
+    EXPECT_NEAR(window->gearbox_freqs->f_mesh, 20 * window->gearbox_freqs->f_pin, 1e-9);
+
+    // It stays checked until the user clears it; a cycle without a gear fault keeps it clear.
+    ui->checkBox_gearboxDist->setChecked(false);
+    ui->checkBox_Gearbox->setChecked(false);
+    window->calc_functions();
+    EXPECT_FALSE(ui->checkBox_Gearbox->isChecked());
+}
+
+TEST_F(WindowTest, CycleReadsTheFormAndStoresItsResults) {
+    clear_faults();
+    ui->spinBox_SamplingFreq->setValue(1000);
+    ui->doubleSpinBox_t_max->setValue(1.0);
+    ui->spinBox_rolling_elements->setValue(12);
+    window->calc_functions();
+    ASSERT_TRUE(window->t && window->y);
+    EXPECT_EQ(window->t->size(), 1000u);
+    EXPECT_EQ(window->t->back(), 1.0);
+    EXPECT_EQ(window->f_plot.size(), 501u);
+    EXPECT_EQ(window->x_mag_plot.size(), 501u);
+    EXPECT_EQ(window->temp.first, window->t);
+    ASSERT_TRUE(window->bearing_freqs);
+    const double f0c = window->bearing_freqs->bpfo / (12 * 0.5 * (1 - 0.2));
+    EXPECT_NEAR(window->bearing_freqs->bpfi, 12 * f0c / 2 * 1.2, 1e-9);
+    EXPECT_GE(f0c, 25 * 0.95);
+    EXPECT_LT(f0c, 25 * 1.05);
+}
+
+TEST(ResourcePath, FallsBackToTheWorkingDirectory) {
+    const QString path = resource_path(QStringLiteral("no-such-resource.png"));
+    EXPECT_EQ(path, QDir::current().absoluteFilePath(QStringLiteral("no-such-resource.png")));
+}
+
+}  // namespace
