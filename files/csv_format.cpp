@@ -126,15 +126,19 @@ std::string format_value(double v) {
     return std::string(buf, format_value(v, buf));
 }
 
-void append_row(std::string& text, const double* values, std::size_t count, const char* eol) {
-    const std::size_t eol_len = std::strlen(eol);
-    const std::size_t start = text.size();
-    text.resize(start + count * (kMaxValueChars + 1) + eol_len);
-    char* out = &text[start];
+char* format_values(char* out, const double* values, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
         if (i) *out++ = ',';
         out = format_value(values[i], out);
     }
+    return out;
+}
+
+void append_row(std::string& text, const double* values, std::size_t count, const char* eol) {
+    const std::size_t eol_len = std::strlen(eol);
+    const std::size_t start = text.size();
+    text.resize(start + count * (kMaxValueChars + 1) + eol_len);
+    char* out = format_values(&text[start], values, count);
     std::memcpy(out, eol, eol_len);
     out += eol_len;
     text.resize(static_cast<std::size_t>(out - text.data()));

@@ -18,6 +18,10 @@ char* format_value(double v, char* out);
 
 std::string format_value(double v);
 
+// Writes the values separated by "," at out, which must have room for
+// count x (kMaxValueChars + 1) characters; returns the end of the text.
+char* format_values(char* out, const double* values, std::size_t count);
+
 // Appends one table row: the values separated by "," and the line break after the last.
 void append_row(std::string& text, const double* values, std::size_t count, const char* eol);
 

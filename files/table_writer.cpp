@@ -5,6 +5,12 @@
 #include <QSaveFile>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <memory>
+
+#ifdef __linux__
+#include <fcntl.h>
+#endif
 
 #include "csv_format.h"
 
@@ -35,28 +41,47 @@ WriteResult failure(const QString& path, const QFileDevice& file) {
                        .arg(path, reason(file.error()), file.errorString())};
 }
 
+// Asks the kernel to start writing what the file holds so far, without waiting, so that the
+// disk works while the next chunk is formatted and the final sync (QSaveFile's commit waits
+// for the data to reach the disk) has little left to do.
+void start_writeback(QFileDevice& file) {
+#ifdef __linux__
+    if (file.flush() && file.handle() >= 0)
+        ::sync_file_range(file.handle(), 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+    (void)file;
+#endif
+}
+
 // Formats the table row by row and hands the text to the device in chunks, so that only a
 // chunk of text is in memory at a time, whatever the table's size.
-bool write_rows(QIODevice& device, const Table& table) {
+bool write_rows(QFileDevice& device, const Table& table) {
     const char* eol = platform_eol();
+    const std::size_t eol_len = std::strlen(eol);
     constexpr std::size_t kPiece = 16384;  // values formatted at a time
-    std::string text;
-    text.reserve(kChunk + kPiece * (kMaxValueChars + 1));
-    auto flush = [&device, &text] {
-        const qint64 size = static_cast<qint64>(text.size());
-        const bool ok = device.write(text.data(), size) == size;
-        text.clear();
-        return ok;
+    // One buffer for a chunk of text and the longest piece after it; not a std::string,
+    // whose resizing would clear the room before every piece.
+    const std::size_t capacity = kChunk + kPiece * (kMaxValueChars + 1) + eol_len + 1;
+    const std::unique_ptr<char[]> buffer(new char[capacity]);
+    char* const begin = buffer.get();
+    char* out = begin;
+    auto flush = [&] {
+        const qint64 size = out - begin;
+        out = begin;
+        if (device.write(begin, size) != size) return false;
+        start_writeback(device);
+        return true;
     };
     for (const Row& row : table) {
         const double* v = row->data();
         const std::size_t n = row->size();
         for (std::size_t i = 0; i < n; i += kPiece) {
-            if (i) text.push_back(',');
-            append_row(text, v + i, std::min(kPiece, n - i), "");
-            if (text.size() >= kChunk && !flush()) return false;
+            if (i) *out++ = ',';
+            out = format_values(out, v + i, std::min(kPiece, n - i));
+            if (static_cast<std::size_t>(out - begin) >= kChunk && !flush()) return false;
         }
-        text += eol;
+        std::memcpy(out, eol, eol_len);
+        out += eol_len;
     }
     return flush();
 }

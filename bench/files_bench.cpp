@@ -1,0 +1,65 @@
+// Number formatting and writing of a batch table, in values per second.
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "csv_format.h"
+#include "cycle.h"
+#include "table_writer.h"
+
+namespace {
+
+// Twenty records of a cycle with every fault on, and their grid: real digits, not zeros.
+vibsim::Table batch_table() {
+    vibsim::CycleInputs in;
+    in.fs = 51200;
+    in.t_max = 1.0;
+    in.faults = {true, true, true, true, true, true, true, true, true, true, true};
+    vibsim::RandomSource rng(7);
+    vibsim::Table table;
+    for (int i = 0; i < 20; ++i) {
+        vibsim::CycleResult r = vibsim::simulate_record(in, rng);
+        if (i == 0) table.push_back(std::make_shared<const std::vector<double>>(r.t));
+        table.push_back(std::make_shared<const std::vector<double>>(std::move(r.y)));
+    }
+    return table;
+}
+
+std::int64_t value_count(const vibsim::Table& table) {
+    std::int64_t values = 0;
+    for (const vibsim::Row& row : table) values += static_cast<std::int64_t>(row->size());
+    return values;
+}
+
+// Formatting alone, into memory.
+void csv_format(benchmark::State& state) {
+    const vibsim::Table table = batch_table();
+    std::string text;
+    for (auto _ : state) {
+        for (const vibsim::Row& row : table) {
+            text.clear();
+            vibsim::append_row(text, row->data(), row->size(), "\n");
+            benchmark::DoNotOptimize(text.data());
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * value_count(table));
+}
+
+// Formatting and writing a file through QSaveFile, its sync to the disk included; timed by
+// the wall clock.
+void csv_write(benchmark::State& state) {
+    const vibsim::Table table = batch_table();
+    const QString path = QDir::temp().filePath(QStringLiteral("vibsim_bench.csv"));
+    for (auto _ : state) {
+        const vibsim::WriteResult r = vibsim::write_table(path, table);
+        if (!r.ok) state.SkipWithError(r.message.toUtf8().constData());
+    }
+    state.SetItemsProcessed(state.iterations() * value_count(table));
+    QFile::remove(path);
+}
+
+BENCHMARK(csv_format)->Name("CsvFormat/21x51200")->Unit(benchmark::kMillisecond);
+BENCHMARK(csv_write)->Name("CsvWrite/21x51200")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
