@@ -34,6 +34,9 @@ inline constexpr Range<int> contact_angle{0, 45, 0};
 inline constexpr Range<int> pinion{1, 500, 20};
 inline constexpr Range<int> gear{1, 500, 40};
 
+// Records per batch (the window's batch save, the generator's data set).
+inline constexpr Range<long long> records{1, 1000000000, 5};
+
 // Below this sampling frequency the impact faults (outer race, inner race, rolling
 // element, local gear fault) are switched off: their 3 kHz ring would alias.
 inline constexpr int impact_sampling_threshold = 7680;

@@ -1,0 +1,192 @@
+#include "generator.h"
+
+#include <QString>
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "csv_format.h"
+#include "cycle.h"
+#include "generator_options.h"
+#include "output_file.h"
+#include "random_source.h"
+#include "time_grid.h"
+
+#ifndef VIBSIM_VERSION
+#define VIBSIM_VERSION "0"
+#endif
+
+namespace vibsim {
+namespace {
+
+std::uint64_t splitmix64(std::uint64_t z) {
+    z += 0x9e3779b97f4a7c15ULL;
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+    return z ^ (z >> 31);
+}
+
+void print(std::FILE* stream, const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stream);
+    std::fflush(stream);
+}
+
+std::string number(double v) { return format_value(v); }
+
+std::string names_json(const std::vector<std::string>& names) {
+    std::string s = "[";
+    for (std::size_t i = 0; i < names.size(); ++i) s += (i ? ", \"" : "\"") + names[i] + "\"";
+    return s + "]";
+}
+
+// The metadata: the settings and the data set's seed once, then one entry per record,
+// streamed so that a long data set does not collect its labels in memory.
+class MetadataWriter {
+  public:
+    explicit MetadataWriter(OutputFile* file) : file_(file) {}
+    bool begin(const GeneratorOptions& o, std::uint64_t seed, std::size_t samples) {
+        const CycleInputs& in = o.inputs;
+        std::string s = "{\n  \"program\": \"vibsim-gen\",\n  \"version\": \"" VIBSIM_VERSION
+                        "\",\n  \"seed\": " +
+                        std::to_string(seed) + ",\n  \"settings\": {\n";
+        s += "    \"f0\": " + number(in.f0) + ",\n";
+        s += "    \"fs\": " + std::to_string(in.fs) + ",\n";
+        s += "    \"t_max\": " + number(in.t_max) + ",\n";
+        s += "    \"samples\": " + std::to_string(samples) + ",\n";
+        s += "    \"rolling_elements\": " + std::to_string(in.bearing.n) + ",\n";
+        s += "    \"ball_diameter\": " + std::to_string(static_cast<int>(in.bearing.d)) + ",\n";
+        s += "    \"pitch_diameter\": " + std::to_string(static_cast<int>(in.bearing.p)) + ",\n";
+        s += "    \"contact_angle\": " + std::to_string(static_cast<int>(in.bearing.theta_deg)) +
+             ",\n";
+        s += "    \"pinion\": " + std::to_string(in.gearbox.pinion) + ",\n";
+        s += "    \"gear\": " + std::to_string(in.gearbox.gear) + ",\n";
+        s += "    \"faults\": " + names_json(enabled_faults(in.faults)) + ",\n";
+        s += std::string("    \"mode\": \"") + (in.waveform_real ? "real" : "harmonic") + "\",\n";
+        s += "    \"records\": " + std::to_string(o.records);
+        if (o.only_record) s += ",\n    \"record\": " + std::to_string(*o.only_record);
+        s += "\n  },\n  \"records\": [";
+        return put(s);
+    }
+    bool record(long long index, std::uint64_t seed, const CycleResult& r, const FaultSwitches& f) {
+        FaultSwitches contained = f;
+        contained.gearbox = r.gearbox_on;
+        std::string s = first_ ? "\n" : ",\n";
+        first_ = false;
+        s += "    {\"index\": " + std::to_string(index) + ", \"seed\": " + std::to_string(seed) +
+             ", \"f0c\": " + number(r.f0c) + ", \"bpfo\": " + number(r.bearing_freqs.bpfo) +
+             ", \"bpfi\": " + number(r.bearing_freqs.bpfi) +
+             ", \"bsf\": " + number(r.bearing_freqs.bsf) +
+             ", \"ftf\": " + number(r.bearing_freqs.ftf) +
+             ", \"f_gear\": " + number(r.gearbox_freqs.f_gear) +
+             ", \"f_mesh\": " + number(r.gearbox_freqs.f_mesh) +
+             ", \"faults\": " + names_json(enabled_faults(contained)) + "}";
+        return put(s);
+    }
+    bool end() { return put("\n  ]\n}\n"); }
+
+  private:
+    bool put(const std::string& s) {
+        if (!file_) return true;
+        return file_->device().write(s.data(), static_cast<qint64>(s.size())) ==
+               static_cast<qint64>(s.size());
+    }
+    OutputFile* file_;
+    bool first_ = true;
+};
+
+// A line on a terminal that rewrites itself, at most a few times a second.
+class Progress {
+  public:
+    Progress(std::FILE* err, bool on, long long total) : err_(err), on_(on), total_(total) {}
+    void update(long long done) {
+        if (!on_) return;
+        const auto now = std::chrono::steady_clock::now();
+        if (done < total_ && now - last_ < std::chrono::milliseconds(200)) return;
+        last_ = now;
+        print(err_, "\rZáznam " + std::to_string(done) + " z " + std::to_string(total_) +
+                        (done == total_ ? "\n" : ""));
+    }
+
+  private:
+    std::FILE* err_;
+    bool on_;
+    long long total_;
+    std::chrono::steady_clock::time_point last_{};
+};
+
+// Discards both outputs: a failed run leaves nothing half written behind.
+int failed(std::FILE* err, const QString& message, OutputFile* csv, OutputFile* meta) {
+    if (csv) csv->discard();
+    if (meta) meta->discard();
+    print(err, message.toStdString() + "\n");
+    return 1;
+}
+
+}  // namespace
+
+std::uint64_t record_seed(std::uint64_t dataset_seed, std::uint64_t index) {
+    return splitmix64(dataset_seed ^ splitmix64(index));
+}
+
+int run_generator(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
+                  bool progress) {
+    const ParsedOptions parsed = parse_generator_options(args);
+    switch (parsed.action) {
+        case ParsedOptions::Action::Help:
+            print(out, generator_help());
+            return 0;
+        case ParsedOptions::Action::Version:
+            print(out, "vibsim-gen " VIBSIM_VERSION "\n");
+            return 0;
+        case ParsedOptions::Action::Error:
+            print(err, "vibsim-gen: " + parsed.message + "\n");
+            return 2;
+        case ParsedOptions::Action::Generate:
+            break;
+    }
+    const GeneratorOptions& o = parsed.options;
+
+    // Both outputs are opened before the first record: a name that cannot be written is bad
+    // input, refused before anything is made.
+    QString error;
+    std::unique_ptr<OutputFile> csv =
+        o.output.empty() ? OutputFile::wrap(out, &error)
+                         : OutputFile::open(QString::fromStdString(o.output), &error);
+    if (!csv) {
+        print(err, "vibsim-gen: " + error.toStdString() + "\n");
+        return 2;
+    }
+    std::unique_ptr<OutputFile> meta;
+    if (!o.metadata.empty()) {
+        meta = OutputFile::open(QString::fromStdString(o.metadata), &error);
+        if (!meta) {
+            csv->discard();
+            print(err, "vibsim-gen: " + error.toStdString() + "\n");
+            return 2;
+        }
+    }
+
+    const std::uint64_t seed = o.seed ? *o.seed : RandomSource::random_seed();
+    const std::vector<double> grid = make_time_grid(o.inputs.fs, o.inputs.t_max);
+    RowWriter rows(csv->device());
+    MetadataWriter labels(meta.get());
+    bool ok = rows.write_row(grid.data(), grid.size()) && labels.begin(o, seed, grid.size());
+
+    const long long first = o.only_record ? *o.only_record : 0;
+    const long long last = o.only_record ? *o.only_record + 1 : o.records;
+    Progress shown(err, progress, last - first);
+    for (long long k = first; k < last && ok; ++k) {
+        const std::uint64_t own = record_seed(seed, static_cast<std::uint64_t>(k));
+        RandomSource rng(own);
+        const CycleResult r = simulate_record(o.inputs, rng);
+        ok = rows.write_row(r.y.data(), r.y.size()) && labels.record(k, own, r, o.inputs.faults);
+        shown.update(k - first + 1);
+    }
+    ok = ok && rows.finish() && labels.end();
+    if (!ok) return failed(err, csv->failure(), csv.get(), meta.get());
+    if (!csv->commit(&error)) return failed(err, error, nullptr, meta.get());
+    if (meta && !meta->commit(&error)) return failed(err, error, nullptr, nullptr);
+    return 0;
+}
+
+}  // namespace vibsim

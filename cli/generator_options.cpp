@@ -1,0 +1,292 @@
+#include "generator_options.h"
+
+#include <charconv>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <sstream>
+
+#include "ranges.h"
+
+namespace vibsim {
+namespace {
+
+namespace R = ranges;
+
+struct FaultName {
+    const char* name;
+    bool FaultSwitches::*flag;
+};
+const FaultName kFaults[] = {
+    {"noise", &FaultSwitches::noise},
+    {"imbalance", &FaultSwitches::imbalance},
+    {"misalignment-parallel", &FaultSwitches::misalignment_parallel},
+    {"misalignment-angular", &FaultSwitches::misalignment_angular},
+    {"bpfo", &FaultSwitches::bpfo},
+    {"bpfi", &FaultSwitches::bpfi},
+    {"bsf", &FaultSwitches::bsf},
+    {"ftf", &FaultSwitches::ftf},
+    {"gearbox", &FaultSwitches::gearbox},
+    {"gearbox-dist", &FaultSwitches::gearbox_dist},
+    {"gearbox-local", &FaultSwitches::gearbox_local},
+};
+
+template <typename T>
+std::string text_of(T v) {
+    std::ostringstream s;
+    s << v;
+    return s.str();
+}
+
+// A whole number in [lo, hi], the whole text and nothing else.
+template <typename T>
+bool parse_integer(const std::string& text, T lo, T hi, T& out) {
+    const char* end = text.data() + text.size();
+    T v{};
+    const auto r = std::from_chars(text.data(), end, v);
+    if (r.ec != std::errc() || r.ptr != end || v < lo || v > hi) return false;
+    out = v;
+    return true;
+}
+
+// A decimal number with a dot, the whole text, in [lo, hi].
+bool parse_decimal(const std::string& text, double lo, double hi, double& out) {
+    const char* end = text.data() + text.size();
+    double v = 0;
+    const auto r = std::from_chars(text.data(), end, v, std::chars_format::fixed);
+    if (r.ec != std::errc() || r.ptr != end || !std::isfinite(v) || v < lo || v > hi) return false;
+    out = v;
+    return true;
+}
+
+std::string fault_list() {
+    std::string s;
+    for (const FaultName& f : kFaults) s += (s.empty() ? "" : ", ") + std::string(f.name);
+    return s;
+}
+
+struct Parser {
+    ParsedOptions result;
+    bool failed = false;
+
+    void fail(std::string message) {
+        if (failed) return;
+        failed = true;
+        result.action = ParsedOptions::Action::Error;
+        result.message = std::move(message);
+    }
+    template <typename T, typename Range>
+    void integer(const std::string& option, const std::string& value, const Range& r, T& out) {
+        if (!parse_integer<T>(value, static_cast<T>(r.min), static_cast<T>(r.max), out))
+            fail("Volba " + option + " přijímá celé číslo od " + text_of(r.min) + " do " +
+                 text_of(r.max) + ", zadáno: \"" + value + "\".");
+    }
+    void decimal(const std::string& option, const std::string& value, const R::Range<double>& r,
+                 double& out, const char* unit) {
+        if (!parse_decimal(value, r.min, r.max, out))
+            fail("Volba " + option + " přijímá číslo od " + text_of(r.min) + " do " +
+                 text_of(r.max) + " " + unit + " (desetinná tečka), zadáno: \"" + value + "\".");
+    }
+    void faults(const std::string& value, FaultSwitches& out) {
+        out = FaultSwitches{};
+        std::size_t start = 0;
+        while (start <= value.size() && !value.empty()) {
+            const std::size_t comma = value.find(',', start);
+            const std::string name =
+                value.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+            bool known = false;
+            for (const FaultName& f : kFaults)
+                if (name == f.name) {
+                    out.*f.flag = true;
+                    known = true;
+                }
+            if (!known) {
+                fail("Volba --faults: neznámá porucha \"" + name + "\"; možné jsou: " +
+                     fault_list() + " (oddělené čárkou, prázdný seznam: žádná).");
+                return;
+            }
+            if (comma == std::string::npos) break;
+            start = comma + 1;
+        }
+    }
+};
+
+}  // namespace
+
+const std::vector<std::string>& fault_names() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> v;
+        for (const FaultName& f : kFaults) v.emplace_back(f.name);
+        return v;
+    }();
+    return names;
+}
+
+std::vector<std::string> enabled_faults(const FaultSwitches& sw) {
+    std::vector<std::string> v;
+    for (const FaultName& f : kFaults)
+        if (sw.*f.flag) v.emplace_back(f.name);
+    return v;
+}
+
+ParsedOptions parse_generator_options(const std::vector<std::string>& args) {
+    Parser p;
+    GeneratorOptions& o = p.result.options;
+    CycleInputs& in = o.inputs;
+    // The window's defaults: its form's values, imbalance and a running gear pair, harmonic.
+    in.f0 = R::input_freq.value;
+    in.fs = R::sampling_freq.value;
+    in.t_max = R::t_max.value;
+    in.bearing = {R::rolling_elements.value, double(R::ball_diameter.value),
+                  double(R::pitch_diameter.value), double(R::contact_angle.value)};
+    in.gearbox = {R::pinion.value, R::gear.value};
+    in.faults = FaultSwitches{};
+    in.faults.imbalance = true;
+    in.faults.gearbox = true;
+    in.waveform_real = false;
+    o.records = R::records.value;
+
+    int ball = R::ball_diameter.value, pitch = R::pitch_diameter.value;
+    int n = in.bearing.n, angle = R::contact_angle.value;
+    using Handler = std::function<void(const std::string& option, const std::string& value)>;
+    const std::map<std::string, Handler> with_value = {
+        {"--f0", [&](auto& k, auto& v) { p.decimal(k, v, R::input_freq, in.f0, "Hz"); }},
+        {"--fs", [&](auto& k, auto& v) { p.integer(k, v, R::sampling_freq, in.fs); }},
+        {"--t-max", [&](auto& k, auto& v) { p.decimal(k, v, R::t_max, in.t_max, "s"); }},
+        {"--rolling-elements", [&](auto& k, auto& v) { p.integer(k, v, R::rolling_elements, n); }},
+        {"--ball-diameter", [&](auto& k, auto& v) { p.integer(k, v, R::ball_diameter, ball); }},
+        {"--pitch-diameter", [&](auto& k, auto& v) { p.integer(k, v, R::pitch_diameter, pitch); }},
+        {"--contact-angle", [&](auto& k, auto& v) { p.integer(k, v, R::contact_angle, angle); }},
+        {"--pinion", [&](auto& k, auto& v) { p.integer(k, v, R::pinion, in.gearbox.pinion); }},
+        {"--gear", [&](auto& k, auto& v) { p.integer(k, v, R::gear, in.gearbox.gear); }},
+        {"--faults", [&](auto&, auto& v) { p.faults(v, in.faults); }},
+        {"--mode",
+         [&](auto& k, auto& v) {
+             if (v == "real" || v == "harmonic")
+                 in.waveform_real = v == "real";
+             else
+                 p.fail("Volba " + k + " přijímá real nebo harmonic, zadáno: \"" + v + "\".");
+         }},
+        {"--records", [&](auto& k, auto& v) { p.integer(k, v, R::records, o.records); }},
+        {"--seed",
+         [&](auto& k, auto& v) {
+             std::uint64_t s = 0;
+             if (parse_integer<std::uint64_t>(v, 0, UINT64_MAX, s))
+                 o.seed = s;
+             else
+                 p.fail("Volba " + k +
+                        " přijímá celé číslo od 0 do 18446744073709551615, "
+                        "zadáno: \"" +
+                        v + "\".");
+         }},
+        {"--record",
+         [&](auto& k, auto& v) {
+             long long index = 0;
+             if (parse_integer<long long>(v, 0, R::records.max - 1, index))
+                 o.only_record = index;
+             else
+                 p.fail("Volba " + k + " přijímá pořadí záznamu od 0, zadáno: \"" + v + "\".");
+         }},
+        {"--output", [&](auto&, auto& v) { o.output = v; }},
+        {"--metadata", [&](auto&, auto& v) { o.metadata = v; }},
+    };
+
+    p.result.action = ParsedOptions::Action::Generate;
+    for (std::size_t i = 0; i < args.size() && !p.failed; ++i) {
+        std::string option = args[i], value;
+        if (option == "--help" || option == "-h") return {ParsedOptions::Action::Help, o, {}};
+        if (option == "--version") return {ParsedOptions::Action::Version, o, {}};
+        if (option == "-o") option = "--output";
+        const std::size_t eq = option.find('=');
+        const bool inline_value = option.rfind("--", 0) == 0 && eq != std::string::npos;
+        if (inline_value) {
+            value = option.substr(eq + 1);
+            option = option.substr(0, eq);
+        }
+        const auto handler = with_value.find(option);
+        if (handler == with_value.end()) {
+            p.fail("Neznámá volba \"" + args[i] + "\". Přehled voleb: vibsim-gen --help");
+            break;
+        }
+        if (!inline_value) {
+            if (i + 1 >= args.size()) {
+                p.fail("Volba " + option + " potřebuje hodnotu.");
+                break;
+            }
+            value = args[++i];
+        }
+        handler->second(option, value);
+    }
+    if (p.failed) return p.result;
+
+    in.bearing = {n, double(ball), double(pitch), double(angle)};
+    if (ball >= pitch)
+        p.fail("Průměr valivého tělesa (--ball-diameter " + text_of(ball) +
+               " mm) musí být menší než roztečný průměr (--pitch-diameter " + text_of(pitch) +
+               " mm).");
+    const FaultSwitches& f = in.faults;
+    if ((f.bpfo || f.bpfi || f.bsf || f.gearbox_local) && in.fs < R::impact_sampling_threshold)
+        p.fail(
+            "Poruchy bpfo, bpfi, bsf a gearbox-local potřebují vzorkovací frekvenci (--fs) "
+            "alespoň " +
+            text_of(R::impact_sampling_threshold) + " Hz, zadáno " + text_of(in.fs) + " Hz.");
+    if (o.only_record && *o.only_record >= o.records)
+        p.fail("Volba --record přijímá pořadí od 0 do " + text_of(o.records - 1) +
+               " (počet záznamů --records je " + text_of(o.records) + ").");
+    if (!o.output.empty() && o.output == o.metadata)
+        p.fail("Volby --output a --metadata musí jmenovat různé soubory.");
+    return p.result;
+}
+
+std::string generator_help() {
+    std::ostringstream s;
+    s << "Použití: vibsim-gen [VOLBY]\n"
+         "Vytvoří sadu syntetických vibračních záznamů rotačního stroje (hřídel, valivé ložisko,\n"
+         "ozubený převod) se zvolenými poruchami a zapíše je jako tabulku CSV: řádek 0 je časová\n"
+         "osa v sekundách, každý další řádek jeden záznam. Stejné volby a stejné semínko dávají\n"
+         "bajtově stejný výstup. Desetinná čísla se zadávají s tečkou.\n\n"
+         "Sběr dat:\n"
+      << "  --f0 HZ                vstupní (jmenovitá) frekvence hřídele, " << R::input_freq.min
+      << " až " << R::input_freq.max << " Hz (výchozí " << R::input_freq.value << ")\n"
+      << "  --fs HZ                vzorkovací frekvence, " << R::sampling_freq.min << " až "
+      << R::sampling_freq.max << " Hz (výchozí " << R::sampling_freq.value << ")\n"
+      << "  --t-max S              délka záznamu, " << R::t_max.min << " až " << R::t_max.max
+      << " s (výchozí " << R::t_max.value << ")\n"
+      << "Ložisko:\n"
+      << "  --rolling-elements N   počet valivých těles, " << R::rolling_elements.min << " až "
+      << R::rolling_elements.max << " (výchozí " << R::rolling_elements.value << ")\n"
+      << "  --ball-diameter MM     průměr valivého tělesa, " << R::ball_diameter.min << " až "
+      << R::ball_diameter.max << " mm, menší než roztečný (výchozí " << R::ball_diameter.value
+      << ")\n"
+      << "  --pitch-diameter MM    roztečný průměr, " << R::pitch_diameter.min << " až "
+      << R::pitch_diameter.max << " mm (výchozí " << R::pitch_diameter.value << ")\n"
+      << "  --contact-angle DEG    stykový úhel, " << R::contact_angle.min << " až "
+      << R::contact_angle.max << "° (výchozí " << R::contact_angle.value << ")\n"
+      << "Převodovka:\n"
+      << "  --pinion TEETH         zuby pastorku (vstup), " << R::pinion.min << " až "
+      << R::pinion.max << " (výchozí " << R::pinion.value << ")\n"
+      << "  --gear TEETH           zuby výstupního kola, " << R::gear.min << " až " << R::gear.max
+      << " (výchozí " << R::gear.value << ")\n"
+      << "Poruchy a průběh:\n"
+      << "  --faults LIST          poruchy oddělené čárkou, prázdný seznam: žádná\n"
+      << "                         (" << fault_list() << ";\n"
+      << "                         výchozí imbalance,gearbox); bpfo, bpfi, bsf a gearbox-local\n"
+      << "                         potřebují --fs alespoň " << R::impact_sampling_threshold
+      << " Hz\n"
+      << "  --mode real|harmonic   real: ložiskové vady jen jako rázy; harmonic: rázy\n"
+         "                         a spektrální čáry vady (výchozí harmonic)\n"
+         "Sada:\n"
+      << "  --records N            počet záznamů, " << R::records.min << " až " << R::records.max
+      << " (výchozí " << R::records.value << ")\n"
+      << "  --seed S               semínko sady, celé číslo 0 až 18446744073709551615;\n"
+         "                         bez něj se vylosuje a zapíše do metadat\n"
+         "  --record K             vytvoří jen záznam K (od 0) sady, stejný jako v celé sadě\n"
+         "  -o, --output FILE      soubor CSV (bez volby standardní výstup)\n"
+         "  --metadata FILE        soubor JSON s nastavením, semínky a frekvencemi záznamů\n"
+         "  -h, --help             tento přehled\n"
+         "  --version              verze programu\n\n"
+         "Chybné volby ukončí program s kódem 2 dřív, než cokoli zapíše.\n";
+    return s.str();
+}
+
+}  // namespace vibsim

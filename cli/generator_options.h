@@ -1,0 +1,38 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cycle.h"
+
+namespace vibsim {
+
+// Everything the generator is told on its command line.
+struct GeneratorOptions {
+    CycleInputs inputs;  // acquisition, bearing, gear pair, faults and mode
+    long long records = 5;
+    std::optional<std::uint64_t> seed;     // none: one is drawn and written to the metadata
+    std::optional<long long> only_record;  // make only this record of the set
+    std::string output;                    // empty: standard output
+    std::string metadata;                  // empty: none
+};
+
+struct ParsedOptions {
+    enum class Action { Generate, Help, Version, Error };
+    Action action = Action::Error;
+    GeneratorOptions options;
+    std::string message;  // Czech, for Error: the option and what it accepts
+};
+
+// Reads the arguments (without the program's name). Decimal values take a dot.
+ParsedOptions parse_generator_options(const std::vector<std::string>& args);
+
+// The fault names of --faults, in the order of the cycle's components.
+const std::vector<std::string>& fault_names();
+// The names of the faults switched on in f (the gear pair as "gearbox").
+std::vector<std::string> enabled_faults(const FaultSwitches& f);
+
+std::string generator_help();
+
+}  // namespace vibsim
