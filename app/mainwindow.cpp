@@ -297,6 +297,22 @@ vibsim::GearboxSpecs MainWindow::update_gearbox() const {
     return {ui->spinBox_pinion->value(), ui->spinBox_gear->value()};
 }
 
+vibsim::FaultSwitches MainWindow::read_switches() const {
+    vibsim::FaultSwitches f;
+    f.noise = ui->checkBox_Noise->isChecked();
+    f.imbalance = ui->checkBox_Imbalance->isChecked();
+    f.misalignment_parallel = ui->checkBox_MisalignmentP->isChecked();
+    f.misalignment_angular = ui->checkBox_MisalignmentA->isChecked();
+    f.bpfo = ui->checkBox_BPFO->isChecked();
+    f.bpfi = ui->checkBox_BPFI->isChecked();
+    f.bsf = ui->checkBox_BSF->isChecked();
+    f.ftf = ui->checkBox_FTF->isChecked();
+    f.gearbox = ui->checkBox_Gearbox->isChecked();
+    f.gearbox_dist = ui->checkBox_gearboxDist->isChecked();
+    f.gearbox_local = ui->checkBox_gearboxLocal->isChecked();
+    return f;
+}
+
 std::pair<Row, Row> MainWindow::calc_functions() { return calc_functions({f0, fs, t_max}); }
 
 std::pair<Row, Row> MainWindow::calc_functions(const Acquisition& acquisition) {
@@ -307,17 +323,7 @@ std::pair<Row, Row> MainWindow::calc_functions(const Acquisition& acquisition) {
     in.waveform_real = ui->radioButton_Real->isChecked();
     in.bearing = update_bearing();
     in.gearbox = update_gearbox();
-    in.faults.noise = ui->checkBox_Noise->isChecked();
-    in.faults.imbalance = ui->checkBox_Imbalance->isChecked();
-    in.faults.misalignment_parallel = ui->checkBox_MisalignmentP->isChecked();
-    in.faults.misalignment_angular = ui->checkBox_MisalignmentA->isChecked();
-    in.faults.bpfo = ui->checkBox_BPFO->isChecked();
-    in.faults.bpfi = ui->checkBox_BPFI->isChecked();
-    in.faults.bsf = ui->checkBox_BSF->isChecked();
-    in.faults.ftf = ui->checkBox_FTF->isChecked();
-    in.faults.gearbox = ui->checkBox_Gearbox->isChecked();
-    in.faults.gearbox_dist = ui->checkBox_gearboxDist->isChecked();
-    in.faults.gearbox_local = ui->checkBox_gearboxLocal->isChecked();
+    in.faults = read_switches();
 
     vibsim::CycleResult r = vibsim::simulate_cycle(in, rng_, spectrum_);
     // A gear fault runs the gear pair: the switch shows it from now on.
@@ -342,31 +348,10 @@ void MainWindow::switch_toolbar() {
 
 bool MainWindow::graph_vertical_lines() {
     if (!ui->checkBox_fault_marks->isChecked()) return false;
-    vibsim::MarkInputs in;
-    in.imbalance = ui->checkBox_Imbalance->isChecked();
-    in.misalignment_parallel = ui->checkBox_MisalignmentP->isChecked();
-    in.misalignment_angular = ui->checkBox_MisalignmentA->isChecked();
-    in.bpfo = ui->checkBox_BPFO->isChecked();
-    in.bpfi = ui->checkBox_BPFI->isChecked();
-    in.bsf = ui->checkBox_BSF->isChecked();
-    in.ftf = ui->checkBox_FTF->isChecked();
-    in.gearbox = ui->checkBox_Gearbox->isChecked();
-    in.f0 = f0;
-    // The bearing and gear marks stand where the last cycle put those frequencies; before
-    // any cycle there is nothing to mark them at.
-    if (!bearing_freqs) in.bpfo = in.bpfi = in.bsf = in.ftf = false;
-    if (!gearbox_freqs) in.gearbox = false;
-    if (bearing_freqs) {
-        in.bpfo_freq = bearing_freqs->bpfo;
-        in.bpfi_freq = bearing_freqs->bpfi;
-        in.bsf_freq = bearing_freqs->bsf;
-        in.ftf_freq = bearing_freqs->ftf;
-    }
-    if (gearbox_freqs) {
-        in.f_gear = gearbox_freqs->f_gear;
-        in.f_mesh = gearbox_freqs->f_mesh;
-    }
-    const std::vector<vibsim::FaultMark> marks = vibsim::fault_marks(in);
+    // The shaft marks stand at the nominal frequency, the bearing and gear marks where the
+    // last cycle put those frequencies.
+    const std::vector<vibsim::FaultMark> marks =
+        vibsim::fault_marks({read_switches(), f0, bearing_freqs, gearbox_freqs});
     for (const vibsim::FaultMark& m : marks) ui->MplWidget->canvas->axvline(m);
     return !marks.empty();
 }

@@ -61,6 +61,8 @@ class MainWindow : public QMainWindow {
     std::pair<vibsim::Row, vibsim::Row> calc_functions(const Acquisition& acquisition);
     vibsim::BearingSpecs update_bearing() const;
     vibsim::GearboxSpecs update_gearbox() const;
+    // The fault switches as they stand.
+    vibsim::FaultSwitches read_switches() const;
 
     // Plot panes.
     void update_graph();

@@ -1,7 +1,10 @@
 #pragma once
 #include <QColor>
 #include <QString>
+#include <optional>
 #include <vector>
+
+#include "cycle.h"
 
 namespace vibsim {
 
@@ -13,19 +16,13 @@ struct FaultMark {
     QString label;       // empty: kept out of the legend
 };
 
-// The fault switches that carry marks, and the frequencies the marks stand at.
+// The fault switches, and the frequencies the marks stand at.
 struct MarkInputs {
-    bool imbalance = false;
-    bool misalignment_parallel = false;
-    bool misalignment_angular = false;
-    bool bpfo = false;
-    bool bpfi = false;
-    bool bsf = false;
-    bool ftf = false;
-    bool gearbox = false;
-    double f0 = 0;  // the nominal shaft frequency, not the cycle's jittered one
-    double bpfo_freq = 0, bpfi_freq = 0, bsf_freq = 0, ftf_freq = 0;  // of the last cycle
-    double f_gear = 0, f_mesh = 0;                                    // of the last cycle
+    FaultSwitches faults;  // noise and the gear faults have no marks of their own
+    double f0 = 0;         // the nominal shaft frequency, not the cycle's jittered one
+    // The last cycle's frequencies; before the first cycle there is nothing to mark.
+    std::optional<BearingFreqs> bearing;
+    std::optional<GearboxFreqs> gearbox;
 };
 
 // The marks of every enabled fault, in the order they are drawn and listed in the legend.

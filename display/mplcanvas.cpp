@@ -33,10 +33,14 @@ MplCanvas::MplCanvas(QWidget* parent) : QCustomPlot(parent) {
     plotLayout()->addElement(0, 0, title_);
     setAutoAddPlottableToLegend(false);
     axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignRight);
-    // Large records stay live: QCustomPlot draws a min/max envelope per pixel column.
     setPlottingHints(QCP::phCacheLabels);
     setNoAntialiasingOnDrag(true);
+    new_line();
+}
+
+void MplCanvas::new_line() {
     line_ = addGraph();
+    // Large records stay live: QCustomPlot draws a min/max envelope per pixel column.
     line_->setAdaptiveSampling(true);
     line_->setPen(QPen(QColor(31, 119, 180), 1.0));
 }
@@ -49,9 +53,7 @@ void MplCanvas::clear_axes() {
     marks_.clear();
     xAxis->setRangeReversed(false);
     yAxis->setRangeReversed(false);
-    line_ = addGraph();
-    line_->setAdaptiveSampling(true);
-    line_->setPen(QPen(QColor(31, 119, 180), 1.0));
+    new_line();
 }
 
 void MplCanvas::plot(const std::vector<double>& x, const std::vector<double>& y,

@@ -58,6 +58,8 @@ class MplCanvas : public QCustomPlot {
     void redrawn();
 
   private:
+    void new_line();
+
     QCPTextElement* title_ = nullptr;
     QCPGraph* line_ = nullptr;
     std::vector<FaultMark> marks_;

@@ -49,6 +49,23 @@ QDoubleSpinBox* limit_box(double value) {
     return box;
 }
 
+// Lays the dialog's widgets out in a column under each other, with OK and Cancel below, and
+// runs it; true when it was accepted.
+bool run_dialog(QDialog& dialog, std::initializer_list<QObject*> parts) {
+    auto* layout = new QVBoxLayout(&dialog);
+    for (QObject* part : parts) {
+        if (auto* sub = qobject_cast<QLayout*>(part))
+            layout->addLayout(sub);
+        else
+            layout->addWidget(static_cast<QWidget*>(part));
+    }
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    return dialog.exec() == QDialog::Accepted;
+}
+
 }  // namespace
 
 NavigationToolbar::NavigationToolbar(MplCanvas* canvas, QWidget* parent)
@@ -200,13 +217,7 @@ void NavigationToolbar::configure_margins() {
         connect(automatic, &QCheckBox::toggled, boxes[i], &QWidget::setDisabled);
         form->addRow(QString::fromUtf8(names[i]), boxes[i]);
     }
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    auto* layout = new QVBoxLayout(&dialog);
-    layout->addLayout(form);
-    layout->addWidget(buttons);
-    if (dialog.exec() != QDialog::Accepted) return;
+    if (!run_dialog(dialog, {form})) return;
     if (automatic->isChecked()) {
         rect->setAutoMargins(QCP::msAll);
     } else {
@@ -269,14 +280,7 @@ void NavigationToolbar::edit_axes() {
     curve_form->addRow(QStringLiteral("Barva"), color);
     curve_form->addRow(QStringLiteral("Šířka [px]"), width);
     curve_form->addRow(QStringLiteral("Styl čáry"), style);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    auto* layout = new QVBoxLayout(&dialog);
-    layout->addWidget(axes);
-    layout->addWidget(curve);
-    layout->addWidget(buttons);
-    if (dialog.exec() != QDialog::Accepted) return;
+    if (!run_dialog(dialog, {axes, curve})) return;
 
     canvas_->set_title(title->text());
     canvas_->set_xlabel(xlabel->text());

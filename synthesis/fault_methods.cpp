@@ -12,6 +12,21 @@ namespace {
 constexpr double kPi = 3.14159265358979323846264338327950;
 constexpr double kGearRing = 2000.0;  // ring of a local tooth fault, Hz
 
+// Lines at h x f + k x f_side for the harmonics h = 1 .. H and the sidebands k = -K .. K,
+// amplitude harm[h - 1] x side[k + K]: the spectral family of a modulated bearing defect.
+template <std::size_t H, std::size_t S>
+std::vector<Tone> sideband_family(double f, const double (&harm)[H], double f_side,
+                                  const double (&side)[S]) {
+    static_assert(S % 2 == 1, "sidebands lie symmetrically around each harmonic");
+    const int k_max = static_cast<int>(S / 2);
+    std::vector<Tone> tones;
+    for (std::size_t h = 1; h <= H; ++h)
+        for (int k = -k_max; k <= k_max; ++k)
+            tones.push_back(
+                {static_cast<double>(h) * f + k * f_side, harm[h - 1] * side[k + k_max]});
+    return tones;
+}
+
 }  // namespace
 
 FaultMethods::FaultMethods(double f0c, const std::vector<double>& t_, int fs_, double tmax_,
@@ -116,13 +131,10 @@ void FaultMethods::bearing_bpfi(std::vector<double>& acc) const {
     add_bearing_train(train, bpfi, 1.0);
     add_modulated(acc, train, bearing_inner_wf, 10.0);
     if (!waveform_type) {
+        // Three harmonics of BPFI with sidebands at the shaft frequency.
         static constexpr double kHarm[3] = {1.2, 0.7, 0.4};
         static constexpr double kSide[5] = {0.2, 0.5, 1.0, 0.5, 0.2};
-        std::vector<Tone> tones;
-        for (int h = 1; h <= 3; ++h)
-            for (int k = -2; k <= 2; ++k)
-                tones.push_back({h * bpfi + k * f0, kHarm[h - 1] * kSide[k + 2]});
-        add_harmonic_sum(acc, step_, tones);
+        add_harmonic_sum(acc, step_, sideband_family(bpfi, kHarm, f0, kSide));
     }
 }
 
@@ -132,13 +144,10 @@ void FaultMethods::bearing_bsf(std::vector<double>& acc) const {
     add_bearing_train(train, bsf, -1.0);
     add_modulated(acc, train, harmonic_sum(samples(), step_, {{ftf, 1.0}}), 10.0);
     if (!waveform_type) {
+        // Four harmonics of BSF with sidebands at the cage frequency.
         static constexpr double kHarm[4] = {1.2, 0.9, 0.7, 0.5};
         static constexpr double kSide[3] = {0.4, 1.0, 0.4};
-        std::vector<Tone> tones;
-        for (int h = 1; h <= 4; ++h)
-            for (int k = -1; k <= 1; ++k)
-                tones.push_back({h * bsf + k * ftf, kHarm[h - 1] * kSide[k + 1]});
-        add_harmonic_sum(acc, step_, tones);
+        add_harmonic_sum(acc, step_, sideband_family(bsf, kHarm, ftf, kSide));
     }
 }
 

@@ -240,6 +240,13 @@ TEST(GeneratorOptions, RangesAreRefusedJustOutsideAndAcceptedAtTheirEnds) {
                             {"--ball-diameter", "40"}};  // the pitch is 40 by default
     for (const Args& a : outside)
         EXPECT_EQ(vibsim::parse_generator_options(a).action, ParsedOptions::Action::Error) << a[1];
+    // --record runs from 0 to the set's last record.
+    for (const char* k : {"0", "2"})
+        EXPECT_EQ(vibsim::parse_generator_options({"--records", "3", "--record", k}).action,
+                  ParsedOptions::Action::Generate);
+    for (const char* k : {"-1", "3"})
+        EXPECT_EQ(vibsim::parse_generator_options({"--records", "3", "--record", k}).action,
+                  ParsedOptions::Action::Error);
 }
 
 TEST_F(GeneratorTest, BadInputIsRefusedWithStatusTwoBeforeAnythingIsWritten) {
