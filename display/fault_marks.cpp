@@ -13,36 +13,41 @@ void harmonics(std::vector<FaultMark>& out, double f, int last, const char* colo
         out.push_back({h * f, c, Qt::DotLine, h == 2 ? multiples_label : QString()});
 }
 
+// One fault's marks: its switch, where its frequency comes from, the highest multiple
+// marked, the colour and the two legend labels.
+struct MarkRow {
+    bool FaultSwitches::*on;
+    double BearingFreqs::*freq;  // null: the shaft frequency
+    int last;
+    const char* color;
+    const char* first_label;
+    const char* multiples_label;
+};
+
+const MarkRow kRows[] = {
+    {&FaultSwitches::imbalance, nullptr, 2, "gold", "Nevyváženost x1", "Nevyváženost x2"},
+    {&FaultSwitches::misalignment_parallel, nullptr, 3, "green", "Paralelní nesouosost x1",
+     "Paralelní nesouosost x2-x3"},
+    {&FaultSwitches::misalignment_angular, nullptr, 3, "lime", "Úhlová nesouosost x1",
+     "Úhlová nesouosost x2-x3"},
+    {&FaultSwitches::bpfo, &BearingFreqs::bpfo, 4, "blue", "BPFO x1", "BPFO x2-x4"},
+    {&FaultSwitches::bpfi, &BearingFreqs::bpfi, 3, "cyan", "BPFI x1", "BPFI x2-x3"},
+    {&FaultSwitches::bsf, &BearingFreqs::bsf, 4, "darkviolet", "BSF", "BSF x2-x4"},
+    {&FaultSwitches::ftf, &BearingFreqs::ftf, 4, "deeppink", "FTF x1", "FTF x2-x4"},
+};
+
 }  // namespace
 
 std::vector<FaultMark> fault_marks(const MarkInputs& in) {
     std::vector<FaultMark> m;
-    const FaultSwitches& f = in.faults;
-    if (f.imbalance)
-        harmonics(m, in.f0, 2, "gold", QStringLiteral("Nevyváženost x1"),
-                  QStringLiteral("Nevyváženost x2"));
-    if (f.misalignment_parallel)
-        harmonics(m, in.f0, 3, "green", QStringLiteral("Paralelní nesouosost x1"),
-                  QStringLiteral("Paralelní nesouosost x2-x3"));
-    if (f.misalignment_angular)
-        harmonics(m, in.f0, 3, "lime", QStringLiteral("Úhlová nesouosost x1"),
-                  QStringLiteral("Úhlová nesouosost x2-x3"));
-    if (in.bearing) {
-        const BearingFreqs& b = *in.bearing;
-        if (f.bpfo)
-            harmonics(m, b.bpfo, 4, "blue", QStringLiteral("BPFO x1"),
-                      QStringLiteral("BPFO x2-x4"));
-        if (f.bpfi)
-            harmonics(m, b.bpfi, 3, "cyan", QStringLiteral("BPFI x1"),
-                      QStringLiteral("BPFI x2-x3"));
-        if (f.bsf)
-            harmonics(m, b.bsf, 4, "darkviolet", QStringLiteral("BSF"),
-                      QStringLiteral("BSF x2-x4"));
-        if (f.ftf)
-            harmonics(m, b.ftf, 4, "deeppink", QStringLiteral("FTF x1"),
-                      QStringLiteral("FTF x2-x4"));
+    for (const MarkRow& row : kRows) {
+        if (!(in.faults.*row.on)) continue;
+        if (row.freq && !in.bearing) continue;
+        const double f = row.freq ? (*in.bearing).*row.freq : in.f0;
+        harmonics(m, f, row.last, row.color, QString::fromUtf8(row.first_label),
+                  QString::fromUtf8(row.multiples_label));
     }
-    if (f.gearbox && in.gearbox) {
+    if (in.faults.gearbox && in.gearbox) {
         m.push_back({in.gearbox->f_mesh, QColor(QLatin1String("peru")), Qt::SolidLine,
                      QStringLiteral("Zubová frekvence")});
         m.push_back({in.gearbox->f_gear, QColor(QLatin1String("sandybrown")), Qt::SolidLine,
