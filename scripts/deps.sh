@@ -2,7 +2,7 @@
 # (only those that are missing, so a second run does nothing).
 VIBSIM_PACKAGES=(
   build-essential cmake pkg-config
-  qtbase5-dev libqcustomplot-dev qttranslations5-l10n
+  qtbase5-dev libqcustomplot-dev qttranslations5-l10n fonts-dejavu-core
   libfftw3-dev libpcg-cpp-dev libfmt-dev
   libgtest-dev libbenchmark-dev
 )
