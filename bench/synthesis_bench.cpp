@@ -57,8 +57,8 @@ void spectrum_only(benchmark::State& state) {
 }
 
 #define VIBSIM_SIZES Arg(10000)->Arg(51200)->Arg(1000000)->Unit(benchmark::kMillisecond)
-BENCHMARK_CAPTURE(cycle, harmonic, false)->VIBSIM_SIZES;
-BENCHMARK_CAPTURE(cycle, real, true)->VIBSIM_SIZES;
+BENCHMARK_CAPTURE(cycle, harmonic, false)->Name("Cycle/harmonic")->VIBSIM_SIZES;
+BENCHMARK_CAPTURE(cycle, real, true)->Name("Cycle/real")->VIBSIM_SIZES;
 BENCHMARK(spectrum_only)->Name("Spectrum")->VIBSIM_SIZES;
 
 }  // namespace
