@@ -1,7 +1,7 @@
 # Sourced by scripts/run and scripts/test: installs the Debian packages VibSim needs
 # (only those that are missing, so a second run does nothing).
 VIBSIM_PACKAGES=(
-  build-essential cmake pkg-config
+  build-essential cmake pkg-config git clang-format
   qtbase5-dev libqcustomplot-dev qttranslations5-l10n fonts-dejavu-core
   libfftw3-dev libpcg-cpp-dev libfmt-dev
   libgtest-dev libbenchmark-dev
