@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "available_memory.h"
 #include "fault_marks.h"
@@ -462,16 +463,29 @@ void MainWindow::save_to_file() {
     statusBar()->addPermanentWidget(progress);
 
     Table table;
-    table.reserve(static_cast<std::size_t>(count) + 1);
-    table.push_back(calc_functions(acquisition).first);  // the grid of the first cycle
-    for (int i = 0; i < count; ++i) {
-        table.push_back(calc_functions(acquisition).second);
-        progress->setValue(i + 1);
-        // Keeps the window responsive; loop ticks may run a cycle of their own in between.
-        QCoreApplication::processEvents();
+    bool fits = true;
+    try {
+        table.reserve(static_cast<std::size_t>(count) + 1);
+        table.push_back(calc_functions(acquisition).first);  // the grid of the first cycle
+        for (int i = 0; i < count; ++i) {
+            table.push_back(calc_functions(acquisition).second);
+            progress->setValue(i + 1);
+            // Keeps the window responsive; loop ticks may run a cycle of their own in between.
+            QCoreApplication::processEvents();
+        }
+    } catch (const std::bad_alloc&) {
+        // Where the system could not tell the free memory beforehand.
+        fits = false;
     }
     statusBar()->removeWidget(progress);
     delete progress;
+    if (!fits) {
+        table.clear();
+        report_failure(QStringLiteral("Dávka %1 záznamů se nevešla do paměti; nic nebylo "
+                                      "uloženo. Zmenšete počet záznamů nebo délku záznamu.")
+                           .arg(count));
+        return;
+    }
     build_worker(name, std::move(table));
 }
 
