@@ -113,15 +113,6 @@ struct Parser {
 
 }  // namespace
 
-const std::vector<std::string>& fault_names() {
-    static const std::vector<std::string> names = [] {
-        std::vector<std::string> v;
-        for (const FaultName& f : kFaults) v.emplace_back(f.name);
-        return v;
-    }();
-    return names;
-}
-
 std::vector<std::string> enabled_faults(const FaultSwitches& sw) {
     std::vector<std::string> v;
     for (const FaultName& f : kFaults)

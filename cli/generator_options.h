@@ -28,8 +28,6 @@ struct ParsedOptions {
 // Reads the arguments (without the program's name). Decimal values take a dot.
 ParsedOptions parse_generator_options(const std::vector<std::string>& args);
 
-// The fault names of --faults, in the order of the cycle's components.
-const std::vector<std::string>& fault_names();
 // The names of the faults switched on in f (the gear pair as "gearbox").
 std::vector<std::string> enabled_faults(const FaultSwitches& f);
 

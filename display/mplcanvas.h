@@ -50,7 +50,6 @@ class MplCanvas : public QCustomPlot {
 
     QCPGraph* line() const { return line_; }
     QCPTextElement* title() const { return title_; }
-    const std::vector<FaultMark>& marks() const { return marks_; }
     // Pen width in pixels for a width in points at this screen's resolution.
     double points_to_pixels(double points) const;
 

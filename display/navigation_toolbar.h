@@ -40,7 +40,6 @@ class NavigationToolbar : public QToolBar {
     MplCanvas* canvas() const { return canvas_; }
     int history_size() const { return history_.size(); }
     int history_position() const { return position_; }
-    QAction* pan_action() const { return pan_; }
     QAction* zoom_action() const { return zoom_; }
     QLabel* coordinates() const { return coordinates_; }
 

@@ -21,8 +21,6 @@ class SaveThread : public QRunnable {
     SaveThread(QString file_name, Table table, Done done = {});
     void run() override;
 
-    const QString& file_name() const { return file_name_; }
-
   private:
     QString file_name_;
     Table table_;

@@ -15,7 +15,6 @@ struct Range {
     T max;
     T value;  // the default: a machine that shows something meaningful at once
     int decimals = 0;
-    bool contains(T v) const { return v >= min && v <= max; }
 };
 
 // Shaft speed from 6 rpm to 60 000 rpm; 25 Hz is a four-pole motor at 1500 rpm.
