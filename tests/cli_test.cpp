@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -297,6 +298,97 @@ TEST_F(GeneratorTest, HelpAndVersion) {
     EXPECT_NE(printed.find("Použití: vibsim-gen"), std::string::npos);
     ASSERT_EQ(run({"--version"}), 0);
     EXPECT_EQ(printed.rfind("vibsim-gen ", 0), 0u);
+}
+
+// ---------------------------------------------------------------- golden records
+
+// The data-set promise: the same options and seed give the same bytes in every version. The
+// checksums and values below were taken from version 0.1.0 and must never change; a change
+// of the engine or of the number text that moves one bit of any record fails here.
+std::uint64_t fnv1a(const std::string& bytes) {
+    std::uint64_t h = 14695981039346656037ULL;
+    for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ULL;
+    return h;
+}
+
+struct GoldenCase {
+    const char* fs;
+    const char* t_max;
+    const char* mode;
+    const char* faults;
+    const char* seed;
+    std::uint64_t checksum;     // FNV-1a of the whole file, line breaks as LF
+    const char* record1_start;  // the first values of the last record, in full
+};
+
+TEST_F(GeneratorTest, GoldenRecordsKeepTheirBytes) {
+    const char* all =
+        "noise,imbalance,misalignment-parallel,misalignment-angular,bpfo,bpfi,bsf,"
+        "ftf,gearbox,gearbox-dist,gearbox-local";
+    const GoldenCase cases[] = {
+        // odd N = 5 at the smallest rate and record length, nothing but the shaft wave
+        {"1000", "0.005", "harmonic", "", "1", 0x0476d918a8246828ULL,
+         "0.0,0.19849413483788667,0.38908902706557913,"},
+        // every fault alone, even N = 100 at the smallest rate (the impact faults need 7680 Hz)
+        {"1000", "0.1", "harmonic", "noise", "2", 0xab16e0766ae1211cULL,
+         "0.3713287252663379,-0.4845583106244581,-0.32954827394785013,"},
+        {"1000", "0.1", "harmonic", "imbalance", "3", 0x9802b6ece3bc8648ULL,
+         "0.0,0.4258548004347032,0.832665814852349,"},
+        {"1000", "0.1", "real", "misalignment-parallel", "4", 0xe53809c2c3579fa6ULL,
+         "0.0,1.0556208665397193,1.9887389427678543,"},
+        {"1000", "0.1", "harmonic", "misalignment-angular", "5", 0xd2a3be6370f6634bULL,
+         "0.0,1.0622825908284386,1.997574250638606,"},
+        {"1000", "0.1", "real", "ftf", "6", 0x14cd39f00302745bULL,
+         "0.0,0.8269013434260857,1.6235904881403038,"},
+        {"1000", "0.1", "harmonic", "gearbox", "7", 0x1ca30cb6a43e7a37ULL,
+         "0.0,0.29375092321314855,0.19879410947363443,"},
+        {"1000", "0.1", "harmonic", "gearbox-dist", "8", 0xeee169ef94aedef2ULL,
+         "0.0,0.15599015446145723,0.4933677973451874,"},
+        // the impact faults at the threshold rate, odd N = 385, in both modes
+        {"7680", "0.0502", "real", "bpfo", "9", 0xb510b5202714f86eULL,
+         "-0.030481858602857365,0.02612395014539405,0.05142330962284636,"},
+        {"7680", "0.0502", "harmonic", "bpfo", "9", 0xa525c7713691b14bULL,
+         "-0.030481858602857365,0.3358374983406798,0.6584548279399828,"},
+        {"7680", "0.0502", "real", "bpfi", "10", 0xb6b4d55f6b15f0a5ULL,
+         "-0.04526094156181851,0.02946388027809576,0.05794057062431188,"},
+        {"7680", "0.0502", "harmonic", "bpfi", "10", 0xbd74e2ad1a07031bULL,
+         "-0.04526094156181851,1.0305474410258566,2.002470568838421,"},
+        {"7680", "0.0502", "real", "bsf", "11", 0xf90aa4a1e5cd90dcULL,
+         "0.04526094156181851,0.012133667117292864,0.02537461996800043,"},
+        {"7680", "0.0502", "harmonic", "bsf", "11", 0x77182ce3a4dc96f6ULL,
+         "0.04526094156181851,0.6537972304701096,1.2950912489201938,"},
+        {"7680", "0.0502", "real", "gearbox-local", "12", 0xaf829f590bbd5636ULL,
+         "0.0,0.4369008100016108,0.8019843606704463,"},
+        // every fault together: odd N at the default rate, even N at the largest rate
+        {"25600", "0.0999", "harmonic", all, "13", 0x93bb826566ab930fULL,
+         "-0.2283264463987124,0.3832565399360701,2.839887675333522,"},
+        {"25600", "0.0999", "real", all, "13", 0xba1fa67569446fa2ULL,
+         "-0.2283264463987124,-0.2027970721860887,1.670226553991919,"},
+        {"204800", "0.02", "harmonic", all, "18446744073709551615", 0x74967589409a98dcULL,
+         "-1.1320194548387617,-1.2131494793567101,0.7501021357189207,"},
+        {"204800", "0.02", "real", all, "0", 0xc8c15836233435a8ULL,
+         "-0.8715226093402335,0.5398210142410442,0.7321091950195797,"},
+        // long records: many blocks of every vectorised and threaded path
+        {"51200", "1", "harmonic", all, "4", 0x61b7c06be461d8baULL,
+         "1.6008493007682678,0.43363614718224835,1.4028233113756827,"},
+        {"100000", "0.333", "real", all, "5", 0xe768e9612d57d1cfULL,
+         "-0.2818603074527871,0.8596879756093002,3.324829563549588,"},
+    };
+    for (const GoldenCase& c : cases) {
+        const std::string file = path("golden.csv");
+        ASSERT_EQ(run({"--fs", c.fs, "--t-max", c.t_max, "--mode", c.mode, "--faults", c.faults,
+                       "--records", "2", "--seed", c.seed, "-o", file}),
+                  0)
+            << errors;
+        std::string text = read(file).toStdString();
+        for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) text.erase(at, 1);
+        const std::size_t last = text.rfind('\n', text.size() - 2) + 1;
+        const std::string start = text.substr(last, 60);
+        EXPECT_EQ(fnv1a(text), c.checksum)
+            << c.fs << " " << c.t_max << " " << c.mode << " " << c.faults << " seed " << c.seed;
+        EXPECT_EQ(text.compare(last, std::strlen(c.record1_start), c.record1_start), 0)
+            << text.substr(last, 80);
+    }
 }
 
 }  // namespace
