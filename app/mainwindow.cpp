@@ -5,8 +5,11 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QIcon>
+#include <QMessageBox>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QRegExpValidator>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -90,6 +93,23 @@ MainWindow::MainWindow(QWidget* parent)
                             const QString& filter) {
         return QFileDialog::getSaveFileName(parent, caption, name, filter);
     };
+    ask_close_during_batch = [](QWidget* parent) {
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Probíhá ukládání dávky"),
+                        QStringLiteral("Dávka záznamů se ještě počítá. Zrušit ji (dřívější soubor "
+                                       "zůstane beze změny), nebo počkat, až se uloží, a pak "
+                                       "okno zavřít?"),
+                        QMessageBox::NoButton, parent);
+        QPushButton* cancel =
+            box.addButton(QStringLiteral("Zrušit dávku a zavřít"), QMessageBox::DestructiveRole);
+        QPushButton* wait =
+            box.addButton(QStringLiteral("Počkat a zavřít"), QMessageBox::AcceptRole);
+        box.addButton(QStringLiteral("Nezavírat"), QMessageBox::RejectRole);
+        box.setDefaultButton(wait);
+        box.exec();
+        if (box.clickedButton() == cancel) return CloseDuringBatch::CancelBatch;
+        if (box.clickedButton() == wait) return CloseDuringBatch::Wait;
+        return CloseDuringBatch::KeepOpen;
+    };
     // A save task reports on its pool thread; the message is shown from the GUI thread.
     connect(
         this, &MainWindow::save_finished, this,
@@ -108,6 +128,23 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    // A batch is computed inside its handler: the window closes once that has returned.
+    if (!running_batches_.empty()) {
+        event->ignore();
+        switch (ask_close_during_batch(this)) {
+            case CloseDuringBatch::CancelBatch:
+                for (bool* cancelled : running_batches_) *cancelled = true;
+                close_after_batch_ = true;
+                break;
+            case CloseDuringBatch::Wait:
+                close_after_batch_ = true;
+                statusBar()->showMessage(QStringLiteral("Okno se zavře, až bude dávka uložena."));
+                break;
+            case CloseDuringBatch::KeepOpen:
+                break;
+        }
+        return;
+    }
     // No file is left half written: wait for the save tasks that are still writing.
     timer->stop();
     if (threadpool->activeThreadCount() > 0) {
@@ -417,6 +454,16 @@ void MainWindow::update_copies_to_doc_value(const QString& text) {
     }
 }
 
+// Opens the chosen file before anything is computed, so that a missing folder or a file
+// that may not be written is said at once. The previous result line goes.
+bool MainWindow::open_for_writing(const QString& name, std::unique_ptr<vibsim::OutputFile>* file) {
+    statusBar()->clearMessage();
+    QString error;
+    *file = vibsim::OutputFile::open(name, &error);
+    if (!*file) report_failure(error);
+    return static_cast<bool>(*file);
+}
+
 void MainWindow::export_data() {
     const QString name =
         ask_save_file_name(this, QStringLiteral("Uložit soubor"), QStringLiteral("export.csv"),
@@ -425,8 +472,12 @@ void MainWindow::export_data() {
     // The record finished last when the name was confirmed (the loop ran on meanwhile).
     if (!temp.first || !temp.second) return;
     const Table table{temp.first, temp.second};
-    const vibsim::WriteResult r =
-        vibsim::save_table(name, table, vibsim::WriteQueue::instance().take(name));
+    std::unique_ptr<vibsim::OutputFile> file;
+    if (!open_for_writing(name, &file)) return;
+    statusBar()->showMessage(QStringLiteral("Zapisuji soubor %1…").arg(name));
+    statusBar()->repaint();
+    vibsim::WriteQueue::Ticket ticket = write_queue_.take(name);
+    const vibsim::WriteResult r = vibsim::save_table(*file, table, ticket);
     if (r.ok)
         statusBar()->showMessage(vibsim::saved_line(name), 5000);
     else
@@ -455,20 +506,46 @@ void MainWindow::save_to_file() {
                            .arg(static_cast<double>(available) / 1e6, 0, 'f', 0));
         return;
     }
+    std::unique_ptr<vibsim::OutputFile> file;
+    if (!open_for_writing(name, &file)) return;
 
-    auto* progress = new QProgressBar(statusBar());
+    Table table;
+    const bool complete = run_batch(count, acquisition, &table);
+    if (complete)
+        build_worker(std::move(file), std::move(table));
+    else
+        file->discard();  // the earlier file stays as it was
+    if (close_after_batch_ && running_batches_.empty()) {
+        close_after_batch_ = false;
+        QTimer::singleShot(0, this, &QWidget::close);
+    }
+}
+
+// Computes the rows of a batch with a progress bar and a cancel button in the status bar.
+// False when the batch was cancelled or did not fit in memory (said in the status bar).
+bool MainWindow::run_batch(int count, const Acquisition& acquisition, Table* table) {
+    auto* strip = new QWidget(statusBar());
+    auto* layout = new QHBoxLayout(strip);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* progress = new QProgressBar(strip);
     progress->setRange(0, count);
     progress->setFormat(QStringLiteral("Ukládání: %v z %m záznamů"));
     progress->setMaximumWidth(260);
-    statusBar()->addPermanentWidget(progress);
+    auto* cancel = new QPushButton(QStringLiteral("Zrušit"), strip);
+    cancel->setToolTip(QStringLiteral("Zruší dávku; dřívější soubor zůstane beze změny."));
+    layout->addWidget(progress);
+    layout->addWidget(cancel);
+    statusBar()->addPermanentWidget(strip);
+    bool cancelled = false;
+    connect(cancel, &QPushButton::clicked, strip, [&cancelled] { cancelled = true; });
+    running_batches_.push_back(&cancelled);
 
-    Table table;
     bool fits = true;
     try {
-        table.reserve(static_cast<std::size_t>(count) + 1);
-        table.push_back(calc_functions(acquisition).first);  // the grid of the first cycle
-        for (int i = 0; i < count; ++i) {
-            table.push_back(calc_functions(acquisition).second);
+        table->reserve(static_cast<std::size_t>(count) + 1);
+        table->push_back(calc_functions(acquisition).first);  // the grid of the first cycle
+        for (int i = 0; i < count && !cancelled; ++i) {
+            table->push_back(calc_functions(acquisition).second);
             progress->setValue(i + 1);
             // Keeps the window responsive; loop ticks may run a cycle of their own in between.
             QCoreApplication::processEvents();
@@ -477,22 +554,32 @@ void MainWindow::save_to_file() {
         // Where the system could not tell the free memory beforehand.
         fits = false;
     }
-    statusBar()->removeWidget(progress);
-    delete progress;
-    if (!fits) {
-        table.clear();
+    running_batches_.erase(std::find(running_batches_.begin(), running_batches_.end(), &cancelled));
+    statusBar()->removeWidget(strip);
+    delete strip;
+    if (!fits || cancelled) table->clear();
+    if (!fits)
         report_failure(QStringLiteral("Dávka %1 záznamů se nevešla do paměti; nic nebylo "
                                       "uloženo. Zmenšete počet záznamů nebo délku záznamu.")
                            .arg(count));
-        return;
-    }
-    build_worker(name, std::move(table));
+    else if (cancelled)
+        statusBar()->showMessage(QStringLiteral(
+            "Dávka zrušena; nic nebylo uloženo, dřívější soubor zůstal beze změny."));
+    return fits && !cancelled;
 }
 
 void MainWindow::build_worker(const QString& file_name, Table table) {
-    auto* task = new vibsim::SaveThread(
-        file_name, std::move(table), [this, file_name](const vibsim::WriteResult& r) {
-            emit save_finished(r.ok, r.ok ? vibsim::saved_line(file_name) : r.message);
-        });
+    std::unique_ptr<vibsim::OutputFile> file;
+    if (open_for_writing(file_name, &file)) build_worker(std::move(file), std::move(table));
+}
+
+void MainWindow::build_worker(std::unique_ptr<vibsim::OutputFile> file, Table table) {
+    const QString name = file->path();
+    statusBar()->showMessage(QStringLiteral("Zapisuji soubor %1…").arg(name));
+    auto* task = new vibsim::SaveThread(write_queue_, std::move(file), std::move(table),
+                                        [this, name](const vibsim::WriteResult& r) {
+                                            emit save_finished(
+                                                r.ok, r.ok ? vibsim::saved_line(name) : r.message);
+                                        });
     threadpool->start(task);
 }

@@ -14,6 +14,7 @@
 #include "random_source.h"
 #include "spectrum.h"
 #include "table_writer.h"
+#include "write_queue.h"
 
 class QThreadPool;
 class QTimer;
@@ -74,6 +75,8 @@ class MainWindow : public QMainWindow {
     void export_data();
     void save_to_file();
     void build_worker(const QString& file_name, vibsim::Table table);
+    // Hands a table and its open file to a save task on the pool.
+    void build_worker(std::unique_ptr<vibsim::OutputFile> file, vibsim::Table table);
 
     Ui::MainWindow* form() const { return ui.get(); }
 
@@ -95,6 +98,9 @@ class MainWindow : public QMainWindow {
     // Tests replace it so that no modal dialog opens.
     std::function<QString(QWidget*, const QString&, const QString&, const QString&)>
         ask_save_file_name;
+    // What closing the window during a batch does; asked of the user, replaced by tests.
+    enum class CloseDuringBatch { CancelBatch, Wait, KeepOpen };
+    std::function<CloseDuringBatch(QWidget*)> ask_close_during_batch;
 
   signals:
     // A save task has ended (on the GUI thread): ok, and the Czech message when it failed.
@@ -113,7 +119,13 @@ class MainWindow : public QMainWindow {
     void redraw_spectrum();
     void redraw_time();
 
+    bool open_for_writing(const QString& name, std::unique_ptr<vibsim::OutputFile>* file);
+    bool run_batch(int count, const Acquisition& acquisition, vibsim::Table* table);
+
     std::unique_ptr<Ui::MainWindow> ui;
+    vibsim::WriteQueue write_queue_;      // exports and save tasks of one file wait for each other
+    std::vector<bool*> running_batches_;  // the cancel flags of the batches being computed
+    bool close_after_batch_ = false;
     vibsim::RandomSource rng_;
     vibsim::Spectrum spectrum_;
 };

@@ -2,14 +2,17 @@
 
 #include <QString>
 #include <chrono>
+#include <csignal>
 #include <memory>
 #include <string>
 
 #include "csv_format.h"
 #include "cycle.h"
 #include "generator_options.h"
+#include "interrupt.h"
 #include "output_file.h"
 #include "random_source.h"
+#include "row_writer.h"
 #include "time_grid.h"
 
 #ifndef VIBSIM_VERSION
@@ -85,11 +88,7 @@ class MetadataWriter {
     bool end() { return put("\n  ]\n}\n"); }
 
   private:
-    bool put(const std::string& s) {
-        if (!file_) return true;
-        return file_->device().write(s.data(), static_cast<qint64>(s.size())) ==
-               static_cast<qint64>(s.size());
-    }
+    bool put(const std::string& s) { return !file_ || file_->write(s.data(), s.size()); }
     OutputFile* file_;
     bool first_ = true;
 };
@@ -114,12 +113,37 @@ class Progress {
     std::chrono::steady_clock::time_point last_{};
 };
 
-// Discards both outputs: a failed run leaves nothing half written behind.
+// A failed run discards both outputs: nothing half written is left behind, and the earlier
+// files stay as they were.
 int failed(std::FILE* err, const QString& message, OutputFile* csv, OutputFile* meta) {
     if (csv) csv->discard();
     if (meta) meta->discard();
-    print(err, message.toStdString() + "\n");
+    print(err, "vibsim-gen: " + message.toStdString() + "\n");
     return 1;
+}
+
+std::string signal_name(int signal) {
+    return signal == SIGINT    ? "SIGINT (Ctrl+C)"
+           : signal == SIGTERM ? "SIGTERM"
+                               : std::to_string(signal);
+}
+
+// Opens one output: "-" is the stream, anything else a file.
+std::unique_ptr<OutputFile> open_output(const std::string& name, std::FILE* out, QString* error) {
+    if (name == kStandardOutput)
+        return OutputFile::wrap(out, QStringLiteral("(standardní výstup)"));
+    return OutputFile::open(QString::fromStdString(name), error);
+}
+
+// The data and its metadata must be two files: the same file under two names would end up
+// holding one of them only.
+bool outputs_collide(const GeneratorOptions& o, std::FILE* out) {
+    if (o.metadata.empty()) return false;
+    const QString csv = QString::fromStdString(o.output);
+    const QString meta = QString::fromStdString(o.metadata);
+    if (o.output == kStandardOutput) return same_file(out, meta);
+    if (o.metadata == kStandardOutput) return same_file(out, csv);
+    return same_file(csv, meta);
 }
 
 }  // namespace
@@ -146,19 +170,22 @@ int run_generator(const std::vector<std::string>& args, std::FILE* out, std::FIL
     }
     const GeneratorOptions& o = parsed.options;
 
+    if (outputs_collide(o, out)) {
+        print(err, "vibsim-gen: Volby --output a --metadata jmenují týž soubor (" + o.output +
+                       ", " + o.metadata + "); zvolte dva různé soubory.\n");
+        return 2;
+    }
     // Both outputs are opened before the first record: a name that cannot be written is bad
     // input, refused before anything is made.
     QString error;
-    std::unique_ptr<OutputFile> csv =
-        o.output.empty() ? OutputFile::wrap(out, &error)
-                         : OutputFile::open(QString::fromStdString(o.output), &error);
+    std::unique_ptr<OutputFile> csv = open_output(o.output, out, &error);
     if (!csv) {
         print(err, "vibsim-gen: " + error.toStdString() + "\n");
         return 2;
     }
     std::unique_ptr<OutputFile> meta;
     if (!o.metadata.empty()) {
-        meta = OutputFile::open(QString::fromStdString(o.metadata), &error);
+        meta = open_output(o.metadata, out, &error);
         if (!meta) {
             csv->discard();
             print(err, "vibsim-gen: " + error.toStdString() + "\n");
@@ -168,24 +195,38 @@ int run_generator(const std::vector<std::string>& args, std::FILE* out, std::FIL
 
     const std::uint64_t seed = o.seed ? *o.seed : RandomSource::random_seed();
     const std::vector<double> grid = make_time_grid(o.inputs.fs, o.inputs.t_max);
-    RowWriter rows(csv->device());
+    RowWriter rows(*csv);
     MetadataWriter labels(meta.get());
     bool ok = rows.write_row(grid.data(), grid.size()) && labels.begin(o, seed, grid.size());
 
     const long long first = o.only_record ? *o.only_record : 0;
     const long long last = o.only_record ? *o.only_record + 1 : o.records;
     Progress shown(err, progress, last - first);
-    for (long long k = first; k < last && ok; ++k) {
+    long long k = first;
+    for (; k < last && ok && !interrupted(); ++k) {
         const std::uint64_t own = record_seed(seed, static_cast<std::uint64_t>(k));
         RandomSource rng(own);
         const CycleResult r = simulate_record(o.inputs, rng);
         ok = rows.write_row(r.y.data(), r.y.size()) && labels.record(k, own, r, o.inputs.faults);
         shown.update(k - first + 1);
     }
+    if (const int signal = interrupted()) {
+        csv->discard();
+        if (meta) meta->discard();
+        print(err, std::string(progress ? "\n" : "") + "vibsim-gen: přerušeno signálem " +
+                       signal_name(signal) + " po " + std::to_string(k - first) +
+                       " záznamech; nic nebylo uloženo, dřívější soubory zůstaly beze změny.\n");
+        return 128 + signal;
+    }
     ok = ok && rows.finish() && labels.end();
-    if (!ok) return failed(err, csv->failure(), csv.get(), meta.get());
-    if (!csv->commit(&error)) return failed(err, error, nullptr, meta.get());
-    if (meta && !meta->commit(&error)) return failed(err, error, nullptr, nullptr);
+    if (!ok) {
+        const OutputFile* culprit = meta && !meta->ok() ? meta.get() : csv.get();
+        return failed(err, culprit->failure(), csv.get(), meta.get());
+    }
+    // The data and its metadata go in place together, or neither does.
+    std::vector<OutputFile*> files{csv.get()};
+    if (meta) files.push_back(meta.get());
+    if (!OutputFile::commit_together(files, &error)) return failed(err, error, nullptr, nullptr);
     return 0;
 }
 

@@ -87,6 +87,14 @@ struct Parser {
             fail("Volba " + option + " přijímá číslo od " + text_of(r.min) + " do " +
                  text_of(r.max) + " " + unit + " (desetinná tečka), zadáno: \"" + value + "\".");
     }
+    // A file name; "-" is standard output. An empty name would silently write nowhere.
+    void file_name(const std::string& option, const std::string& value, std::string& out) {
+        if (value.empty())
+            fail("Volba " + option +
+                 " potřebuje jméno souboru (pro standardní výstup zadejte -), zadáno: \"\".");
+        else
+            out = value;
+    }
     void faults(const std::string& value, FaultSwitches& out) {
         out = FaultSwitches{};
         std::size_t start = 0;
@@ -178,8 +186,8 @@ ParsedOptions parse_generator_options(const std::vector<std::string>& args) {
              else
                  p.fail("Volba " + k + " přijímá pořadí záznamu od 0, zadáno: \"" + v + "\".");
          }},
-        {"--output", [&](auto&, auto& v) { o.output = v; }},
-        {"--metadata", [&](auto&, auto& v) { o.metadata = v; }},
+        {"--output", [&](auto& k, auto& v) { p.file_name(k, v, o.output); }},
+        {"--metadata", [&](auto& k, auto& v) { p.file_name(k, v, o.metadata); }},
     };
 
     p.result.action = ParsedOptions::Action::Generate;
@@ -224,8 +232,8 @@ ParsedOptions parse_generator_options(const std::vector<std::string>& args) {
     if (o.only_record && *o.only_record >= o.records)
         p.fail("Volba --record přijímá pořadí od 0 do " + text_of(o.records - 1) +
                " (počet záznamů --records je " + text_of(o.records) + ").");
-    if (!o.output.empty() && o.output == o.metadata)
-        p.fail("Volby --output a --metadata musí jmenovat různé soubory.");
+    if (o.output == kStandardOutput && o.metadata == kStandardOutput)
+        p.fail("Volby --output a --metadata nemohou obě psát na standardní výstup (-).");
     return p.result;
 }
 
@@ -272,11 +280,15 @@ std::string generator_help() {
       << "  --seed S               semínko sady, celé číslo 0 až 18446744073709551615;\n"
          "                         bez něj se vylosuje a zapíše do metadat\n"
          "  --record K             vytvoří jen záznam K (od 0) sady, stejný jako v celé sadě\n"
-         "  -o, --output FILE      soubor CSV (bez volby standardní výstup)\n"
+         "  -o, --output FILE      soubor CSV (bez volby nebo s - standardní výstup)\n"
          "  --metadata FILE        soubor JSON s nastavením, semínky a frekvencemi záznamů\n"
+         "                         (- standardní výstup)\n"
          "  -h, --help             tento přehled\n"
          "  --version              verze programu\n\n"
-         "Chybné volby ukončí program s kódem 2 dřív, než cokoli zapíše.\n";
+         "Chybné volby ukončí program s kódem 2 dřív, než cokoli zapíše. Soubory se zapisují\n"
+         "pod dočasným jménem a nahradí dřívější až celé; když zápis selže (kód 1) nebo je\n"
+         "program přerušen (Ctrl+C: kód 130, SIGTERM: 143), dřívější soubory zůstanou beze "
+         "změny.\n";
     return s.str();
 }
 

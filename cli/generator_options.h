@@ -14,9 +14,12 @@ struct GeneratorOptions {
     long long records = 5;
     std::optional<std::uint64_t> seed;     // none: one is drawn and written to the metadata
     std::optional<long long> only_record;  // make only this record of the set
-    std::string output;                    // empty: standard output
-    std::string metadata;                  // empty: none
+    std::string output = "-";              // "-": standard output
+    std::string metadata;                  // empty: none; "-": standard output
 };
+
+// The name that stands for standard output.
+inline constexpr const char* kStandardOutput = "-";
 
 struct ParsedOptions {
     enum class Action { Generate, Help, Version, Error };

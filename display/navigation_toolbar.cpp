@@ -1,6 +1,7 @@
 #include "navigation_toolbar.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
@@ -16,11 +17,13 @@
 #include <QLocale>
 #include <QPdfWriter>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSpinBox>
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <memory>
+
+#include "output_file.h"
 
 namespace vibsim {
 namespace {
@@ -303,30 +306,39 @@ void NavigationToolbar::save_figure() {
 }
 
 bool NavigationToolbar::save_image(const QString& path, QString* error) {
+    // The image is made in memory and written like every file of the program: under a
+    // temporary name, checked to the last byte, synced, then renamed over the target.
     const QString suffix = QFileInfo(path).suffix().toLower();
-    QSaveFile file(path);
-    bool ok = file.open(QIODevice::WriteOnly);
-    if (ok) {
-        if (suffix == QLatin1String("pdf")) {
-            QPdfWriter pdf(&file);
-            pdf.setCreator(QStringLiteral("VibSim"));
-            pdf.setPageSize(
-                QPageSize(QSizeF(canvas_->width(), canvas_->height()), QPageSize::Point));
-            pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
-            pdf.setResolution(72);
-            QCPPainter painter(&pdf);
-            canvas_->toPainter(&painter, canvas_->width(), canvas_->height());
-            ok = painter.end();
-        } else {
-            const char* format =
-                (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg")) ? "JPG" : "PNG";
-            ok = canvas_->toPixmap().save(&file, format);
-        }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    bool made;
+    if (suffix == QLatin1String("pdf")) {
+        QPdfWriter pdf(&buffer);
+        pdf.setCreator(QStringLiteral("VibSim"));
+        pdf.setPageSize(QPageSize(QSizeF(canvas_->width(), canvas_->height()), QPageSize::Point));
+        pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+        pdf.setResolution(72);
+        QCPPainter painter(&pdf);
+        canvas_->toPainter(&painter, canvas_->width(), canvas_->height());
+        made = painter.end();
+    } else {
+        const char* format =
+            (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg")) ? "JPG" : "PNG";
+        made = canvas_->toPixmap().save(&buffer, format);
     }
-    ok = ok && file.commit();
-    if (!ok && error)
-        *error = QStringLiteral("Obrázek %1 nelze uložit: %2").arg(path, file.errorString());
-    return ok;
+    if (!made) {
+        if (error) *error = QStringLiteral("Obrázek %1 nelze vytvořit.").arg(path);
+        return false;
+    }
+    std::unique_ptr<OutputFile> file = OutputFile::open(path, error);
+    if (!file) return false;
+    if (!file->write(bytes.constData(), static_cast<std::size_t>(bytes.size())) ||
+        !file->commit()) {
+        if (error) *error = file->failure();
+        return false;
+    }
+    return true;
 }
 
 }  // namespace vibsim

@@ -1,55 +1,95 @@
 #pragma once
-#include <QFileDevice>
 #include <QString>
 #include <cstddef>
+#include <cstdio>
 #include <memory>
+#include <vector>
 
 namespace vibsim {
 
-// A file being written that replaces its name only when it is complete. A regular file (or
-// a new name) is written through QSaveFile, so that a failed write leaves any earlier file
-// as it was; a name that is a device or a pipe, which cannot be replaced, is written
-// directly. Any thread, one at a time.
+// The one way the program writes a file. A regular file (or a new name) is written under a
+// temporary name in its target's folder ("." + name + a random suffix) and renamed over the
+// target only when every byte has been written, flushed and synced to the disk; the folder
+// is synced after the rename, so that neither a failure nor a power cut leaves a short or
+// empty file under the user's name. A symbolic link is followed: the file it points to is
+// replaced and the link stays. A name that is a device or a pipe, and standard output,
+// cannot be replaced and are written directly.
+//
+// Every write is checked; the first failure is kept, and from then on nothing more is
+// written and neither finish() nor commit() succeeds. A file that is destroyed before its
+// commit is discarded: its temporary is removed and the target keeps what it held.
+//
+// One thread at a time per object; objects are independent.
 class OutputFile {
   public:
-    // Opens path for writing; on failure *error holds a Czech message and null is returned.
+    // Opens path for writing; on failure *error holds the Czech message and null is
+    // returned. A target that exists must be a file (or a device) that may be written.
     static std::unique_ptr<OutputFile> open(const QString& path, QString* error);
-    // Wraps an open stream such as standard output.
-    static std::unique_ptr<OutputFile> wrap(std::FILE* stream, QString* error);
+    // Writes to an open stream such as standard output (what it holds is flushed first).
+    static std::unique_ptr<OutputFile> wrap(std::FILE* stream, const QString& name);
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
 
-    QFileDevice& device() { return *device_; }
-    const QString& path() const { return path_; }
-    // Puts the complete file in place of its name. False with *error on failure.
-    bool commit(QString* error);
-    // Gives up: the name keeps what it held before.
+    bool write(const char* data, std::size_t size);
+    bool ok() const { return error_ == 0; }
+    // Everything written and synced, the temporary closed; not yet in place of the target.
+    bool finish();
+    // finish(), then puts the file in place of its target. False on any failure, after
+    // which the target is as it was.
+    bool commit();
+    // Gives up: the temporary goes, the target keeps what it held.
     void discard();
-    // The Czech message for the device's current error.
+
+    // The name as the user gave it (messages and the console line use it).
+    const QString& path() const { return path_; }
+    // The file that is written: the target with its links followed, as an absolute path.
+    const QString& target() const { return target_; }
+    // The temporary that holds the text until the commit; empty for a direct write.
+    const QString& temporary() const { return temporary_; }
+    // The Czech message for the first failure: "Soubor NAME nelze uložit: REASON."
     QString failure() const;
 
+    // Commits several finished files as one: either every one is put in place, or none is
+    // and every target keeps what it held (a target already replaced is put back). Files
+    // written directly only have to be complete. On failure *error holds the message.
+    static bool commit_together(const std::vector<OutputFile*>& files, QString* error);
+
   private:
-    OutputFile(QString path, std::unique_ptr<QFileDevice> device, bool atomic);
+    enum class Kind { Atomic, Direct };
+    OutputFile(QString path, QString target, Kind kind);
+    bool fail(int error);
+    bool write_through(const char* data, std::size_t size);
+    bool flush_buffer();
+    void close_handle();
+
     QString path_;
-    std::unique_ptr<QFileDevice> device_;
-    bool atomic_;
-};
-
-// Writes table rows as CSV text to a device: values separated by ",", the platform's line
-// break after every row. Text is formatted into one buffer and handed on in chunks, so that
-// only a chunk of text is in memory at a time, whatever the size of the table.
-class RowWriter {
-  public:
-    explicit RowWriter(QFileDevice& device);
-    ~RowWriter();
-    bool write_row(const double* values, std::size_t count);
-    // Hands on what is left; false when the device refused some of the text.
-    bool finish();
-
-  private:
-    bool flush();
-    QFileDevice& device_;
+    QString target_;
+    QString temporary_;
+    Kind kind_;
+    int fd_ = -1;
+    bool own_fd_ = true;
+    int error_ = 0;  // errno of the first failure
+    bool finished_ = false;
+    bool committed_ = false;
+    bool replaced_ = false;  // the target existed when the commit began
     std::unique_ptr<char[]> buffer_;
-    char* out_;
-    bool ok_ = true;
+    std::size_t used_ = 0;
+    std::size_t since_writeback_ = 0;
 };
+
+// The file a path names, as an absolute path with its symbolic links followed (also where
+// the file does not exist yet): the key under which two spellings of one file meet.
+QString resolved_file(const QString& path);
+
+// Whether two paths name the same file: the same resolved name, or (where both exist) the
+// same device and inode, which also catches hard links.
+bool same_file(const QString& a, const QString& b);
+// Whether a path names the file that an open stream writes to (standard output redirected
+// into it, say).
+bool same_file(std::FILE* stream, const QString& path);
+
+// The Czech reason for a system error number ("disk je plný", "složka neexistuje", ...).
+QString error_reason(int error);
 
 }  // namespace vibsim

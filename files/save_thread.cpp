@@ -4,28 +4,27 @@
 
 namespace vibsim {
 
-WriteResult save_table(const QString& file_name, const Table& table,
-                       const WriteQueue::Ticket& ticket) {
-    WriteQueue& queue = WriteQueue::instance();
-    queue.wait(ticket);
-    const WriteResult result = write_table(file_name, table);
-    queue.finish(ticket);
+WriteResult save_table(OutputFile& file, const Table& table, WriteQueue::Ticket& ticket) {
+    ticket.wait();
+    const WriteResult result = write_table(file, table);
+    ticket.release();
     if (result.ok)
-        print_line(saved_line(file_name));
+        print_line(saved_line(file.path()));
     else
         print_line(result.message, true);
     return result;
 }
 
-SaveThread::SaveThread(QString file_name, Table table, Done done)
-    : file_name_(std::move(file_name)),
+SaveThread::SaveThread(WriteQueue& queue, std::unique_ptr<OutputFile> file, Table table, Done done)
+    : file_(std::move(file)),
       table_(std::move(table)),
-      ticket_(WriteQueue::instance().take(file_name_)),
+      ticket_(queue.take(file_->path())),
       done_(std::move(done)) {}
 
 void SaveThread::run() {
-    const WriteResult result = save_table(file_name_, table_, ticket_);
+    const WriteResult result = save_table(*file_, table_, ticket_);
     table_.clear();  // the rows are no longer needed once written
+    file_.reset();
     if (done_) done_(result);
 }
 

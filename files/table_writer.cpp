@@ -2,23 +2,26 @@
 
 #include <cstdio>
 
-#include "output_file.h"
+#include "row_writer.h"
 
 namespace vibsim {
+
+WriteResult write_table(OutputFile& file, const Table& table) {
+    RowWriter writer(file);
+    for (const Row& row : table)
+        if (!writer.write_row(row->data(), row->size())) break;
+    if (!writer.finish() || !file.commit()) {
+        file.discard();
+        return {false, file.failure()};
+    }
+    return {true, {}};
+}
 
 WriteResult write_table(const QString& path, const Table& table) {
     QString error;
     std::unique_ptr<OutputFile> file = OutputFile::open(path, &error);
     if (!file) return {false, error};
-    RowWriter writer(file->device());
-    for (const Row& row : table) writer.write_row(row->data(), row->size());
-    if (!writer.finish()) {
-        const QString message = file->failure();
-        file->discard();
-        return {false, message};
-    }
-    if (!file->commit(&error)) return {false, error};
-    return {true, {}};
+    return write_table(*file, table);
 }
 
 QString saved_line(const QString& path) { return QStringLiteral("Soubor %1 uložen.").arg(path); }

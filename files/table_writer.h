@@ -1,8 +1,9 @@
 #pragma once
 #include <QString>
 #include <memory>
-#include <string>
 #include <vector>
+
+#include "output_file.h"
 
 namespace vibsim {
 
@@ -18,9 +19,10 @@ struct WriteResult {
 };
 
 // Writes the table as CSV text ("," between values, the platform's line break after every
-// row) to path. A regular file is replaced atomically through QSaveFile, so that a failed
-// write leaves any earlier file as it was. A path that names a device or a pipe (which
-// cannot be replaced) is written directly. Any thread.
+// row) into an open file and puts the file in place; on any failure the target keeps what
+// it held. Any thread.
+WriteResult write_table(OutputFile& file, const Table& table);
+// The same, opening path first.
 WriteResult write_table(const QString& path, const Table& table);
 
 // The console line after a written file: "Soubor <path> uložen."

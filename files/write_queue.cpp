@@ -1,32 +1,58 @@
 #include "write_queue.h"
 
-#include <QFileInfo>
+#include "output_file.h"
 
 namespace vibsim {
 
+WriteQueue::Ticket::Ticket(Ticket&& other) noexcept
+    : queue_(other.queue_), key_(std::move(other.key_)), number_(other.number_) {
+    other.queue_ = nullptr;
+}
+
+WriteQueue::Ticket& WriteQueue::Ticket::operator=(Ticket&& other) noexcept {
+    if (this != &other) {
+        release();
+        queue_ = other.queue_;
+        key_ = std::move(other.key_);
+        number_ = other.number_;
+        other.queue_ = nullptr;
+    }
+    return *this;
+}
+
+void WriteQueue::Ticket::wait() {
+    if (queue_) queue_->wait(*this);
+}
+
+void WriteQueue::Ticket::release() {
+    if (!queue_) return;
+    queue_->release(*this);
+    queue_ = nullptr;
+}
+
 WriteQueue::Ticket WriteQueue::take(const QString& path) {
-    // One key per file however the path was spelt (relative, with "..", ...).
-    const QString key = QFileInfo(path).absoluteFilePath();
+    QString key = resolved_file(path);
     QMutexLocker lock(&mutex_);
-    return {key, lines_[key].next++};
+    const unsigned long long number = lines_[key].next++;
+    return Ticket(this, std::move(key), number);
 }
 
 void WriteQueue::wait(const Ticket& ticket) {
     QMutexLocker lock(&mutex_);
-    while (lines_[ticket.key].serving != ticket.number) turn_.wait(&mutex_);
+    while (lines_[ticket.key_].serving != ticket.number_) turn_.wait(&mutex_);
 }
 
-void WriteQueue::finish(const Ticket& ticket) {
+void WriteQueue::release(const Ticket& ticket) {
     QMutexLocker lock(&mutex_);
-    Line& line = lines_[ticket.key];
-    ++line.serving;
-    if (line.serving == line.next) lines_.erase(ticket.key);  // nobody waits: forget the name
+    Line& line = lines_[ticket.key_];
+    line.released.insert(ticket.number_);
+    // Serve on past every ticket that has already let go of its turn.
+    while (!line.released.empty() && *line.released.begin() == line.serving) {
+        line.released.erase(line.released.begin());
+        ++line.serving;
+    }
+    if (line.serving == line.next) lines_.erase(ticket.key_);  // nobody waits: forget the file
     turn_.wakeAll();
-}
-
-WriteQueue& WriteQueue::instance() {
-    static WriteQueue queue;
-    return queue;
 }
 
 }  // namespace vibsim

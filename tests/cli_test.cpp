@@ -7,11 +7,19 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QThread>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #include "cycle.h"
 #include "generator.h"
@@ -19,6 +27,7 @@
 #include "ranges.h"
 #include "table_writer.h"
 #include "time_grid.h"
+#include "write_faults.h"
 
 namespace {
 
@@ -267,8 +276,11 @@ TEST_F(GeneratorTest, BadInputIsRefusedWithStatusTwoBeforeAnythingIsWritten) {
         {{"--records", "3", "--record", "3", "-o", csv}, "--record"},
         {{"--seed", "-o", csv}, "--seed"},
         {{"-o"}, "potřebuje hodnotu"},
-        {{"-o", path("no/such/folder/x.csv")}, "nelze uložit"},
+        {{"-o", path("no/such/folder/x.csv")}, "nelze uložit: složka neexistuje"},
         {{"-o", csv, "--metadata", path("no/such/folder/x.json")}, "nelze uložit"},
+        {{"-o", ""}, "Volba --output potřebuje jméno souboru"},
+        {{"-o", csv, "--metadata", ""}, "Volba --metadata potřebuje jméno souboru"},
+        {{"-o", "-", "--metadata", "-"}, "nemohou obě psát na standardní výstup"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(run(c.args), 2) << c.says;
@@ -279,14 +291,132 @@ TEST_F(GeneratorTest, BadInputIsRefusedWithStatusTwoBeforeAnythingIsWritten) {
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
 }
 
-TEST_F(GeneratorTest, AWriteThatFailsLaterEndsWithStatusOne) {
-    if (!QFile::exists(QStringLiteral("/dev/full"))) GTEST_SKIP() << "no /dev/full";
-    EXPECT_EQ(
-        run({"--records", "50", "--seed", "1", "-o", "/dev/full", "--metadata", path("m.json")}),
-        1);
-    EXPECT_NE(errors.find("zápis selhal"), std::string::npos) << errors;
-    EXPECT_FALSE(QFile::exists(QString::fromStdString(path("m.json"))));
+// Every write fault: the earlier data and metadata stay byte for byte (they are one unit),
+// no temporary is left, the status is 2 for a target refused before the first record and 1
+// for a write that fails later, and the message names the file and the reason in Czech.
+TEST_F(GeneratorTest, WriteFaultsKeepTheEarlierFilesAndEndWithTheDocumentedStatus) {
+    using namespace write_faults;
+    for (const Fault& fault : faults()) {
+        SCOPED_TRACE(fault.name);
+        const QString meta = dir.filePath(QStringLiteral("set.json"));
+        write_file(meta, kEarlier);
+        Place place;
+        prepare(fault, place);
+        if (!place.skip.isEmpty()) {
+            std::printf("skipped %s: %s\n", fault.name, qPrintable(place.skip));
+            continue;
+        }
+        const bool large = fault.size == Size::Large;
+        const int status = run({"--fs", large ? "25600" : "1000", "--t-max", large ? "1" : "0.25",
+                                "--records", large ? "2" : "1", "--seed", "1", "-o",
+                                place.target.toStdString(), "--metadata", meta.toStdString()});
+        expect_untouched(place, fault.name);
+        EXPECT_EQ(status, fault.at_open ? 2 : 1);
+        EXPECT_EQ(read_file(meta), kEarlier);
+        EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("set.json")});
+        EXPECT_EQ(
+            errors.rfind("vibsim-gen: Soubor " + place.target.toStdString() + " nelze uložit: ", 0),
+            0u)
+            << errors;
+        EXPECT_NE(errors.find(fault.reason), std::string::npos) << errors;
+        EXPECT_EQ(printed, "");
+        QFile::remove(meta);
+    }
 }
+
+// One file under two names would hold only one of the two outputs: refused with status 2.
+TEST_F(GeneratorTest, TheSameFileUnderTwoNamesIsRefused) {
+    const std::string csv = path("s.csv");
+    write_faults::write_file(QString::fromStdString(csv), write_faults::kEarlier);
+    QDir(dir.path()).mkdir(QStringLiteral("sub"));
+    std::vector<std::string> other_names = {path("./s.csv"), path("sub/../s.csv")};
+#ifndef _WIN32
+    ASSERT_TRUE(QFile::link(QString::fromStdString(csv), QString::fromStdString(path("link.csv"))));
+    ASSERT_EQ(::link(csv.c_str(), path("hard.csv").c_str()), 0);
+    other_names.push_back(path("link.csv"));
+    other_names.push_back(path("hard.csv"));
+#endif
+    const QStringList before = write_faults::entries(dir.path());
+    for (const std::string& other : other_names) {
+        EXPECT_EQ(run({"--records", "1", "-o", csv, "--metadata", other}), 2) << other;
+        EXPECT_NE(errors.find("jmenují týž soubor"), std::string::npos) << errors;
+        EXPECT_EQ(write_faults::read_file(QString::fromStdString(csv)), write_faults::kEarlier);
+        EXPECT_EQ(write_faults::entries(dir.path()), before);
+    }
+}
+
+TEST_F(GeneratorTest, ADashIsStandardOutput) {
+    ASSERT_EQ(run({"--fs", "1000", "--t-max", "0.01", "--records", "1", "--seed", "3", "-o", "-"}),
+              0);
+    EXPECT_EQ(printed.substr(0, 28), "0.0,0.0011111111111111111,0.");
+    EXPECT_FALSE(QFile::exists(QStringLiteral("-")));
+    ASSERT_EQ(run({"--records", "2", "--seed", "3", "-o", path("d.csv"), "--metadata", "-"}), 0);
+    EXPECT_TRUE(QJsonDocument::fromJson(QByteArray::fromStdString(printed)).isObject());
+}
+
+TEST_F(GeneratorTest, ASymbolicLinkIsFollowedAndStays) {
+#ifdef _WIN32
+    GTEST_SKIP() << "symbolic links need rights on Windows";
+#else
+    const QString real = QString::fromStdString(path("a.csv"));
+    const QString link = QString::fromStdString(path("link.csv"));
+    write_faults::write_file(real, write_faults::kEarlier);
+    ASSERT_TRUE(QFile::link(real, link));
+    ASSERT_EQ(run({"--records", "1", "--seed", "3", "-o", link.toStdString()}), 0) << errors;
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_TRUE(write_faults::read_file(real).startsWith("0.0,"));
+#endif
+}
+
+#ifndef _WIN32
+// The real program, interrupted while it writes a long set: it stops between records,
+// removes its temporaries and leaves the earlier files as they were.
+TEST_F(GeneratorTest, AnInterruptStopsTheSetAndLeavesTheEarlierFiles) {
+    using namespace write_faults;
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        const QString csv = dir.filePath(QStringLiteral("set.csv"));
+        const QString meta = dir.filePath(QStringLiteral("set.json"));
+        const std::string log =
+            QDir::temp().filePath(QStringLiteral("vibsim-gen-%1.log").arg(signal)).toStdString();
+        write_file(csv, kEarlier);
+        write_file(meta, kEarlier);
+        const std::string csv_name = csv.toStdString(), meta_name = meta.toStdString();
+        const char* argv[] = {VIBSIM_GEN,        "--fs", "51200", "--records",      "100000",
+                              "--seed",          "1",    "-o",    csv_name.c_str(), "--metadata",
+                              meta_name.c_str(), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        pid_t pid = 0;
+        ASSERT_EQ(
+            posix_spawn(&pid, VIBSIM_GEN, &actions, nullptr, const_cast<char**>(argv), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        // Wait until the temporary holds a few records.
+        bool writing = false;
+        for (int i = 0; i < 400 && !writing; ++i) {
+            QThread::msleep(25);
+            for (const QFileInfo& f : QDir(dir.path()).entryInfoList(QDir::Files | QDir::Hidden))
+                if (f.fileName().startsWith(QStringLiteral(".set.csv.")) && f.size() > (4 << 20))
+                    writing = true;
+        }
+        ASSERT_TRUE(writing);
+        ASSERT_EQ(::kill(pid, signal), 0);
+        int wstatus = 0;
+        ASSERT_EQ(::waitpid(pid, &wstatus, 0), pid);
+        ASSERT_TRUE(WIFEXITED(wstatus));
+        EXPECT_EQ(WEXITSTATUS(wstatus), 128 + signal);
+        EXPECT_EQ(read_file(csv), kEarlier);
+        EXPECT_EQ(read_file(meta), kEarlier);
+        EXPECT_EQ(entries(dir.path()),
+                  (QStringList{QStringLiteral("set.csv"), QStringLiteral("set.json")}));
+        const QByteArray said = read_file(QString::fromStdString(log));
+        EXPECT_TRUE(said.contains("vibsim-gen: přerušeno signálem")) << said.constData();
+        QFile::remove(QString::fromStdString(log));
+    }
+}
+#endif
 
 TEST_F(GeneratorTest, HelpAndVersion) {
     ASSERT_EQ(run({"--help"}), 0);

@@ -417,10 +417,17 @@ TEST_F(PlotTest, SaveImageWritesAValidPicture) {
     ASSERT_TRUE(bar->save_image(dir.filePath(QStringLiteral("graf.jpg"))));
     EXPECT_FALSE(QImage(dir.filePath(QStringLiteral("graf.jpg"))).isNull());
 
-    // A save into a folder that does not exist fails with a message and writes nothing.
+    // A save into a folder that does not exist fails with a message and writes nothing; an
+    // earlier image stays, and no temporary is left beside it.
     QString error;
-    EXPECT_FALSE(bar->save_image(dir.filePath(QStringLiteral("missing/graf.png")), &error));
-    EXPECT_TRUE(error.startsWith(QStringLiteral("Obrázek "))) << qPrintable(error);
+    const QString missing = dir.filePath(QStringLiteral("missing/graf.png"));
+    EXPECT_FALSE(bar->save_image(missing, &error));
+    EXPECT_EQ(error, QStringLiteral("Soubor ") + missing +
+                         QStringLiteral(" nelze uložit: složka neexistuje."));
+    const QStringList saved =
+        QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    EXPECT_EQ(saved, (QStringList{QStringLiteral("graf.jpg"), QStringLiteral("graf.pdf"),
+                                  QStringLiteral("graf.png")}));
 }
 
 TEST(CanvasLimits, EqualBoundsAreWidenedAroundTheirValue) {

@@ -2,6 +2,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -27,6 +28,7 @@
 #include "table_writer.h"
 #include "time_grid.h"
 #include "window_fixture.h"
+#include "write_faults.h"
 #include "write_queue.h"
 
 namespace {
@@ -104,10 +106,7 @@ TEST(NumberText, RowsAreCommaSeparatedAndEndWithTheLineBreak) {
 
 // ---------------------------------------------------------------- helpers
 
-QByteArray read_file(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using write_faults::read_file;
 
 // The lines of a table file; every line, the last included, must end with the line break.
 QList<QByteArray> table_lines(const QString& path) {
@@ -306,118 +305,243 @@ TEST_F(FilesTest, ABatchTooLargeForTheMemoryIsRefusedBeforeItsFirstCycle) {
 
 // ---------------------------------------------------------------- failures
 
-// An earlier file that must survive a failed write.
-QString earlier_file(const QString& path) {
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("earlier\n");
-    return path;
-}
-
-TEST_F(FilesTest, AWriteIntoAReadOnlyFolderFailsAndKeepsTheEarlierFile) {
-#ifdef _WIN32
-    GTEST_SKIP() << "folder permissions differ on Windows";
-#else
-    QDir(dir.path()).mkdir(QStringLiteral("ro"));
-    const QString target = earlier_file(path("ro/data.csv"));
-    ASSERT_TRUE(QFile::setPermissions(
-        path("ro"), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
-    ASSERT_TRUE(QFile::setPermissions(target, QFile::ReadOwner | QFile::ReadOther));
-    window->start_simulation();
-    window->stop_simulation();
-    answer = target;
-    std::string printed;
-    {
-        // Root ignores permissions: write as an ordinary user for the length of the export.
-        struct AsUser {
-            bool root = geteuid() == 0;
-            AsUser() {
-                if (root && seteuid(65534) != 0) root = false;
+// Every write fault, for export and for the batch: the earlier file stays byte for byte, no
+// temporary is left, nothing claims success, and the status bar says why in Czech. A target
+// that cannot be opened is said before the batch computes anything.
+TEST_F(FilesTest, WriteFaultsKeepTheEarlierFileAndSayWhyInCzech) {
+    using namespace write_faults;
+    for (const Fault& fault : faults()) {
+        for (const bool batch : {false, true}) {
+            SCOPED_TRACE(std::string(fault.name) + (batch ? ", batch" : ", export"));
+            const bool large = fault.size == Size::Large;
+            ui->spinBox_SamplingFreq->setValue(large ? 25600 : 1000);
+            ui->doubleSpinBox_t_max->setValue(large ? 1.0 : 0.25);
+            ui->lineEdit_x_copies_to_doc->setText(QStringLiteral("2"));
+            window->start_simulation();
+            window->stop_simulation();
+            Place place;
+            prepare(fault, place);
+            if (!place.skip.isEmpty()) {
+                std::printf("skipped %s: %s\n", fault.name, qPrintable(place.skip));
+                continue;
             }
-            ~AsUser() {
-                if (root && seteuid(0) != 0) std::abort();
+            answer = place.target;
+            const vibsim::Row before = window->temp.second;
+            std::string printed;
+            {
+                StdoutCapture out;
+                batch ? window->save_to_file() : window->export_data();
+                wait_for_tasks();
+                printed = out.text();
             }
-        } as_user;
-        StdoutCapture out;
-        window->export_data();
-        printed = out.text();
+            expect_untouched(place, fault.name);
+            EXPECT_EQ(printed, "");
+            const QString message = window->statusBar()->currentMessage();
+            EXPECT_TRUE(message.startsWith(QStringLiteral("Soubor ") + place.target +
+                                           QStringLiteral(" nelze uložit: ")))
+                << qPrintable(message);
+            EXPECT_TRUE(message.contains(QString::fromUtf8(fault.reason))) << qPrintable(message);
+            if (batch && fault.at_open) {
+                EXPECT_EQ(window->temp.second, before);  // nothing was computed
+            }
+        }
     }
-    QFile::setPermissions(path("ro"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    EXPECT_EQ(printed, "");
-    EXPECT_EQ(read_file(target), "earlier\n");
-    EXPECT_TRUE(window->statusBar()->currentMessage().startsWith(
-        QStringLiteral("Soubor ") + target + QStringLiteral(" nelze uložit")))
-        << qPrintable(window->statusBar()->currentMessage());
-#endif
 }
 
-TEST_F(FilesTest, AWriteOntoAFullDeviceFails) {
-#ifdef _WIN32
-    GTEST_SKIP() << "no /dev/full on Windows";
-#else
-    if (!QFile::exists(QStringLiteral("/dev/full"))) GTEST_SKIP() << "no /dev/full";
-    window->start_simulation();
-    window->stop_simulation();
-    answer = QStringLiteral("/dev/full");
-    ui->lineEdit_x_copies_to_doc->setText(QStringLiteral("2"));
+TEST_F(FilesTest, ABatchCanBeCancelledAndTheEarlierFileStays) {
+    ui->doubleSpinBox_t_max->setValue(0.05);
+    ui->lineEdit_x_copies_to_doc->setText(QStringLiteral("20000"));
+    answer = path("kept.csv");
+    write_faults::write_file(answer, write_faults::kEarlier);
+    QString shown_meanwhile = QStringLiteral("-");
+    window->statusBar()->showMessage(QStringLiteral("stará chyba"));
+    QTimer::singleShot(0, window.get(), [&] {
+        shown_meanwhile = window->statusBar()->currentMessage();
+        auto* cancel = window->statusBar()->findChild<QPushButton*>();
+        ASSERT_NE(cancel, nullptr);
+        EXPECT_EQ(cancel->text(), QStringLiteral("Zrušit"));
+        cancel->click();
+    });
     StdoutCapture out;
-    window->export_data();
-    window->save_to_file();
+    window->save_to_file();  // returns once cancelled
     wait_for_tasks();
     EXPECT_EQ(out.text(), "");
-    // The device is still a device: nothing was renamed over it.
-    EXPECT_FALSE(QFileInfo(QStringLiteral("/dev/full")).isFile());
-    EXPECT_TRUE(window->statusBar()->currentMessage().contains(QStringLiteral("zápis selhal")))
-        << qPrintable(window->statusBar()->currentMessage());
-#endif
+    EXPECT_EQ(shown_meanwhile, QString());  // the old line went when the save started
+    EXPECT_EQ(write_faults::read_file(answer), write_faults::kEarlier);
+    EXPECT_EQ(write_faults::entries(dir.path()), QStringList{QStringLiteral("kept.csv")});
+    EXPECT_TRUE(window->statusBar()->currentMessage().startsWith(QStringLiteral("Dávka zrušena")));
+    EXPECT_EQ(window->statusBar()->findChild<QProgressBar*>(), nullptr);
 }
 
-TEST_F(FilesTest, AWriteThatRunsOutOfSpaceKeepsTheEarlierFile) {
-#ifdef _WIN32
-    GTEST_SKIP() << "no file size limit on Windows";
-#else
-    // A file size limit makes the disk full for this process alone.
-    const QString target = earlier_file(path("full.csv"));
-    window->start_simulation();
-    window->stop_simulation();
-    struct rlimit old_limit;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
-    struct rlimit small = old_limit;
-    small.rlim_cur = 64 * 1024;
-    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    answer = target;
-    StdoutCapture out;
-    window->export_data();
-    setrlimit(RLIMIT_FSIZE, &old_limit);
-    std::signal(SIGXFSZ, old_handler);
-    EXPECT_EQ(out.text(), "");
-    EXPECT_EQ(read_file(target), "earlier\n");
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("full.csv")});
-#endif
+// Closing during a batch asks first; each answer does what it says.
+TEST_F(FilesTest, ClosingDuringABatchAsksWhetherToCancelOrWait) {
+    using Choice = MainWindow::CloseDuringBatch;
+    struct Case {
+        Choice choice;
+        bool written;  // the batch's file is written
+        bool closed;   // the window has closed afterwards
+    };
+    const Case cases[] = {{Choice::CancelBatch, false, true},
+                          {Choice::Wait, true, true},
+                          {Choice::KeepOpen, true, false}};
+    for (const Case& c : cases) {
+        SetUp();
+        window->show();
+        ui->doubleSpinBox_t_max->setValue(0.02);
+        ui->lineEdit_x_copies_to_doc->setText(QStringLiteral("300"));
+        answer = path("closing.csv");
+        int asked_to_close = 0;
+        window->ask_close_during_batch = [&](QWidget*) {
+            ++asked_to_close;
+            return c.choice;
+        };
+        QTimer::singleShot(0, window.get(), [this] { window->close(); });
+        window->save_to_file();
+        wait_for_tasks();
+        QCoreApplication::processEvents();  // a close put off until the batch had ended
+        EXPECT_EQ(asked_to_close, 1);
+        EXPECT_EQ(QFile::exists(answer), c.written);
+        if (c.written) {
+            EXPECT_EQ(table_lines(answer).size(), 301);
+        }
+        EXPECT_EQ(window->isVisible(), !c.closed);
+        QFile::remove(answer);
+        EXPECT_TRUE(write_faults::entries(dir.path()).isEmpty());
+    }
+}
+
+TEST_F(FilesTest, TheStatusBarSaysAFileIsBeingWrittenUntilItsResult) {
+    const QString target = path("status.csv");
+    std::vector<double> big(1000000, 0.5);
+    window->build_worker(target, {row_of(big), row_of(big)});
+    EXPECT_EQ(window->statusBar()->currentMessage(),
+              QStringLiteral("Zapisuji soubor ") + target + QStringLiteral("…"));
+    wait_for_tasks();
+    EXPECT_EQ(window->statusBar()->currentMessage(), vibsim::saved_line(target));
 }
 
 // ---------------------------------------------------------------- one file, one writer
 
+TEST(OutputFile, ASetOfFilesGoesInPlaceTogetherOrNotAtAll) {
+    using write_faults::kEarlier;
+    struct Case {
+        bool second_fails;
+        bool first_existed;
+    };
+    for (const Case c : {Case{false, true}, Case{true, true}, Case{true, false}}) {
+        QTemporaryDir dir;
+        const QString a = dir.filePath(QStringLiteral("a.csv"));
+        const QString b = dir.filePath(QStringLiteral("b.json"));
+        if (c.first_existed) write_faults::write_file(a, kEarlier);
+        write_faults::write_file(b, kEarlier);
+        QString error;
+        auto fa = vibsim::OutputFile::open(a, &error);
+        auto fb = vibsim::OutputFile::open(b, &error);
+        ASSERT_TRUE(fa && fb) << qPrintable(error);
+        ASSERT_TRUE(fa->write("new a\n", 6) && fb->write("new b\n", 6));
+        if (c.second_fails) {
+            // The second name turns into a folder before the commit: its rename must fail.
+            ASSERT_TRUE(QFile::remove(b));
+            ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("b.json")));
+        }
+        const bool ok = vibsim::OutputFile::commit_together({fa.get(), fb.get()}, &error);
+        EXPECT_EQ(ok, !c.second_fails);
+        if (ok) {
+            EXPECT_EQ(write_faults::read_file(a), "new a\n");
+            EXPECT_EQ(write_faults::read_file(b), "new b\n");
+        } else {
+            EXPECT_TRUE(error.startsWith(QStringLiteral("Soubor ") + b)) << qPrintable(error);
+            EXPECT_EQ(QFile::exists(a), c.first_existed);
+            if (c.first_existed) {
+                EXPECT_EQ(write_faults::read_file(a), kEarlier);
+            }
+        }
+        QStringList expected{QStringLiteral("a.csv"), QStringLiteral("b.json")};
+        if (!c.first_existed && !ok) expected.removeFirst();
+        EXPECT_EQ(write_faults::entries(dir.path()), expected);  // no temporary left
+    }
+}
+
+TEST(OutputFile, ALinkIsFollowedAndThePermissionsStay) {
+#ifdef _WIN32
+    GTEST_SKIP() << "symbolic links need rights on Windows";
+#else
+    QTemporaryDir dir;
+    const QString real = dir.filePath(QStringLiteral("a.csv"));
+    const QString link = dir.filePath(QStringLiteral("link.csv"));
+    write_faults::write_file(real, write_faults::kEarlier);
+    ASSERT_TRUE(
+        QFile::setPermissions(real, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    ASSERT_TRUE(QFile::link(real, link));
+    EXPECT_EQ(vibsim::resolved_file(link), vibsim::resolved_file(dir.filePath("./x/../a.csv")));
+    EXPECT_TRUE(vibsim::same_file(link, real));
+    ASSERT_TRUE(vibsim::write_table(link, {row_of({1.0, 2.0})}).ok);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(write_faults::read_file(real), "1.0,2.0\n");
+    EXPECT_EQ(QFile::permissions(real), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser |
+                                            QFile::WriteUser | QFile::ReadGroup);
+#endif
+}
+
 TEST(WriteQueue, WritesOfOneFileWaitForTheEarlierOnesInOrder) {
+    QTemporaryDir dir;
+    const QString a = dir.filePath(QStringLiteral("a.csv"));
+    const QString link = dir.filePath(QStringLiteral("link.csv"));
+    write_faults::write_file(a, "a");
     vibsim::WriteQueue queue;
-    const auto first = queue.take(QStringLiteral("a.csv"));
-    const auto second = queue.take(QStringLiteral("./a.csv"));  // the same file
-    const auto other = queue.take(QStringLiteral("b.csv"));
-    queue.wait(other);  // another file does not wait
+    auto first = queue.take(a);
+#ifndef _WIN32
+    ASSERT_TRUE(QFile::link(a, link));
+    auto second = queue.take(link);  // the same file under another name
+#else
+    auto second = queue.take(dir.filePath(QStringLiteral("./a.csv")));
+#endif
+    auto other = queue.take(dir.filePath(QStringLiteral("b.csv")));
+    other.wait();  // another file does not wait
     std::atomic<bool> second_wrote{false};
     std::thread t([&] {
-        queue.wait(second);
+        second.wait();
         second_wrote = true;
-        queue.finish(second);
+        second.release();
     });
     QThread::msleep(50);
     EXPECT_FALSE(second_wrote);
-    queue.wait(first);
-    queue.finish(first);
+    first.wait();
+    first.release();
     t.join();
     EXPECT_TRUE(second_wrote);
-    queue.finish(other);
+}
+
+TEST(WriteQueue, ATicketDroppedWithoutWritingReleasesItsTurn) {
+    vibsim::WriteQueue queue;
+    auto first = queue.take(QStringLiteral("a.csv"));
+    {
+        auto dropped = queue.take(QStringLiteral("a.csv"));  // a task that never runs
+    }
+    auto third = queue.take(QStringLiteral("a.csv"));
+    std::atomic<bool> third_wrote{false};
+    std::thread t([&] {
+        third.wait();
+        third_wrote = true;
+    });
+    first.release();
+    t.join();  // hangs if the dropped ticket kept its turn
+    EXPECT_TRUE(third_wrote);
+}
+
+TEST_F(FilesTest, ASaveTaskDestroyedWithoutRunningLetsTheNextWriteGo) {
+    const QString target = path("dropped.csv");
+    write_faults::write_file(target, write_faults::kEarlier);
+    vibsim::WriteQueue queue;
+    {
+        QString error;
+        vibsim::SaveThread never_run(queue, vibsim::OutputFile::open(target, &error),
+                                     {row_of({9.0})});
+    }
+    EXPECT_EQ(write_faults::read_file(target), write_faults::kEarlier);  // its file discarded
+    EXPECT_EQ(write_faults::entries(dir.path()), QStringList{QStringLiteral("dropped.csv")});
+    auto next = queue.take(target);
+    next.wait();  // hangs if the task kept its turn
 }
 
 TEST_F(FilesTest, TwoTasksOfOneNameWriteOneAfterTheOtherAndTheLaterWins) {

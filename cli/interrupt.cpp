@@ -1,0 +1,31 @@
+#include "interrupt.h"
+
+#include <csignal>
+
+namespace vibsim {
+namespace {
+
+volatile std::sig_atomic_t caught = 0;
+
+extern "C" void note_signal(int signal) { caught = signal; }
+
+}  // namespace
+
+void catch_interrupts() {
+#ifdef _WIN32
+    std::signal(SIGINT, note_signal);
+    std::signal(SIGTERM, note_signal);
+#else
+    struct sigaction action {};
+    action.sa_handler = note_signal;
+    sigemptyset(&action.sa_mask);
+    // Writes go on where the signal found them; the handler is gone after its first call.
+    action.sa_flags = SA_RESTART | SA_RESETHAND;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+#endif
+}
+
+int interrupted() { return caught; }
+
+}  // namespace vibsim

@@ -1,0 +1,13 @@
+#pragma once
+
+namespace vibsim {
+
+// Ctrl+C (SIGINT) and SIGTERM in the generator: the first one is only noted, so that the
+// generator stops between two records, removes its temporaries and leaves the earlier
+// files as they were; a second one ends the program at once.
+void catch_interrupts();
+
+// The signal caught so far, or 0. Any thread.
+int interrupted();
+
+}  // namespace vibsim
