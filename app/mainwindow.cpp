@@ -533,8 +533,10 @@ bool MainWindow::run_batch(int count, const Acquisition& acquisition, Table* tab
     progress->setMaximumWidth(260);
     auto* cancel = new QPushButton(QStringLiteral("Zrušit"), strip);
     cancel->setToolTip(QStringLiteral("Zruší dávku; dřívější soubor zůstane beze změny."));
+    cancel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     layout->addWidget(progress);
     layout->addWidget(cancel);
+    layout->addStretch();
     statusBar()->addPermanentWidget(strip);
     bool cancelled = false;
     connect(cancel, &QPushButton::clicked, strip, [&cancelled] { cancelled = true; });
