@@ -20,6 +20,7 @@
 #include <new>
 
 #include "available_memory.h"
+#include "batch.h"
 #include "fault_marks.h"
 #include "plot_limits.h"
 #include "ranges.h"
@@ -68,6 +69,7 @@ void apply_range(QDoubleSpinBox* box, const Range& r) {
 MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent), ui(new Ui::MainWindow), rng_(vibsim::RandomSource::random_seed()) {
     build_form();
+    find_fault_boxes();
     setWindowIcon(QIcon(resource_path(QStringLiteral("ku.png"))));
     connect_signals_slots();
     gui_visuals();
@@ -75,25 +77,18 @@ MainWindow::MainWindow(QWidget* parent)
     threadpool = new QThreadPool(this);
     timer = new QTimer(this);
     connect(timer, &QTimer::timeout, this, &MainWindow::data_stream);
-    std::tie(f0, fs, t_max) = populate();
-    t.reset();
-    y.reset();
-    temp = {};
-    f_plot.clear();
-    x_mag_plot.clear();
-    save_x_values = 5;
-    bearing_freqs.reset();
-    gearbox_freqs.reset();
+    populate();
+    // The last cycle's results start empty and the batch size at 5 (their initialisers).
     disable_on_start(false);
     create_toolbars();
     switch_toolbar();
     sampling_freq_check();
 
-    ask_save_file_name = [](QWidget* parent, const QString& caption, const QString& name,
-                            const QString& filter) {
+    prompts_.ask_save_file_name = [](QWidget* parent, const QString& caption, const QString& name,
+                                     const QString& filter) {
         return QFileDialog::getSaveFileName(parent, caption, name, filter);
     };
-    ask_close_during_batch = [](QWidget* parent) {
+    prompts_.ask_close_during_batch = [](QWidget* parent) {
         QMessageBox box(QMessageBox::Question, QStringLiteral("Probíhá ukládání dávky"),
                         QStringLiteral("Dávka záznamů se ještě počítá. Zrušit ji (dřívější soubor "
                                        "zůstane beze změny), nebo počkat, až se uloží, a pak "
@@ -131,7 +126,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     // A batch is computed inside its handler: the window closes once that has returned.
     if (!running_batches_.empty()) {
         event->ignore();
-        switch (ask_close_during_batch(this)) {
+        switch (prompts_.ask_close_during_batch(this)) {
             case CloseDuringBatch::CancelBatch:
                 for (bool* cancelled : running_batches_) *cancelled = true;
                 close_after_batch_ = true;
@@ -192,15 +187,29 @@ void MainWindow::build_form() {
     });
 }
 
+// The fault check boxes, found once by the names in the fault table; the form test checks
+// that each is there.
+void MainWindow::find_fault_boxes() {
+    for (const vibsim::FaultInfo& f : vibsim::kFaultTable) {
+        auto* box = findChild<QCheckBox*>(QLatin1String(f.check_box));
+        Q_ASSERT(box);
+        fault_boxes_.emplace_back(f.flag, box);
+    }
+}
+
+// The eight axis-limit fields, time pane first, in the order of the wiring table.
+std::array<QLineEdit*, 8> MainWindow::limit_fields() const {
+    return {ui->lineEdit_t_x_min, ui->lineEdit_t_x_max, ui->lineEdit_t_y_min, ui->lineEdit_t_y_max,
+            ui->lineEdit_f_x_min, ui->lineEdit_f_x_max, ui->lineEdit_f_y_min, ui->lineEdit_f_y_max};
+}
+
 void MainWindow::connect_signals_slots() {
     connect(ui->pushButton_start_loop, &QPushButton::clicked, this, &MainWindow::start_simulation);
     connect(ui->pushButton_stop_loop, &QPushButton::clicked, this, &MainWindow::stop_simulation);
     connect(ui->pushButton_save_data_to_file, &QPushButton::clicked, this,
             &MainWindow::save_to_file);
     connect(ui->pushButton_export, &QPushButton::clicked, this, &MainWindow::export_data);
-    for (QLineEdit* edit :
-         {ui->lineEdit_t_x_min, ui->lineEdit_t_x_max, ui->lineEdit_t_y_min, ui->lineEdit_t_y_max,
-          ui->lineEdit_f_x_min, ui->lineEdit_f_x_max, ui->lineEdit_f_y_min, ui->lineEdit_f_y_max})
+    for (QLineEdit* edit : limit_fields())
         connect(edit, &QLineEdit::editingFinished, this, &MainWindow::update_graph);
     connect(ui->checkBox_fault_marks, &QCheckBox::stateChanged, this, &MainWindow::update_graph);
     connect(ui->doubleSpinBox_t_max, &QDoubleSpinBox::textChanged, this,
@@ -252,19 +261,25 @@ void MainWindow::create_toolbars() {
 }
 
 std::tuple<double, int, double> MainWindow::populate() {
-    f0 = ui->doubleSpinBox_InputFreq->value();
-    t_max = ui->doubleSpinBox_t_max->value();
-    fs = ui->spinBox_SamplingFreq->value();
-    return {f0, fs, t_max};
+    acquisition_.f0 = ui->doubleSpinBox_InputFreq->value();
+    acquisition_.t_max = ui->doubleSpinBox_t_max->value();
+    acquisition_.fs = ui->spinBox_SamplingFreq->value();
+    return {acquisition_.f0, acquisition_.fs, acquisition_.t_max};
 }
 
 // ---------------------------------------------------------------- loop and gating
 
-void MainWindow::start_simulation() {
+// The start button and the acquisition fields: off while the loop runs, so that the
+// acquisition parameters cannot change under it.
+void MainWindow::set_acquisition_fields_enabled(bool enabled) {
     for (QWidget* w :
          std::initializer_list<QWidget*>{ui->pushButton_start_loop, ui->doubleSpinBox_t_max,
                                          ui->spinBox_SamplingFreq, ui->doubleSpinBox_InputFreq})
-        w->setEnabled(false);
+        w->setEnabled(enabled);
+}
+
+void MainWindow::start_simulation() {
+    set_acquisition_fields_enabled(false);
     // Export stays available while the loop runs: it writes the last finished record.
     disable_on_start(true);
     data_stream();
@@ -273,17 +288,14 @@ void MainWindow::start_simulation() {
 
 int MainWindow::timer_period_ms() const {
     // The record length in milliseconds, truncated: 2.01 s gives 2009 ms.
-    return static_cast<int>(std::trunc(t_max * 1000.0));
+    return static_cast<int>(std::trunc(acquisition_.t_max * 1000.0));
 }
 
 void MainWindow::stop_simulation() {
     timer->stop();
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{ui->pushButton_start_loop, ui->doubleSpinBox_t_max,
-                                         ui->spinBox_SamplingFreq, ui->doubleSpinBox_InputFreq})
-        w->setEnabled(true);
+    set_acquisition_fields_enabled(true);
     // Export needs a record: before the first cycle it stays disabled.
-    ui->pushButton_export->setEnabled(static_cast<bool>(temp.second));
+    ui->pushButton_export->setEnabled(static_cast<bool>(last_.temp.second));
 }
 
 void MainWindow::data_stream() {
@@ -292,31 +304,30 @@ void MainWindow::data_stream() {
 }
 
 void MainWindow::disable_on_start(bool state) {
-    for (QWidget* w : std::initializer_list<QWidget*>{
-             ui->lineEdit_t_x_min, ui->lineEdit_t_x_max, ui->lineEdit_t_y_min, ui->lineEdit_t_y_max,
-             ui->lineEdit_f_x_min, ui->lineEdit_f_x_max, ui->lineEdit_f_y_min, ui->lineEdit_f_y_max,
-             ui->pushButton_export, ui->checkBox_fault_marks})
-        w->setEnabled(state);
+    for (QLineEdit* edit : limit_fields()) edit->setEnabled(state);
+    ui->pushButton_export->setEnabled(state);
+    ui->checkBox_fault_marks->setEnabled(state);
 }
 
-void MainWindow::update_input_freq() { f0 = ui->doubleSpinBox_InputFreq->value(); }
+void MainWindow::update_input_freq() { acquisition_.f0 = ui->doubleSpinBox_InputFreq->value(); }
 
 void MainWindow::update_sampling_freq() {
-    fs = ui->spinBox_SamplingFreq->value();
+    acquisition_.fs = ui->spinBox_SamplingFreq->value();
     sampling_freq_check();
 }
 
 void MainWindow::update_sampling_time() {
-    t_max = ui->doubleSpinBox_t_max->value();
+    acquisition_.t_max = ui->doubleSpinBox_t_max->value();
     sampling_freq_check();
 }
 
 void MainWindow::sampling_freq_check() {
     // The impact models ring at 3 kHz: below 7680 Hz they are switched off. A switch the gate
     // cleared stays clear when the rate rises again.
-    const bool allowed = fs >= vibsim::ranges::impact_sampling_threshold;
-    for (QCheckBox* box :
-         {ui->checkBox_BPFO, ui->checkBox_BPFI, ui->checkBox_BSF, ui->checkBox_gearboxLocal}) {
+    const bool allowed = acquisition_.fs >= vibsim::ranges::impact_sampling_threshold;
+    for (std::size_t i = 0; i < fault_boxes_.size(); ++i) {
+        if (!vibsim::kFaultTable[i].impact) continue;
+        QCheckBox* box = fault_boxes_[i].second;
         if (!allowed) box->setChecked(false);
         box->setEnabled(allowed);
     }
@@ -337,23 +348,11 @@ vibsim::GearboxSpecs MainWindow::update_gearbox() const {
 
 vibsim::FaultSwitches MainWindow::read_switches() const {
     vibsim::FaultSwitches f;
-    f.noise = ui->checkBox_Noise->isChecked();
-    f.imbalance = ui->checkBox_Imbalance->isChecked();
-    f.misalignment_parallel = ui->checkBox_MisalignmentP->isChecked();
-    f.misalignment_angular = ui->checkBox_MisalignmentA->isChecked();
-    f.bpfo = ui->checkBox_BPFO->isChecked();
-    f.bpfi = ui->checkBox_BPFI->isChecked();
-    f.bsf = ui->checkBox_BSF->isChecked();
-    f.ftf = ui->checkBox_FTF->isChecked();
-    f.gearbox = ui->checkBox_Gearbox->isChecked();
-    f.gearbox_dist = ui->checkBox_gearboxDist->isChecked();
-    f.gearbox_local = ui->checkBox_gearboxLocal->isChecked();
+    for (const auto& [flag, box] : fault_boxes_) f.*flag = box->isChecked();
     return f;
 }
 
-std::pair<Row, Row> MainWindow::calc_functions() { return calc_functions({f0, fs, t_max}); }
-
-std::pair<Row, Row> MainWindow::calc_functions(const Acquisition& acquisition) {
+vibsim::CycleInputs MainWindow::cycle_inputs(const Acquisition& acquisition) const {
     vibsim::CycleInputs in;
     in.f0 = acquisition.f0;
     in.fs = acquisition.fs;
@@ -362,18 +361,27 @@ std::pair<Row, Row> MainWindow::calc_functions(const Acquisition& acquisition) {
     in.bearing = update_bearing();
     in.gearbox = update_gearbox();
     in.faults = read_switches();
+    return in;
+}
 
-    vibsim::CycleResult r = vibsim::simulate_cycle(in, rng_, spectrum_);
+std::pair<Row, Row> MainWindow::calc_functions() { return calc_functions(acquisition_); }
+
+std::pair<Row, Row> MainWindow::calc_functions(const Acquisition& acquisition) {
+    vibsim::CycleResult r = vibsim::simulate_cycle(cycle_inputs(acquisition), rng_, spectrum_);
     // A gear fault runs the gear pair: the switch shows it from now on.
     if (r.gearbox_on) ui->checkBox_Gearbox->setChecked(true);
-    bearing_freqs = r.bearing_freqs;
-    gearbox_freqs = r.gearbox_freqs;
-    t = std::make_shared<const std::vector<double>>(std::move(r.t));
-    y = std::make_shared<const std::vector<double>>(std::move(r.y));
-    f_plot = std::move(r.f_plot);
-    x_mag_plot = std::move(r.x_mag_plot);
-    temp = {t, y};
-    return temp;
+    show_result(std::move(r));
+    return last_.temp;
+}
+
+void MainWindow::show_result(vibsim::CycleResult r) {
+    last_.bearing_freqs = r.bearing_freqs;
+    last_.gearbox_freqs = r.gearbox_freqs;
+    last_.t = std::make_shared<const std::vector<double>>(std::move(r.t));
+    last_.y = std::make_shared<const std::vector<double>>(std::move(r.y));
+    last_.f_plot = std::move(r.f_plot);
+    last_.x_mag_plot = std::move(r.x_mag_plot);
+    last_.temp = {last_.t, last_.y};
 }
 
 // ---------------------------------------------------------------- plot panes
@@ -388,8 +396,8 @@ bool MainWindow::graph_vertical_lines() {
     if (!ui->checkBox_fault_marks->isChecked()) return false;
     // The shaft marks stand at the nominal frequency, the bearing and gear marks where the
     // last cycle put those frequencies.
-    const std::vector<vibsim::FaultMark> marks =
-        vibsim::fault_marks({read_switches(), f0, bearing_freqs, gearbox_freqs});
+    const std::vector<vibsim::FaultMark> marks = vibsim::fault_marks(
+        {read_switches(), acquisition_.f0, last_.bearing_freqs, last_.gearbox_freqs});
     for (const vibsim::FaultMark& m : marks) ui->MplWidget->canvas->axvline(m);
     return !marks.empty();
 }
@@ -402,7 +410,7 @@ void MainWindow::update_graph() {
 void MainWindow::redraw_spectrum() {
     vibsim::MplCanvas* c = ui->MplWidget->canvas;
     c->clear_axes();
-    c->plot(f_plot, x_mag_plot, 1);  // the 0 Hz bin is never shown
+    c->plot(last_.f_plot, last_.x_mag_plot, 1);  // the 0 Hz bin is never shown
     c->set_title(QStringLiteral("Frekvenční doména"));
     c->set_xlabel(QStringLiteral("Frekvence [Hz]"));
     c->set_ylabel(QStringLiteral("Amplituda"));
@@ -410,10 +418,11 @@ void MainWindow::redraw_spectrum() {
     if (graph_vertical_lines()) c->show_legend_upper_right();
     // An open upper end: the frequency axis runs to fs / t_max / 2, the amplitude axis to the
     // largest magnitude (the 0 Hz bin included) + 0.1.
-    const double largest =
-        x_mag_plot.empty() ? 0.0 : *std::max_element(x_mag_plot.begin(), x_mag_plot.end());
-    const auto x = vibsim::one_sided_limits(
-        {ui->lineEdit_f_x_min->text(), ui->lineEdit_f_x_max->text()}, fs / t_max / 2);
+    const std::vector<double>& mag = last_.x_mag_plot;
+    const double largest = mag.empty() ? 0.0 : *std::max_element(mag.begin(), mag.end());
+    const auto x =
+        vibsim::one_sided_limits({ui->lineEdit_f_x_min->text(), ui->lineEdit_f_x_max->text()},
+                                 acquisition_.fs / acquisition_.t_max / 2);
     const auto yl = vibsim::one_sided_limits(
         {ui->lineEdit_f_y_min->text(), ui->lineEdit_f_y_max->text()}, largest + 0.1);
     c->set_limits(x, yl);
@@ -423,13 +432,13 @@ void MainWindow::redraw_spectrum() {
 void MainWindow::redraw_time() {
     vibsim::MplCanvas* c = ui->MplWidget_2->canvas;
     c->clear_axes();
-    if (t && y) c->plot(*t, *y);
+    if (last_.t && last_.y) c->plot(*last_.t, *last_.y);
     c->set_title(QStringLiteral("Časová doména"));
     c->set_xlabel(QStringLiteral("Čas [s]"));
     c->set_ylabel(QStringLiteral("Amplituda"));
     c->set_grid_dashed();
     const auto x = vibsim::one_sided_limits(
-        {ui->lineEdit_t_x_min->text(), ui->lineEdit_t_x_max->text()}, t_max);
+        {ui->lineEdit_t_x_min->text(), ui->lineEdit_t_x_max->text()}, acquisition_.t_max);
     const auto yl =
         vibsim::paired_limits({ui->lineEdit_t_y_min->text(), ui->lineEdit_t_y_max->text()});
     c->set_limits(x, yl);
@@ -465,13 +474,13 @@ bool MainWindow::open_for_writing(const QString& name, std::unique_ptr<vibsim::O
 }
 
 void MainWindow::export_data() {
-    const QString name =
-        ask_save_file_name(this, QStringLiteral("Uložit soubor"), QStringLiteral("export.csv"),
-                           QStringLiteral("CSV files (*.csv)"));
+    const QString name = prompts_.ask_save_file_name(this, QStringLiteral("Uložit soubor"),
+                                                     QStringLiteral("export.csv"),
+                                                     QStringLiteral("CSV files (*.csv)"));
     if (name.isEmpty()) return;
     // The record finished last when the name was confirmed (the loop ran on meanwhile).
-    if (!temp.first || !temp.second) return;
-    const Table table{temp.first, temp.second};
+    if (!last_.temp.first || !last_.temp.second) return;
+    const Table table{last_.temp.first, last_.temp.second};
     std::unique_ptr<vibsim::OutputFile> file;
     if (!open_for_writing(name, &file)) return;
     statusBar()->showMessage(QStringLiteral("Zapisuji soubor %1…").arg(name));
@@ -485,16 +494,16 @@ void MainWindow::export_data() {
 }
 
 void MainWindow::save_to_file() {
-    const QString name = ask_save_file_name(this, QStringLiteral("Uložit soubor"),
-                                            QStringLiteral("simulace_vibraci.csv"),
-                                            QStringLiteral("CSV files (*.csv)"));
+    const QString name = prompts_.ask_save_file_name(this, QStringLiteral("Uložit soubor"),
+                                                     QStringLiteral("simulace_vibraci.csv"),
+                                                     QStringLiteral("CSV files (*.csv)"));
     if (name.isEmpty()) return;
     const int count = save_x_values;
     // Every row of one batch has one length: the batch keeps the acquisition parameters it
     // started with, whatever the fields do meanwhile.
-    const Acquisition acquisition{f0, fs, t_max};
-    const double n = static_cast<double>(vibsim::sample_count(fs, t_max));
-    const double bytes = (count + 1.0) * n * sizeof(double);
+    const Acquisition acquisition = acquisition_;
+    const std::size_t n = vibsim::sample_count(acquisition.fs, acquisition.t_max);
+    const double bytes = vibsim::batch_memory_bytes(count, n);
     const std::uint64_t available = vibsim::available_memory_bytes();
     if (available > 0 && bytes > 0.8 * static_cast<double>(available)) {
         report_failure(QStringLiteral("Dávka %1 záznamů po %2 vzorcích by potřebovala %3 MB "
@@ -542,19 +551,32 @@ bool MainWindow::run_batch(int count, const Acquisition& acquisition, Table* tab
     connect(cancel, &QPushButton::clicked, strip, [&cancelled] { cancelled = true; });
     running_batches_.push_back(&cancelled);
 
+    // The batch is a set of its own: records from per-record seeds of one drawn set seed,
+    // as the generator makes them. The last record becomes the window's last cycle.
+    vibsim::RecordSet set{cycle_inputs(acquisition), rng_.next_seed(), 0, count};
+    vibsim::CycleResult last;
     bool fits = true;
     try {
         table->reserve(static_cast<std::size_t>(count) + 1);
-        table->push_back(calc_functions(acquisition).first);  // the grid of the first cycle
-        for (int i = 0; i < count && !cancelled; ++i) {
-            table->push_back(calc_functions(acquisition).second);
-            progress->setValue(i + 1);
+        table->push_back(std::make_shared<const std::vector<double>>(
+            vibsim::make_time_grid(acquisition.fs, acquisition.t_max)));
+        vibsim::make_records(set, [&](long long k, std::uint64_t, const vibsim::CycleResult& r) {
+            table->push_back(std::make_shared<const std::vector<double>>(r.y));
+            if (k + 1 == count) last = r;
+            progress->setValue(static_cast<int>(k + 1));
             // Keeps the window responsive; loop ticks may run a cycle of their own in between.
             QCoreApplication::processEvents();
-        }
+            return !cancelled;
+        });
     } catch (const std::bad_alloc&) {
         // Where the system could not tell the free memory beforehand.
         fits = false;
+    }
+    if (fits && !cancelled) {
+        // A gear fault ran the gear pair; the panes show the batch's last record next.
+        if (last.gearbox_on) ui->checkBox_Gearbox->setChecked(true);
+        spectrum_.compute(last.y, acquisition.fs, last.f_plot, last.x_mag_plot);
+        show_result(std::move(last));
     }
     running_batches_.erase(std::find(running_batches_.begin(), running_batches_.end(), &cancelled));
     statusBar()->removeWidget(strip);

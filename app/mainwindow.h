@@ -2,6 +2,7 @@
 #include <QList>
 #include <QMainWindow>
 #include <QString>
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -16,6 +17,8 @@
 #include "table_writer.h"
 #include "write_queue.h"
 
+class QCheckBox;
+class QLineEdit;
 class QThreadPool;
 class QTimer;
 
@@ -39,15 +42,36 @@ class MainWindow : public QMainWindow {
 
     // The acquisition parameters that a cycle uses; a batch keeps its own copy fixed.
     struct Acquisition {
-        double f0;
-        int fs;
-        double t_max;
+        double f0 = 0;     // nominal input (shaft) frequency, Hz
+        int fs = 0;        // sampling frequency, Hz
+        double t_max = 0;  // record length, s
+    };
+    // What the last finished cycle left for the redraw, the fault marks and export.
+    struct LastCycle {
+        vibsim::Row t, y;  // time grid and record
+        // (t, y) again, as export reads it: the record that was finished last when the file
+        // name was confirmed, whatever the loop does meanwhile.
+        std::pair<vibsim::Row, vibsim::Row> temp;
+        std::vector<double> f_plot, x_mag_plot;  // spectrum, the 0 Hz bin included
+        std::optional<vibsim::BearingFreqs> bearing_freqs;
+        std::optional<vibsim::GearboxFreqs> gearbox_freqs;
+    };
+    // What closing the window during a batch does.
+    enum class CloseDuringBatch { CancelBatch, Wait, KeepOpen };
+    // The questions the window asks the user; tests replace them so that no modal dialog
+    // opens. The save dialog: (parent, caption, proposed name, filter) -> path or empty.
+    struct Prompts {
+        std::function<QString(QWidget*, const QString&, const QString&, const QString&)>
+            ask_save_file_name;
+        std::function<CloseDuringBatch(QWidget*)> ask_close_during_batch;
     };
 
     // Simulation loop and gating.
     void start_simulation();
     void stop_simulation();
     void data_stream();
+    // Sets the enabled state of the result controls: true enables them (the name is the
+    // form's contract, from the start handler's point of view).
     void disable_on_start(bool state);
     void update_input_freq();
     void update_sampling_freq();
@@ -60,6 +84,8 @@ class MainWindow : public QMainWindow {
     // a batch's); stores the results and returns the record.
     std::pair<vibsim::Row, vibsim::Row> calc_functions();
     std::pair<vibsim::Row, vibsim::Row> calc_functions(const Acquisition& acquisition);
+    // Only read the fields (every cycle reads them afresh); wired to their fields' signals
+    // they change nothing.
     vibsim::BearingSpecs update_bearing() const;
     vibsim::GearboxSpecs update_gearbox() const;
     // The fault switches as they stand.
@@ -75,32 +101,19 @@ class MainWindow : public QMainWindow {
     void export_data();
     void save_to_file();
     void build_worker(const QString& file_name, vibsim::Table table);
-    // Hands a table and its open file to a save task on the pool.
-    void build_worker(std::unique_ptr<vibsim::OutputFile> file, vibsim::Table table);
 
+    // Read-only views of the window's state, for what is built on the window and for tests.
+    const Acquisition& acquisition() const { return acquisition_; }
+    const LastCycle& last_cycle() const { return last_; }
+    int records_per_batch() const { return save_x_values; }
+    const QTimer& loop_timer() const { return *timer; }
+    QThreadPool& save_pool() const { return *threadpool; }
+    const QList<vibsim::NavigationToolbar*>& navigation_toolbars() const { return toolbars; }
     Ui::MainWindow* form() const { return ui.get(); }
-
-    // Acquisition parameters and the last cycle's results.
-    double f0 = 0;
-    int fs = 0;
-    double t_max = 0;
-    vibsim::Row t, y;                          // time grid and record of the last cycle
-    std::pair<vibsim::Row, vibsim::Row> temp;  // (t, y) of the last finished cycle
-    std::vector<double> f_plot, x_mag_plot;
-    std::optional<vibsim::BearingFreqs> bearing_freqs;
-    std::optional<vibsim::GearboxFreqs> gearbox_freqs;
-    int save_x_values = 5;
-    QThreadPool* threadpool = nullptr;
-    QTimer* timer = nullptr;
-    QList<vibsim::NavigationToolbar*> toolbars;
-
-    // The save-file dialog: (parent, caption, proposed name, filter) -> chosen path or empty.
-    // Tests replace it so that no modal dialog opens.
-    std::function<QString(QWidget*, const QString&, const QString&, const QString&)>
-        ask_save_file_name;
-    // What closing the window during a batch does; asked of the user, replaced by tests.
-    enum class CloseDuringBatch { CancelBatch, Wait, KeepOpen };
-    std::function<CloseDuringBatch(QWidget*)> ask_close_during_batch;
+    // Stores a cycle's results as a cycle does, without running one and without touching
+    // the form: what the panes, the marks and export then show.
+    void show_result(vibsim::CycleResult result);
+    void set_prompts(Prompts prompts) { prompts_ = std::move(prompts); }
 
   signals:
     // A save task has ended (on the GUI thread): ok, and the Czech message when it failed.
@@ -111,6 +124,8 @@ class MainWindow : public QMainWindow {
 
   private:
     void build_form();
+    void find_fault_boxes();
+    std::array<QLineEdit*, 8> limit_fields() const;
     void connect_signals_slots();
     void gui_visuals();
     void regex();
@@ -118,11 +133,22 @@ class MainWindow : public QMainWindow {
     void report_failure(const QString& message);
     void redraw_spectrum();
     void redraw_time();
-
+    vibsim::CycleInputs cycle_inputs(const Acquisition& acquisition) const;
+    void set_acquisition_fields_enabled(bool enabled);
     bool open_for_writing(const QString& name, std::unique_ptr<vibsim::OutputFile>* file);
     bool run_batch(int count, const Acquisition& acquisition, vibsim::Table* table);
+    void build_worker(std::unique_ptr<vibsim::OutputFile> file, vibsim::Table table);
 
     std::unique_ptr<Ui::MainWindow> ui;
+    // The fault switches with their check boxes, in the order of the fault table.
+    std::vector<std::pair<vibsim::FaultSwitches::Flag, QCheckBox*>> fault_boxes_;
+    Acquisition acquisition_;
+    LastCycle last_;        // empty until the first cycle
+    int save_x_values = 5;  // records per batch save
+    QThreadPool* threadpool = nullptr;
+    QTimer* timer = nullptr;
+    QList<vibsim::NavigationToolbar*> toolbars;
+    Prompts prompts_;
     vibsim::WriteQueue write_queue_;      // exports and save tasks of one file wait for each other
     std::vector<bool*> running_batches_;  // the cancel flags of the batches being computed
     bool close_after_batch_ = false;

@@ -21,13 +21,12 @@ void redraw(benchmark::State& state) {
     ui->doubleSpinBox_t_max->setValue(large ? 10.0 : 1.0);
     for (QCheckBox* b : window.findChildren<QCheckBox*>()) b->setChecked(true);
     window.start_simulation();  // one cycle, and the result controls on
-    window.timer->stop();
+    window.stop_simulation();   // the loop's own ticks would disturb the timing
     QApplication::processEvents();
     for (auto _ : state) {
         window.update_graph();
     }
-    state.counters["N"] = static_cast<double>(window.temp.second->size());
-    window.stop_simulation();
+    state.counters["N"] = static_cast<double>(window.last_cycle().temp.second->size());
 }
 
 BENCHMARK(redraw)->Name("Redraw")->Arg(51200)->Arg(1000000)->Unit(benchmark::kMillisecond);

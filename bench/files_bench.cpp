@@ -15,7 +15,7 @@ vibsim::Table batch_table() {
     vibsim::CycleInputs in;
     in.fs = 51200;
     in.t_max = 1.0;
-    in.faults = {true, true, true, true, true, true, true, true, true, true, true};
+    in.faults = vibsim::FaultSwitches::all();
     vibsim::RandomSource rng(7);
     vibsim::Table table;
     for (int i = 0; i < 20; ++i) {

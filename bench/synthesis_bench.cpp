@@ -29,7 +29,7 @@ CycleInputs inputs_for(long n, bool real) {
     }
     in.f0 = 25.0;
     in.waveform_real = real;
-    in.faults = {true, true, true, true, true, true, true, true, true, true, true};
+    in.faults = vibsim::FaultSwitches::all();
     return in;
 }
 

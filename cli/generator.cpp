@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "batch.h"
 #include "csv_format.h"
 #include "cycle.h"
 #include "generator_options.h"
@@ -15,19 +16,8 @@
 #include "row_writer.h"
 #include "time_grid.h"
 
-#ifndef VIBSIM_VERSION
-#define VIBSIM_VERSION "0"
-#endif
-
 namespace vibsim {
 namespace {
-
-std::uint64_t splitmix64(std::uint64_t z) {
-    z += 0x9e3779b97f4a7c15ULL;
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-    return z ^ (z >> 31);
-}
 
 void print(std::FILE* stream, const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), stream);
@@ -148,10 +138,6 @@ bool outputs_collide(const GeneratorOptions& o, std::FILE* out) {
 
 }  // namespace
 
-std::uint64_t record_seed(std::uint64_t dataset_seed, std::uint64_t index) {
-    return splitmix64(dataset_seed ^ splitmix64(index));
-}
-
 int run_generator(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
                   bool progress) {
     const ParsedOptions parsed = parse_generator_options(args);
@@ -199,22 +185,21 @@ int run_generator(const std::vector<std::string>& args, std::FILE* out, std::FIL
     MetadataWriter labels(meta.get());
     bool ok = rows.write_row(grid.data(), grid.size()) && labels.begin(o, seed, grid.size());
 
-    const long long first = o.only_record ? *o.only_record : 0;
-    const long long last = o.only_record ? *o.only_record + 1 : o.records;
-    Progress shown(err, progress, last - first);
-    long long k = first;
-    for (; k < last && ok && !interrupted(); ++k) {
-        const std::uint64_t own = record_seed(seed, static_cast<std::uint64_t>(k));
-        RandomSource rng(own);
-        const CycleResult r = simulate_record(o.inputs, rng);
-        ok = rows.write_row(r.y.data(), r.y.size()) && labels.record(k, own, r, o.inputs.faults);
-        shown.update(k - first + 1);
-    }
+    RecordSet set{o.inputs, seed, o.only_record ? *o.only_record : 0, 0};
+    set.count = o.only_record ? 1 : o.records;
+    Progress shown(err, progress, set.count);
+    const long long made =
+        !ok ? 0 : make_records(set, [&](long long k, std::uint64_t own, const CycleResult& r) {
+            ok = ok && rows.write_row(r.y.data(), r.y.size()) &&
+                 labels.record(k, own, r, o.inputs.faults);
+            shown.update(k - set.first + 1);
+            return ok && !interrupted();
+        });
     if (const int signal = interrupted()) {
         csv->discard();
         if (meta) meta->discard();
         print(err, std::string(progress ? "\n" : "") + "vibsim-gen: přerušeno signálem " +
-                       signal_name(signal) + " po " + std::to_string(k - first) +
+                       signal_name(signal) + " po " + std::to_string(made) +
                        " záznamech; nic nebylo uloženo, dřívější soubory zůstaly beze změny.\n");
         return 128 + signal;
     }

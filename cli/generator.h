@@ -6,10 +6,6 @@
 
 namespace vibsim {
 
-// The seed of record `index` of a data set: both mixed by SplitMix64, so that neighbouring
-// indices and seeds give unrelated streams, and any record can be made again alone.
-std::uint64_t record_seed(std::uint64_t dataset_seed, std::uint64_t index);
-
 // The headless generator: parses the arguments (without the program's name), synthesises
 // the records with the window's cycle and writes them in the window's CSV table format, row
 // by row, plus the JSON metadata. Returns the exit status: 0 done, 2 bad input (nothing

@@ -13,24 +13,6 @@ namespace {
 
 namespace R = ranges;
 
-struct FaultName {
-    const char* name;
-    bool FaultSwitches::*flag;
-};
-const FaultName kFaults[] = {
-    {"noise", &FaultSwitches::noise},
-    {"imbalance", &FaultSwitches::imbalance},
-    {"misalignment-parallel", &FaultSwitches::misalignment_parallel},
-    {"misalignment-angular", &FaultSwitches::misalignment_angular},
-    {"bpfo", &FaultSwitches::bpfo},
-    {"bpfi", &FaultSwitches::bpfi},
-    {"bsf", &FaultSwitches::bsf},
-    {"ftf", &FaultSwitches::ftf},
-    {"gearbox", &FaultSwitches::gearbox},
-    {"gearbox-dist", &FaultSwitches::gearbox_dist},
-    {"gearbox-local", &FaultSwitches::gearbox_local},
-};
-
 template <typename T>
 std::string text_of(T v) {
     std::ostringstream s;
@@ -61,7 +43,24 @@ bool parse_decimal(const std::string& text, double lo, double hi, double& out) {
 
 std::string fault_list() {
     std::string s;
-    for (const FaultName& f : kFaults) s += (s.empty() ? "" : ", ") + std::string(f.name);
+    for (const FaultInfo& f : kFaultTable) s += (s.empty() ? "" : ", ") + std::string(f.name);
+    return s;
+}
+
+bool impact_fault_on(const FaultSwitches& f) {
+    for (const FaultInfo& i : kFaultTable)
+        if (i.impact && f.*i.flag) return true;
+    return false;
+}
+
+// "bpfo, bpfi, bsf a gearbox-local": the faults the sampling gate switches off.
+std::string impact_fault_list() {
+    std::vector<std::string> names;
+    for (const FaultInfo& i : kFaultTable)
+        if (i.impact) names.emplace_back(i.name);
+    std::string s;
+    for (std::size_t k = 0; k < names.size(); ++k)
+        s += (k == 0 ? "" : k + 1 == names.size() ? " a " : ", ") + names[k];
     return s;
 }
 
@@ -103,7 +102,7 @@ struct Parser {
             const std::string name =
                 value.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
             bool known = false;
-            for (const FaultName& f : kFaults)
+            for (const FaultInfo& f : kFaultTable)
                 if (name == f.name) {
                     out.*f.flag = true;
                     known = true;
@@ -123,7 +122,7 @@ struct Parser {
 
 std::vector<std::string> enabled_faults(const FaultSwitches& sw) {
     std::vector<std::string> v;
-    for (const FaultName& f : kFaults)
+    for (const FaultInfo& f : kFaultTable)
         if (sw.*f.flag) v.emplace_back(f.name);
     return v;
 }
@@ -139,9 +138,7 @@ ParsedOptions parse_generator_options(const std::vector<std::string>& args) {
     in.bearing = {R::rolling_elements.value, double(R::ball_diameter.value),
                   double(R::pitch_diameter.value), double(R::contact_angle.value)};
     in.gearbox = {R::pinion.value, R::gear.value};
-    in.faults = FaultSwitches{};
-    in.faults.imbalance = true;
-    in.faults.gearbox = true;
+    in.faults = FaultSwitches::of({&FaultSwitches::imbalance, &FaultSwitches::gearbox});
     in.waveform_real = false;
     o.records = R::records.value;
 
@@ -223,12 +220,10 @@ ParsedOptions parse_generator_options(const std::vector<std::string>& args) {
         p.fail("Průměr valivého tělesa (--ball-diameter " + text_of(ball) +
                " mm) musí být menší než roztečný průměr (--pitch-diameter " + text_of(pitch) +
                " mm).");
-    const FaultSwitches& f = in.faults;
-    if ((f.bpfo || f.bpfi || f.bsf || f.gearbox_local) && in.fs < R::impact_sampling_threshold)
-        p.fail(
-            "Poruchy bpfo, bpfi, bsf a gearbox-local potřebují vzorkovací frekvenci (--fs) "
-            "alespoň " +
-            text_of(R::impact_sampling_threshold) + " Hz, zadáno " + text_of(in.fs) + " Hz.");
+    if (impact_fault_on(in.faults) && in.fs < R::impact_sampling_threshold)
+        p.fail("Poruchy " + impact_fault_list() +
+               " potřebují vzorkovací frekvenci (--fs) alespoň " +
+               text_of(R::impact_sampling_threshold) + " Hz, zadáno " + text_of(in.fs) + " Hz.");
     if (o.only_record && *o.only_record >= o.records)
         p.fail("Volba --record přijímá pořadí od 0 do " + text_of(o.records - 1) +
                " (počet záznamů --records je " + text_of(o.records) + ").");
@@ -269,7 +264,7 @@ std::string generator_help() {
       << "Poruchy a průběh:\n"
       << "  --faults LIST          poruchy oddělené čárkou, prázdný seznam: žádná\n"
       << "                         (" << fault_list() << ";\n"
-      << "                         výchozí imbalance,gearbox); bpfo, bpfi, bsf a gearbox-local\n"
+      << "                         výchozí imbalance,gearbox); " << impact_fault_list() << "\n"
       << "                         potřebují --fs alespoň " << R::impact_sampling_threshold
       << " Hz\n"
       << "  --mode real|harmonic   real: ložiskové vady jen jako rázy; harmonic: rázy\n"

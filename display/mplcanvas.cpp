@@ -80,7 +80,8 @@ void MplCanvas::set_grid_dashed() {
 double MplCanvas::points_to_pixels(double points) const { return points * logicalDpiY() / 72.0; }
 
 void MplCanvas::axvline(const FaultMark& mark) {
-    QPen pen(mark.color, points_to_pixels(1.2), mark.style);
+    QPen pen(QColor(QLatin1String(mark.color)), points_to_pixels(1.2),
+             mark.solid ? Qt::SolidLine : Qt::DotLine);
     auto* item = new QCPItemStraightLine(this);
     item->point1->setType(QCPItemPosition::ptPlotCoords);
     item->point2->setType(QCPItemPosition::ptPlotCoords);
@@ -88,11 +89,11 @@ void MplCanvas::axvline(const FaultMark& mark) {
     item->point2->setCoords(mark.freq, 1.0);
     item->setPen(pen);
     item->setSelectable(false);
-    if (!mark.label.isEmpty()) {
+    if (!mark.label.empty()) {
         // Items have no legend entry: an empty graph with the same pen stands for the line.
         QCPGraph* proxy = addGraph();
         proxy->setPen(pen);
-        proxy->setName(mark.label);
+        proxy->setName(QString::fromStdString(mark.label));
         proxy->addToLegend();
     }
     marks_.push_back(mark);

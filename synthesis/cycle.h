@@ -2,25 +2,11 @@
 #include <vector>
 
 #include "fault_methods.h"
+#include "faults.h"
 #include "random_source.h"
 #include "spectrum.h"
 
 namespace vibsim {
-
-// Which components a cycle adds to the shaft wave.
-struct FaultSwitches {
-    bool noise = false;
-    bool imbalance = false;
-    bool misalignment_parallel = false;
-    bool misalignment_angular = false;
-    bool bpfo = false;
-    bool bpfi = false;
-    bool bsf = false;
-    bool ftf = false;
-    bool gearbox = false;  // the gear pair runs: its gear wave is added
-    bool gearbox_dist = false;
-    bool gearbox_local = false;
-};
 
 // Everything one cycle reads: the acquisition parameters, the machine and the switches.
 struct CycleInputs {

@@ -1,41 +1,10 @@
 #pragma once
 #include <vector>
 
+#include "machine.h"
 #include "random_source.h"
 
 namespace vibsim {
-
-// Bearing geometry as the form gives it: n rolling elements, rolling-element diameter d and
-// pitch diameter p in millimetres, contact angle in degrees.
-struct BearingSpecs {
-    int n;
-    double d;
-    double p;
-    double theta_deg;
-};
-
-// Teeth of the input wheel (pinion, on the shaft) and of the output wheel.
-struct GearboxSpecs {
-    int pinion;
-    int gear;
-};
-
-// Characteristic bearing frequencies in Hz: outer race, inner race, rolling element, cage.
-struct BearingFreqs {
-    double bpfo;
-    double bpfi;
-    double bsf;
-    double ftf;
-};
-
-// The gear pair's frequencies in Hz: the 2 kHz ring of a local tooth fault, the input shaft
-// (pinion), the output shaft and the tooth mesh.
-struct GearboxFreqs {
-    double ring;
-    double f_pin;
-    double f_gear;
-    double f_mesh;
-};
 
 // What gearbox() returns: the gear wave over the grid and the frequencies it is made of.
 struct GearboxTuple {

@@ -33,6 +33,8 @@ class RandomSource {
 
     // A seed from the operating system's entropy source, for the unseeded window.
     static std::uint64_t random_seed();
+    // A whole 64-bit draw: the seed of a set of records made from this stream.
+    std::uint64_t next_seed() { return engine_(); }
 
   private:
     static constexpr unsigned kLayers = 128;

@@ -75,9 +75,9 @@ TEST_F(WindowTest, FieldsTakeTheirRangesAndHideTheirStepButtons) {
     EXPECT_EQ(ui->spinBox_SamplingFreq->maximum(), R::sampling_freq.max);
     EXPECT_DOUBLE_EQ(ui->doubleSpinBox_t_max->minimum(), R::t_max.min);
     EXPECT_DOUBLE_EQ(ui->doubleSpinBox_InputFreq->maximum(), R::input_freq.max);
-    EXPECT_EQ(window->f0, R::input_freq.value);
-    EXPECT_EQ(window->fs, R::sampling_freq.value);
-    EXPECT_EQ(window->t_max, R::t_max.value);
+    EXPECT_EQ(window->acquisition().f0, R::input_freq.value);
+    EXPECT_EQ(window->acquisition().fs, R::sampling_freq.value);
+    EXPECT_EQ(window->acquisition().t_max, R::t_max.value);
     for (QAbstractSpinBox* box : window->findChildren<QAbstractSpinBox*>())
         EXPECT_EQ(box->buttonSymbols(), QAbstractSpinBox::NoButtons)
             << qPrintable(box->objectName());
@@ -132,16 +132,16 @@ TEST_F(WindowTest, ValidatorsAcceptAndRefuseKeystrokes) {
 }
 
 TEST_F(WindowTest, CopiesFieldSetsTheBatchSizeAndGatesTheSaveButton) {
-    EXPECT_EQ(window->save_x_values, 5);
+    EXPECT_EQ(window->records_per_batch(), 5);
     ui->lineEdit_x_copies_to_doc->clear();
     EXPECT_FALSE(ui->pushButton_save_data_to_file->isEnabled());
-    EXPECT_EQ(window->save_x_values, 5);
+    EXPECT_EQ(window->records_per_batch(), 5);
     QTest::keyClicks(ui->lineEdit_x_copies_to_doc, "7");
     EXPECT_TRUE(ui->pushButton_save_data_to_file->isEnabled());
-    EXPECT_EQ(window->save_x_values, 7);
+    EXPECT_EQ(window->records_per_batch(), 7);
     ui->lineEdit_x_copies_to_doc->setText(QStringLiteral("99999999999"));  // beyond an int
     EXPECT_FALSE(ui->pushButton_save_data_to_file->isEnabled());
-    EXPECT_EQ(window->save_x_values, 7);
+    EXPECT_EQ(window->records_per_batch(), 7);
 }
 
 TEST_F(WindowTest, SamplingGateSwitchesTheImpactFaultsOffBelow7680Hz) {
@@ -169,7 +169,7 @@ TEST_F(WindowTest, SamplingGateSwitchesTheImpactFaultsOffBelow7680Hz) {
     for (QCheckBox* b : boxes) b->setChecked(true);
     ui->spinBox_SamplingFreq->selectAll();
     QTest::keyClicks(ui->spinBox_SamplingFreq, "10000");
-    EXPECT_EQ(window->fs, 10000);
+    EXPECT_EQ(window->acquisition().fs, 10000);
     for (QCheckBox* b : boxes) {
         EXPECT_FALSE(b->isChecked()) << qPrintable(b->objectName());
         EXPECT_TRUE(b->isEnabled()) << qPrintable(b->objectName());
@@ -180,7 +180,7 @@ TEST_F(WindowTest, SamplingGateSwitchesTheImpactFaultsOffBelow7680Hz) {
     ui->spinBox_SamplingFreq->blockSignals(true);
     ui->spinBox_SamplingFreq->setValue(20000);
     ui->spinBox_SamplingFreq->blockSignals(false);
-    window->fs = 20000;
+    window->populate();  // the window has the new rate, the gate has not run since
     EXPECT_FALSE(ui->checkBox_BPFO->isEnabled());
     ui->doubleSpinBox_t_max->setValue(0.5);
     EXPECT_TRUE(ui->checkBox_BPFO->isEnabled());
@@ -205,23 +205,23 @@ TEST_F(WindowTest, ControlsFollowTheLoopsStates) {
             EXPECT_EQ(w->isEnabled(), s.limits_and_marks)
                 << s.name << " " << qPrintable(w->objectName());
         EXPECT_EQ(ui->pushButton_export->isEnabled(), s.export_) << s.name;
-        EXPECT_EQ(window->timer->isActive(), s.timer) << s.name;
+        EXPECT_EQ(window->loop_timer().isActive(), s.timer) << s.name;
         EXPECT_TRUE(ui->pushButton_stop_loop->isEnabled()) << s.name;
     };
     check({"new", true, true, false, false, false});
     // Stop before any start: no record exists, so export stays off with the limits.
     window->stop_simulation();
     check({"stopped before start", true, true, false, false, false});
-    EXPECT_FALSE(window->temp.second);
+    EXPECT_FALSE(window->last_cycle().temp.second);
 
     window->start_simulation();
     check({"running", false, false, true, true, true});
-    ASSERT_TRUE(window->temp.second);  // the first record is there at once
-    EXPECT_EQ(window->temp.second->size(), 25600u);
+    ASSERT_TRUE(window->last_cycle().temp.second);  // the first record is there at once
+    EXPECT_EQ(window->last_cycle().temp.second->size(), 25600u);
 
     window->stop_simulation();
     check({"stopped", true, true, true, true, false});
-    EXPECT_TRUE(window->temp.second);  // the last cycle stays
+    EXPECT_TRUE(window->last_cycle().temp.second);  // the last cycle stays
 }
 
 TEST_F(WindowTest, TimerPeriodIsTheRecordLengthInMilliseconds) {
@@ -229,7 +229,7 @@ TEST_F(WindowTest, TimerPeriodIsTheRecordLengthInMilliseconds) {
     for (const auto& [t_max, ms] : cases) {
         ui->doubleSpinBox_t_max->setValue(t_max);
         window->start_simulation();
-        EXPECT_EQ(window->timer->interval(), ms) << t_max;
+        EXPECT_EQ(window->loop_timer().interval(), ms) << t_max;
         EXPECT_EQ(window->timer_period_ms(), ms);
         window->stop_simulation();
     }
@@ -238,11 +238,11 @@ TEST_F(WindowTest, TimerPeriodIsTheRecordLengthInMilliseconds) {
 TEST_F(WindowTest, TicksRunACycleAndRedrawEveryRecordLength) {
     ui->doubleSpinBox_t_max->setValue(0.05);
     window->start_simulation();
-    const vibsim::Row first = window->temp.second;
+    const vibsim::Row first = window->last_cycle().temp.second;
     QTest::qWait(200);  // about four periods of 50 ms
     window->stop_simulation();
-    EXPECT_NE(window->temp.second, first);
-    EXPECT_EQ(window->temp.second->size(), 25600u * 5 / 100);
+    EXPECT_NE(window->last_cycle().temp.second, first);
+    EXPECT_EQ(window->last_cycle().temp.second->size(), 25600u * 5 / 100);
     EXPECT_EQ(ui->MplWidget_2->canvas->line()->dataCount(), 1280);
 }
 
@@ -251,8 +251,9 @@ TEST_F(WindowTest, GearFaultChecksTheGearPairSwitch) {
     ui->checkBox_gearboxDist->setChecked(true);
     window->calc_functions();
     EXPECT_TRUE(ui->checkBox_Gearbox->isChecked());
-    ASSERT_TRUE(window->gearbox_freqs);
-    EXPECT_NEAR(window->gearbox_freqs->f_mesh, 20 * window->gearbox_freqs->f_pin, 1e-9);
+    ASSERT_TRUE(window->last_cycle().gearbox_freqs);
+    EXPECT_NEAR(window->last_cycle().gearbox_freqs->f_mesh,
+                20 * window->last_cycle().gearbox_freqs->f_pin, 1e-9);
 
     // It stays checked until the user clears it; a cycle without a gear fault keeps it clear.
     ui->checkBox_gearboxDist->setChecked(false);
@@ -267,15 +268,15 @@ TEST_F(WindowTest, CycleReadsTheFormAndStoresItsResults) {
     ui->doubleSpinBox_t_max->setValue(1.0);
     ui->spinBox_rolling_elements->setValue(12);
     window->calc_functions();
-    ASSERT_TRUE(window->t && window->y);
-    EXPECT_EQ(window->t->size(), 1000u);
-    EXPECT_EQ(window->t->back(), 1.0);
-    EXPECT_EQ(window->f_plot.size(), 501u);
-    EXPECT_EQ(window->x_mag_plot.size(), 501u);
-    EXPECT_EQ(window->temp.first, window->t);
-    ASSERT_TRUE(window->bearing_freqs);
-    const double f0c = window->bearing_freqs->bpfo / (12 * 0.5 * (1 - 0.2));
-    EXPECT_NEAR(window->bearing_freqs->bpfi, 12 * f0c / 2 * 1.2, 1e-9);
+    ASSERT_TRUE(window->last_cycle().t && window->last_cycle().y);
+    EXPECT_EQ(window->last_cycle().t->size(), 1000u);
+    EXPECT_EQ(window->last_cycle().t->back(), 1.0);
+    EXPECT_EQ(window->last_cycle().f_plot.size(), 501u);
+    EXPECT_EQ(window->last_cycle().x_mag_plot.size(), 501u);
+    EXPECT_EQ(window->last_cycle().temp.first, window->last_cycle().t);
+    ASSERT_TRUE(window->last_cycle().bearing_freqs);
+    const double f0c = window->last_cycle().bearing_freqs->bpfo / (12 * 0.5 * (1 - 0.2));
+    EXPECT_NEAR(window->last_cycle().bearing_freqs->bpfi, 12 * f0c / 2 * 1.2, 1e-9);
     EXPECT_GE(f0c, 25 * 0.95);
     EXPECT_LT(f0c, 25 * 1.05);
 }

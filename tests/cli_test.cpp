@@ -21,6 +21,7 @@
 #include <unistd.h>
 #endif
 
+#include "batch.h"
 #include "cycle.h"
 #include "generator.h"
 #include "generator_options.h"
@@ -174,27 +175,32 @@ TEST_F(GeneratorTest, MetadataFrequenciesAgreeWithTheKinematics) {
     }
 }
 
-// The file is the table the window writes: the grid, then the records of the derived seeds.
-TEST_F(GeneratorTest, TheFileReadsBackAsTheWindowsTable) {
+// The file holds, value for value, the grid and the records that the engine makes from the
+// set's per-record seeds: read back as doubles, every one is the engine's own to the bit.
+TEST_F(GeneratorTest, TheFileHoldsTheEnginesRecordsOfThePerRecordSeeds) {
     ASSERT_EQ(run({"--fs", "2000", "--t-max", "0.5", "--records", "3", "--seed", "1234", "--mode",
                    "real", "--faults", "noise,misalignment-angular", "-o", path("w.csv")}),
               0)
         << errors;
-    vibsim::ParsedOptions parsed =
-        vibsim::parse_generator_options({"--fs", "2000", "--t-max", "0.5", "--mode", "real",
-                                         "--faults", "noise,misalignment-angular"});
-    ASSERT_EQ(parsed.action, ParsedOptions::Action::Generate);
-    EXPECT_TRUE(parsed.options.inputs.waveform_real);
-    vibsim::Table table{
-        std::make_shared<const std::vector<double>>(vibsim::make_time_grid(2000, 0.5))};
+    vibsim::CycleInputs in;
+    in.fs = 2000;
+    in.t_max = 0.5;
+    in.waveform_real = true;
+    in.faults = vibsim::FaultSwitches::of(
+        {&vibsim::FaultSwitches::noise, &vibsim::FaultSwitches::misalignment_angular});
+    auto parse = [](const QByteArray& line) {
+        std::vector<double> v;
+        for (const QByteArray& cell : line.split(','))
+            v.push_back(std::strtod(cell.constData(), nullptr));
+        return v;
+    };
+    const QList<QByteArray> lines = read(path("w.csv")).split('\n');
+    ASSERT_EQ(lines.size(), 5);  // grid, three records, the empty rest after the last break
+    EXPECT_EQ(parse(lines[0]), vibsim::make_time_grid(2000, 0.5));
     for (std::uint64_t k = 0; k < 3; ++k) {
         vibsim::RandomSource rng(vibsim::record_seed(1234, k));
-        table.push_back(std::make_shared<const std::vector<double>>(
-            vibsim::simulate_record(parsed.options.inputs, rng).y));
+        EXPECT_EQ(parse(lines[static_cast<int>(k) + 1]), vibsim::simulate_record(in, rng).y) << k;
     }
-    const QString expected = QString::fromStdString(path("window.csv"));
-    ASSERT_TRUE(vibsim::write_table(expected, table).ok);
-    EXPECT_EQ(read(path("w.csv")), read(expected.toStdString()));
 }
 
 TEST_F(GeneratorTest, WritesToStandardOutputWithoutAnOutputFile) {

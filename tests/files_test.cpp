@@ -1,13 +1,13 @@
-// The CSV table: number text, writing, export, batch save in the background, failures.
-#include <QElapsedTimer>
+// The files target: number text, the one way a file is written (temporary, checks, sync,
+// rename, sets committed together), every write fault, the write queue and the save task.
+#include <gtest/gtest.h>
+
+#include <QDir>
 #include <QFile>
-#include <QProgressBar>
-#include <QPushButton>
 #include <QTemporaryDir>
-#include <QTest>
 #include <QThread>
 #include <QThreadPool>
-#include <QTimer>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -16,18 +16,10 @@
 #include <random>
 #include <thread>
 
-#ifndef _WIN32
-#include <sys/resource.h>
-#include <unistd.h>
-
-#include <csignal>
-#endif
-
 #include "csv_format.h"
+#include "output_file.h"
 #include "save_thread.h"
 #include "table_writer.h"
-#include "time_grid.h"
-#include "window_fixture.h"
 #include "write_faults.h"
 #include "write_queue.h"
 
@@ -104,323 +96,50 @@ TEST(NumberText, RowsAreCommaSeparatedAndEndWithTheLineBreak) {
 #endif
 }
 
-// ---------------------------------------------------------------- helpers
-
-using write_faults::read_file;
-
-// The lines of a table file; every line, the last included, must end with the line break.
-QList<QByteArray> table_lines(const QString& path) {
-    QByteArray bytes = read_file(path);
-    EXPECT_TRUE(bytes.endsWith(vibsim::platform_eol())) << qPrintable(path);
-    bytes.chop(static_cast<int>(std::strlen(vibsim::platform_eol())));
-    return bytes.split('\n');
-}
-
-std::vector<double> parse_line(const QByteArray& line) {
-    std::vector<double> v;
-    for (const QByteArray& cell : line.split(','))
-        v.push_back(std::strtod(cell.constData(), nullptr));
-    return v;
-}
-
-// Collects what the program prints on standard output while it lives.
-class StdoutCapture {
-  public:
-    StdoutCapture() {
-        std::fflush(stdout);
-        file_ = std::tmpfile();
-        saved_ = dup(fileno(stdout));
-        dup2(fileno(file_), fileno(stdout));
-    }
-    ~StdoutCapture() { restore(); }
-    std::string text() {
-        restore();
-        std::rewind(file_);
-        std::string out;
-        char buf[4096];
-        std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, file_)) > 0) out.append(buf, n);
-        return out;
-    }
-
-  private:
-    void restore() {
-        if (saved_ < 0) return;
-        std::fflush(stdout);
-        dup2(saved_, fileno(stdout));
-        close(saved_);
-        saved_ = -1;
-    }
-    std::FILE* file_;
-    int saved_;
-};
+// ---------------------------------------------------------------- one file, one writer
 
 vibsim::Row row_of(std::vector<double> v) {
     return std::make_shared<const std::vector<double>>(std::move(v));
 }
 
-// ---------------------------------------------------------------- export and batch
-
-class FilesTest : public WindowTest {
-  protected:
-    void SetUp() override {
-        WindowTest::SetUp();
-        ASSERT_TRUE(dir.isValid());
-    }
-    QString path(const char* name) const { return dir.filePath(QString::fromUtf8(name)); }
-    void wait_for_tasks() {
-        window->threadpool->waitForDone();
-        QCoreApplication::processEvents();  // the queued report of the task
-    }
-    QTemporaryDir dir;
-};
-
-TEST_F(FilesTest, ExportWritesTheGridAndTheLastRecord) {
-    ui->spinBox_SamplingFreq->setValue(1000);
-    ui->doubleSpinBox_t_max->setValue(1.0);
-    window->start_simulation();
-    window->stop_simulation();
-    answer = path("export.csv");
-    StdoutCapture out;
-    window->export_data();
-    EXPECT_EQ(out.text(), "Soubor " + answer.toStdString() + " uložen.\n");
-    ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0].caption, QStringLiteral("Uložit soubor"));
-    EXPECT_EQ(asked[0].name, QStringLiteral("export.csv"));
-    EXPECT_EQ(asked[0].filter, QStringLiteral("CSV files (*.csv)"));
-
-    const QList<QByteArray> lines = table_lines(answer);
-    ASSERT_EQ(lines.size(), 2);
-    const QList<QByteArray> grid = lines[0].split(',');
-    ASSERT_EQ(grid.size(), 1000);
-    EXPECT_EQ(grid.front(), "0.0");
-    EXPECT_EQ(grid[1].toStdString(), format_value(1.0 / 999));
-    EXPECT_EQ(grid.back(), "1.0");
-    EXPECT_EQ(parse_line(lines[1]), *window->temp.second);
-    EXPECT_FALSE(read_file(answer).contains('\r'));
+// A table of about 10 KB or 1 MB of text.
+vibsim::Table table_of(write_faults::Size size) {
+    const std::size_t n = size == write_faults::Size::Small ? 250 : 25600;
+    std::vector<double> row(n);
+    for (std::size_t i = 0; i < n; ++i) row[i] = std::sin(0.1 * double(i)) / 3.0;
+    return {row_of(row), row_of(row)};
 }
 
-TEST_F(FilesTest, ABatchWritesFreshRecordsOnOneGridInTheBackground) {
-    ui->doubleSpinBox_t_max->setValue(0.1);
-    ui->lineEdit_x_copies_to_doc->setText(QStringLiteral("3"));
-    answer = path("batch.csv");
-    StdoutCapture out;
-    window->save_to_file();
-    wait_for_tasks();
-    EXPECT_EQ(out.text(), "Soubor " + answer.toStdString() + " uložen.\n");
-    EXPECT_EQ(asked.at(0).name, QStringLiteral("simulace_vibraci.csv"));
-
-    const QList<QByteArray> lines = table_lines(answer);
-    ASSERT_EQ(lines.size(), 4);
-    EXPECT_EQ(parse_line(lines[0]), vibsim::make_time_grid(25600, 0.1));
-    for (int i = 1; i < 4; ++i) EXPECT_EQ(parse_line(lines[i]).size(), 2560u);
-    EXPECT_NE(lines[1], lines[2]);
-    EXPECT_NE(lines[2], lines[3]);
-    EXPECT_NE(lines[1], lines[3]);
-    // The batch's cycles are the window's last ones: export now writes the batch's last row.
-    EXPECT_EQ(parse_line(lines[3]), *window->temp.second);
-    EXPECT_EQ(window->statusBar()->currentMessage(), vibsim::saved_line(answer));
-}
-
-TEST_F(FilesTest, CancellingEitherDialogWritesAndPrintsNothing) {
-    window->start_simulation();
-    window->stop_simulation();
-    answer.clear();
-    StdoutCapture out;
-    window->export_data();
-    window->save_to_file();
-    wait_for_tasks();
-    EXPECT_EQ(out.text(), "");
-    EXPECT_EQ(asked.size(), 2u);
-    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
-}
-
-TEST_F(FilesTest, ExportDoesNothingWithoutARecord) {
-    answer = path("none.csv");
-    StdoutCapture out;
-    window->export_data();
-    EXPECT_EQ(out.text(), "");
-    EXPECT_FALSE(QFile::exists(answer));
-}
-
-TEST_F(FilesTest, ABatchKeepsItsRowsEquallyLongWhenTheFieldsChangeMeanwhile) {
-    ui->doubleSpinBox_t_max->setValue(0.05);
-    ui->lineEdit_x_copies_to_doc->setText(QStringLiteral("6"));
-    answer = path("steady.csv");
-    // Between two cycles of the batch the user shortens the record and changes the rate.
-    QTimer::singleShot(0, window.get(), [this] {
-        ui->doubleSpinBox_t_max->setValue(0.02);
-        ui->spinBox_SamplingFreq->setValue(10000);
-    });
-    window->save_to_file();
-    wait_for_tasks();
-    const QList<QByteArray> lines = table_lines(answer);
-    ASSERT_EQ(lines.size(), 7);
-    for (const QByteArray& line : lines) EXPECT_EQ(parse_line(line).size(), 1280u);
-    EXPECT_EQ(window->fs, 10000);  // the change took effect for what follows
-}
-
-TEST_F(FilesTest, ALargeBatchKeepsTheWindowResponsiveAndShowsItsProgress) {
-    ui->spinBox_SamplingFreq->setValue(51200);
-    ui->doubleSpinBox_t_max->setValue(1.0);
-    ui->lineEdit_x_copies_to_doc->setText(QStringLiteral("200"));
-    answer = path("large.csv");
-    int events = 0;
-    int progress_seen = -1, progress_max = 0;
-    QTimer watcher;
-    QObject::connect(&watcher, &QTimer::timeout, [&] {
-        ++events;
-        if (auto* bar = window->statusBar()->findChild<QProgressBar*>()) {
-            progress_seen = std::max(progress_seen, bar->value());
-            progress_max = bar->maximum();
-        }
-    });
-    watcher.start(0);
-    window->save_to_file();
-    watcher.stop();
-    EXPECT_GT(events, 100);  // events ran between the batch's cycles
-    EXPECT_EQ(progress_max, 200);
-    EXPECT_GE(progress_seen, 190);
-    EXPECT_EQ(window->statusBar()->findChild<QProgressBar*>(), nullptr);  // gone afterwards
-    wait_for_tasks();
-    const QList<QByteArray> lines = table_lines(answer);
-    ASSERT_EQ(lines.size(), 201);
-    for (const QByteArray& line : lines) ASSERT_EQ(line.count(',') + 1, 51200);
-}
-
-TEST_F(FilesTest, ABatchTooLargeForTheMemoryIsRefusedBeforeItsFirstCycle) {
-    ui->lineEdit_x_copies_to_doc->setText(QStringLiteral("2000000000"));
-    answer = path("huge.csv");
-    const vibsim::Row before = window->temp.second;
-    StdoutCapture out;
-    window->save_to_file();
-    wait_for_tasks();
-    EXPECT_EQ(out.text(), "");
-    EXPECT_FALSE(QFile::exists(answer));
-    EXPECT_EQ(window->temp.second, before);  // no cycle ran
-    EXPECT_TRUE(
-        window->statusBar()->currentMessage().startsWith(QStringLiteral("Dávka 2000000000")))
-        << qPrintable(window->statusBar()->currentMessage());
-}
-
-// ---------------------------------------------------------------- failures
-
-// Every write fault, for export and for the batch: the earlier file stays byte for byte, no
-// temporary is left, nothing claims success, and the status bar says why in Czech. A target
-// that cannot be opened is said before the batch computes anything.
-TEST_F(FilesTest, WriteFaultsKeepTheEarlierFileAndSayWhyInCzech) {
+// Every write fault, straight at the table writer: it fails with the Czech reason, and the
+// earlier file and its folder stay as they were.
+TEST(TableWriter, WriteFaultsKeepTheEarlierFileAndSayWhyInCzech) {
     using namespace write_faults;
     for (const Fault& fault : faults()) {
-        for (const bool batch : {false, true}) {
-            SCOPED_TRACE(std::string(fault.name) + (batch ? ", batch" : ", export"));
-            const bool large = fault.size == Size::Large;
-            ui->spinBox_SamplingFreq->setValue(large ? 25600 : 1000);
-            ui->doubleSpinBox_t_max->setValue(large ? 1.0 : 0.25);
-            ui->lineEdit_x_copies_to_doc->setText(QStringLiteral("2"));
-            window->start_simulation();
-            window->stop_simulation();
-            Place place;
-            prepare(fault, place);
-            if (!place.skip.isEmpty()) {
-                std::printf("skipped %s: %s\n", fault.name, qPrintable(place.skip));
-                continue;
-            }
-            answer = place.target;
-            const vibsim::Row before = window->temp.second;
-            std::string printed;
-            {
-                StdoutCapture out;
-                batch ? window->save_to_file() : window->export_data();
-                wait_for_tasks();
-                printed = out.text();
-            }
-            expect_untouched(place, fault.name);
-            EXPECT_EQ(printed, "");
-            const QString message = window->statusBar()->currentMessage();
-            EXPECT_TRUE(message.startsWith(QStringLiteral("Soubor ") + place.target +
-                                           QStringLiteral(" nelze uložit: ")))
-                << qPrintable(message);
-            EXPECT_TRUE(message.contains(QString::fromUtf8(fault.reason))) << qPrintable(message);
-            if (batch && fault.at_open) {
-                EXPECT_EQ(window->temp.second, before);  // nothing was computed
-            }
+        SCOPED_TRACE(fault.name);
+        Place place;
+        prepare(fault, place);
+        if (!place.skip.isEmpty()) {
+            std::printf("skipped %s: %s\n", fault.name, qPrintable(place.skip));
+            continue;
         }
+        const vibsim::WriteResult r = vibsim::write_table(place.target, table_of(fault.size));
+        expect_untouched(place, fault.name);
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.message.startsWith(QStringLiteral("Soubor ") + place.target +
+                                         QStringLiteral(" nelze uložit: ")))
+            << qPrintable(r.message);
+        EXPECT_TRUE(r.message.contains(QString::fromUtf8(fault.reason))) << qPrintable(r.message);
     }
 }
 
-TEST_F(FilesTest, ABatchCanBeCancelledAndTheEarlierFileStays) {
-    ui->doubleSpinBox_t_max->setValue(0.05);
-    ui->lineEdit_x_copies_to_doc->setText(QStringLiteral("20000"));
-    answer = path("kept.csv");
-    write_faults::write_file(answer, write_faults::kEarlier);
-    QString shown_meanwhile = QStringLiteral("-");
-    window->statusBar()->showMessage(QStringLiteral("stará chyba"));
-    QTimer::singleShot(0, window.get(), [&] {
-        shown_meanwhile = window->statusBar()->currentMessage();
-        auto* cancel = window->statusBar()->findChild<QPushButton*>();
-        ASSERT_NE(cancel, nullptr);
-        EXPECT_EQ(cancel->text(), QStringLiteral("Zrušit"));
-        cancel->click();
-    });
-    StdoutCapture out;
-    window->save_to_file();  // returns once cancelled
-    wait_for_tasks();
-    EXPECT_EQ(out.text(), "");
-    EXPECT_EQ(shown_meanwhile, QString());  // the old line went when the save started
-    EXPECT_EQ(write_faults::read_file(answer), write_faults::kEarlier);
-    EXPECT_EQ(write_faults::entries(dir.path()), QStringList{QStringLiteral("kept.csv")});
-    EXPECT_TRUE(window->statusBar()->currentMessage().startsWith(QStringLiteral("Dávka zrušena")));
-    EXPECT_EQ(window->statusBar()->findChild<QProgressBar*>(), nullptr);
+TEST(TableWriter, ReplacesAnEarlierFileWithTheWholeTable) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("t.csv"));
+    write_faults::write_file(path, write_faults::kEarlier);
+    ASSERT_TRUE(vibsim::write_table(path, {row_of({0.0, 0.5}), row_of({-2.0, 1e-05})}).ok);
+    EXPECT_EQ(write_faults::read_file(path), "0.0,0.5\n-2.0,1e-05\n");
+    EXPECT_EQ(write_faults::entries(dir.path()), QStringList{QStringLiteral("t.csv")});
 }
-
-// Closing during a batch asks first; each answer does what it says.
-TEST_F(FilesTest, ClosingDuringABatchAsksWhetherToCancelOrWait) {
-    using Choice = MainWindow::CloseDuringBatch;
-    struct Case {
-        Choice choice;
-        bool written;  // the batch's file is written
-        bool closed;   // the window has closed afterwards
-    };
-    const Case cases[] = {{Choice::CancelBatch, false, true},
-                          {Choice::Wait, true, true},
-                          {Choice::KeepOpen, true, false}};
-    for (const Case& c : cases) {
-        SetUp();
-        window->show();
-        ui->doubleSpinBox_t_max->setValue(0.02);
-        ui->lineEdit_x_copies_to_doc->setText(QStringLiteral("300"));
-        answer = path("closing.csv");
-        int asked_to_close = 0;
-        window->ask_close_during_batch = [&](QWidget*) {
-            ++asked_to_close;
-            return c.choice;
-        };
-        QTimer::singleShot(0, window.get(), [this] { window->close(); });
-        window->save_to_file();
-        wait_for_tasks();
-        QCoreApplication::processEvents();  // a close put off until the batch had ended
-        EXPECT_EQ(asked_to_close, 1);
-        EXPECT_EQ(QFile::exists(answer), c.written);
-        if (c.written) {
-            EXPECT_EQ(table_lines(answer).size(), 301);
-        }
-        EXPECT_EQ(window->isVisible(), !c.closed);
-        QFile::remove(answer);
-        EXPECT_TRUE(write_faults::entries(dir.path()).isEmpty());
-    }
-}
-
-TEST_F(FilesTest, TheStatusBarSaysAFileIsBeingWrittenUntilItsResult) {
-    const QString target = path("status.csv");
-    std::vector<double> big(1000000, 0.5);
-    window->build_worker(target, {row_of(big), row_of(big)});
-    EXPECT_EQ(window->statusBar()->currentMessage(),
-              QStringLiteral("Zapisuji soubor ") + target + QStringLiteral("…"));
-    wait_for_tasks();
-    EXPECT_EQ(window->statusBar()->currentMessage(), vibsim::saved_line(target));
-}
-
-// ---------------------------------------------------------------- one file, one writer
 
 TEST(OutputFile, ASetOfFilesGoesInPlaceTogetherOrNotAtAll) {
     using write_faults::kEarlier;
@@ -529,8 +248,9 @@ TEST(WriteQueue, ATicketDroppedWithoutWritingReleasesItsTurn) {
     EXPECT_TRUE(third_wrote);
 }
 
-TEST_F(FilesTest, ASaveTaskDestroyedWithoutRunningLetsTheNextWriteGo) {
-    const QString target = path("dropped.csv");
+TEST(SaveThread, ATaskDestroyedWithoutRunningLetsTheNextWriteGo) {
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("dropped.csv"));
     write_faults::write_file(target, write_faults::kEarlier);
     vibsim::WriteQueue queue;
     {
@@ -544,24 +264,22 @@ TEST_F(FilesTest, ASaveTaskDestroyedWithoutRunningLetsTheNextWriteGo) {
     next.wait();  // hangs if the task kept its turn
 }
 
-TEST_F(FilesTest, TwoTasksOfOneNameWriteOneAfterTheOtherAndTheLaterWins) {
-    const QString target = path("same.csv");
-    std::vector<double> big(3000000, 1.25), small{2.0, 3.0};
-    window->build_worker(target, {row_of(big), row_of(big)});
-    window->build_worker(target, {row_of(small)});
-    wait_for_tasks();
-    EXPECT_EQ(read_file(target), "2.0,3.0\n");
-}
-
-TEST_F(FilesTest, ClosingTheWindowWaitsForTheSaveTasks) {
-    const QString target = path("closing.csv");
-    std::vector<double> big(2000000, 0.123456789);
-    window->build_worker(target, {row_of(big), row_of(big), row_of(big)});
-    window->close();
-    window.reset();
-    const QList<QByteArray> lines = table_lines(target);
-    ASSERT_EQ(lines.size(), 3);
-    EXPECT_EQ(lines[2].count(',') + 1, 2000000);
+// Two tasks of one file on a pool of two threads: the later one waits for the earlier one
+// however much shorter it is, and its content wins.
+TEST(SaveThread, TwoTasksOfOneFileWriteInTheOrderTheyWereMade) {
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("same.csv"));
+    vibsim::WriteQueue queue;
+    QThreadPool pool;
+    pool.setMaxThreadCount(2);
+    const std::vector<double> big(3000000, 1.25);
+    QString error;
+    pool.start(new vibsim::SaveThread(queue, vibsim::OutputFile::open(target, &error),
+                                      {row_of(big), row_of(big)}));
+    pool.start(new vibsim::SaveThread(queue, vibsim::OutputFile::open(target, &error),
+                                      {row_of({2.0, 3.0})}));
+    pool.waitForDone();
+    EXPECT_EQ(write_faults::read_file(target), "2.0,3.0\n");
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 #include <numeric>
 #include <vector>
 
+#include "batch.h"
 #include "cycle.h"
+#include "fault_marks.h"
 #include "fault_methods.h"
 #include "harmonic_sum.h"
 #include "impact_train.h"
@@ -312,17 +314,21 @@ TEST(HarmonicModels, RandomAmplitudesLieInTheirIntervalsAndAreFreshAtEveryCall) 
     }
 }
 
+// Line amplitudes g x base[h] with one draw g = U(0.85, 1.15) shared by the lines.
+void expect_one_shared_draw(const std::vector<double>& a, const std::vector<double>& base) {
+    ASSERT_EQ(a.size(), base.size());
+    const double g = a[0] / base[0];
+    EXPECT_GE(g, 0.85);
+    EXPECT_LE(g, 1.15);
+    for (std::size_t h = 1; h < a.size(); ++h) EXPECT_NEAR(a[h], base[h] * g, 1e-9) << h;
+}
+
 TEST(HarmonicModels, CageLinesShareOneDraw) {
     Machine m;
     FaultMethods fm = m.fm();
     const std::vector<double> freqs{fm.ftf, 2 * fm.ftf, 3 * fm.ftf, 4 * fm.ftf};
     const std::vector<double> a = fit_amplitudes(fm.bearing_ftf(), m.t, freqs);
-    const double g = a[0] / 1.2;
-    EXPECT_GE(g, 0.85);
-    EXPECT_LE(g, 1.15);
-    EXPECT_NEAR(a[1], 1.1 * g, 1e-9);
-    EXPECT_NEAR(a[2], 0.9 * g, 1e-9);
-    EXPECT_NEAR(a[3], 0.7 * g, 1e-9);
+    expect_one_shared_draw(a, {1.2, 1.1, 0.9, 0.7});
     EXPECT_NE(fit_amplitudes(fm.bearing_ftf(), m.t, freqs)[0], a[0]);
 }
 
@@ -365,13 +371,8 @@ TEST(ImpactModels, OuterRaceRealIsTheTrainHarmonicAddsFourLines) {
     std::vector<double> lines = harm.bearing_bpfo();
     for (std::size_t i = 0; i < lines.size(); ++i) lines[i] -= 3.3 * train[i];
     const double f = harm.bpfo;
-    const std::vector<double> a = fit_amplitudes(lines, m.t, {f, 2 * f, 3 * f, 4 * f});
-    const double g = a[0] / 0.6;
-    EXPECT_GE(g, 0.85);
-    EXPECT_LE(g, 1.15);
-    EXPECT_NEAR(a[1], 0.6 * g, 1e-9);
-    EXPECT_NEAR(a[2], 0.4 * g, 1e-9);
-    EXPECT_NEAR(a[3], 0.2 * g, 1e-9);
+    expect_one_shared_draw(fit_amplitudes(lines, m.t, {f, 2 * f, 3 * f, 4 * f}),
+                           {0.6, 0.6, 0.4, 0.2});
 }
 
 TEST(ImpactModels, InnerRaceAndRollingElementAreModulatedTrains) {
@@ -481,33 +482,38 @@ TEST(Cycle, WithEverySwitchClearTheRecordIsTheShaftWave) {
     EXPECT_EQ(r.gearbox_freqs.f_mesh, 20 * r.f0c);
 }
 
-// The cycle's record is the shaft wave plus every enabled component in the fixed order; a
-// second source with the same seed, fed through the same steps by hand, must give it.
+// The cycle's record is the shaft wave plus every enabled component, their random draws
+// taken from one stream in the fixed order: f0c, the noise, imbalance (2 amplitudes),
+// parallel (3) and angular (3) misalignment, the cage lines' shared factor. The reference is
+// written out here with std::sin from the same seed's draws, not with the models.
 TEST(Cycle, AddsTheComponentsInTheirOrderFromOneStreamOfDraws) {
     CycleInputs in = quiet_inputs();
-    in.faults = {true, true, true, true, true, true, true, true, false, true, true};
-    for (bool real : {true, false}) {
-        in.waveform_real = real;
-        RandomSource a(31), b(31);
-        Spectrum s;
-        const CycleResult r = simulate_cycle(in, a, s);
-        EXPECT_TRUE(r.gearbox_on);  // a gear fault runs the gear pair
-
-        const std::vector<double> t = make_time_grid(in.fs, in.t_max);
-        const double f0c = in.f0 * b.uniform(0.95, 1.05);
-        ASSERT_EQ(f0c, r.f0c);
-        const std::vector<double> shaft =
-            harmonic_sum(t.size(), grid_step(t.size(), in.t_max), {{f0c, 1.0}});
-        std::vector<double> y = shaft;
-        for (double& v : y) v += b.normal();
-        FaultMethods fm(f0c, t, in.fs, in.t_max, shaft, in.bearing, in.gearbox, real, b);
-        for (const std::vector<double>& c :
-             {fm.imbalance(), fm.misalignment_paralel(), fm.misalignment_angular(),
-              fm.bearing_bpfo(), fm.bearing_bpfi(), fm.bearing_bsf(), fm.bearing_ftf(),
-              fm.gearbox_dist(), fm.gearbox_local(), fm.gearbox().wave})
-            for (std::size_t i = 0; i < y.size(); ++i) y[i] += c[i];
-        for (std::size_t i = 0; i < y.size(); ++i) ASSERT_NEAR(r.y[i], y[i], 1e-9) << i;
+    in.faults = FaultSwitches::of({&FaultSwitches::noise, &FaultSwitches::imbalance,
+                                   &FaultSwitches::misalignment_parallel,
+                                   &FaultSwitches::misalignment_angular, &FaultSwitches::ftf});
+    RandomSource a(31), b(31);
+    Spectrum s;
+    const CycleResult r = simulate_cycle(in, a, s);
+    const std::vector<double> t = make_time_grid(in.fs, in.t_max);
+    const double f0c = in.f0 * b.uniform(0.95, 1.05);
+    ASSERT_EQ(f0c, r.f0c);
+    std::vector<double> noise(t.size());
+    for (double& v : noise) v = b.normal();
+    const double imb[] = {b.uniform(0.85, 1.1), b.uniform(0.3, 0.5)};
+    const double par[] = {b.uniform(0.05, 0.1), b.uniform(1.9, 2.5), b.uniform(0.3, 0.5)};
+    const double ang[] = {b.uniform(0.2, 0.4), b.uniform(1.4, 1.7), b.uniform(0.7, 0.9)};
+    const double g = b.uniform(0.85, 1.15);
+    const double ftf = f0c / 2 * (1 - 8.0 / 40.0);
+    const double cage[] = {1.2, 1.1, 0.9, 0.7};
+    double worst = 0;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        auto wave = [&](double f) { return std::sin(2 * kPi * f * t[i]); };
+        double y = wave(f0c) + noise[i] + imb[0] * wave(f0c) + imb[1] * wave(2 * f0c);
+        for (int h = 0; h < 3; ++h) y += (par[h] + ang[h]) * wave((h + 1) * f0c);
+        for (int h = 0; h < 4; ++h) y += g * cage[h] * wave((h + 1) * ftf);
+        worst = std::max(worst, std::fabs(r.y[i] - y));
     }
+    EXPECT_LT(worst, 1e-9);
 }
 
 TEST(Cycle, GearFaultRunsTheGearPair) {
@@ -608,24 +614,10 @@ TEST(Sweep, CornersOfTheRangesGiveFiniteRecords) {
     }
 
     std::vector<FaultSwitches> classes(1);  // none
-    for (int k = 0; k < 11; ++k) {          // each alone
-        FaultSwitches f;
-        bool* flags[] = {&f.noise,
-                         &f.imbalance,
-                         &f.misalignment_parallel,
-                         &f.misalignment_angular,
-                         &f.bpfo,
-                         &f.bpfi,
-                         &f.bsf,
-                         &f.ftf,
-                         &f.gearbox,
-                         &f.gearbox_dist,
-                         &f.gearbox_local};
-        *flags[k] = true;
-        classes.push_back(f);
-    }
-    classes.push_back({true, true, true, true, true, true, true, true, true, true, true});
-    classes.push_back({false, false, false, false, true, true, true, false, false, false, true});
+    for (const FaultInfo& f : kFaultTable) classes.push_back(FaultSwitches::of({f.flag}));
+    classes.push_back(FaultSwitches::all());
+    classes.push_back(FaultSwitches::of({&FaultSwitches::bpfo, &FaultSwitches::bpfi,
+                                         &FaultSwitches::bsf, &FaultSwitches::gearbox_local}));
 
     RandomSource rng(2);
     Spectrum s;
@@ -650,7 +642,7 @@ TEST(Sweep, LongestRecordWithEveryFault) {
     in.fs = ranges::sampling_freq.max;
     in.t_max = ranges::t_max.max;
     in.f0 = ranges::input_freq.max;
-    in.faults = {true, true, true, true, true, true, true, true, true, true, true};
+    in.faults = vibsim::FaultSwitches::all();
     RandomSource rng(4);
     Spectrum s;
     const CycleResult r = simulate_cycle(in, rng, s);
@@ -663,7 +655,7 @@ TEST(Sweep, LongestRecordWithEveryFault) {
 // impacts below the sampling threshold simply ring at the rate the grid allows.
 TEST(Sweep, OutsideTheFormsBoundsTheModelsStayDefined) {
     CycleInputs in;
-    in.faults = {true, true, true, true, true, true, true, true, true, true, true};
+    in.faults = vibsim::FaultSwitches::all();
     RandomSource rng(6);
     Spectrum s;
     for (double d : {40.0, 60.0}) {
@@ -679,6 +671,103 @@ TEST(Sweep, OutsideTheFormsBoundsTheModelsStayDefined) {
     EXPECT_EQ(r.y.size(), 0u);
     in.t_max = 1.0;
     EXPECT_TRUE(all_finite(simulate_cycle(in, rng, s).y));
+}
+
+// ---------------------------------------------------------------- fault marks
+
+// The marks of each switch alone, for frequencies chosen so that every position is plain:
+// shaft 10 Hz; BPFO 100, BPFI 150, BSF 40, FTF 4; mesh 500, output 12.5.
+TEST(FaultMarks, EachSwitchGivesItsLinesColourAndLegend) {
+    struct Case {
+        FaultSwitches::Flag on;
+        std::vector<double> at;
+        const char* color;                // the first line's; the gear pair's second is sandybrown
+        std::vector<std::string> labels;  // every line's, empty where it has none
+    };
+    const Case cases[] = {
+        {&FaultSwitches::imbalance, {10, 20}, "gold", {"Nevyváženost x1", "Nevyváženost x2"}},
+        {&FaultSwitches::misalignment_parallel,
+         {10, 20, 30},
+         "green",
+         {"Paralelní nesouosost x1", "Paralelní nesouosost x2-x3", ""}},
+        {&FaultSwitches::misalignment_angular,
+         {10, 20, 30},
+         "lime",
+         {"Úhlová nesouosost x1", "Úhlová nesouosost x2-x3", ""}},
+        {&FaultSwitches::bpfo, {100, 200, 300, 400}, "blue", {"BPFO x1", "BPFO x2-x4", "", ""}},
+        {&FaultSwitches::bpfi, {150, 300, 450}, "cyan", {"BPFI x1", "BPFI x2-x3", ""}},
+        {&FaultSwitches::bsf, {40, 80, 120, 160}, "darkviolet", {"BSF", "BSF x2-x4", "", ""}},
+        {&FaultSwitches::ftf, {4, 8, 12, 16}, "deeppink", {"FTF x1", "FTF x2-x4", "", ""}},
+        {&FaultSwitches::gearbox, {500, 12.5}, "peru", {"Zubová frekvence", "Výstupní frekvence"}},
+        {&FaultSwitches::noise, {}, nullptr, {}},
+        {&FaultSwitches::gearbox_dist, {}, nullptr, {}},  // the cycle turns the pair on
+    };
+    for (const Case& c : cases) {
+        const std::vector<FaultMark> m =
+            fault_marks({FaultSwitches::of({c.on}), 10.0, BearingFreqs{100, 150, 40, 4},
+                         GearboxFreqs{2000, 10, 12.5, 500}});
+        ASSERT_EQ(m.size(), c.at.size()) << c.labels.size();
+        for (std::size_t i = 0; i < m.size(); ++i) {
+            EXPECT_DOUBLE_EQ(m[i].freq, c.at[i]);
+            EXPECT_EQ(m[i].label, c.labels[i]);
+            const bool gear = c.on == &FaultSwitches::gearbox;
+            EXPECT_EQ(m[i].solid, i == 0 || gear) << c.labels[0];
+            EXPECT_STREQ(m[i].color, gear && i == 1 ? "sandybrown" : c.color);
+        }
+    }
+}
+
+TEST(FaultMarks, OrderOfTheLegendAndNothingBeforeTheFirstCycle) {
+    const std::vector<FaultMark> all =
+        fault_marks({FaultSwitches::all(), 10.0, BearingFreqs{100, 150, 40, 4},
+                     GearboxFreqs{2000, 10, 12.5, 500}});
+    std::vector<std::string> legend;
+    for (const FaultMark& m : all)
+        if (!m.label.empty()) legend.push_back(m.label);
+    EXPECT_EQ(legend,
+              (std::vector<std::string>{
+                  "Nevyváženost x1", "Nevyváženost x2", "Paralelní nesouosost x1",
+                  "Paralelní nesouosost x2-x3", "Úhlová nesouosost x1", "Úhlová nesouosost x2-x3",
+                  "BPFO x1", "BPFO x2-x4", "BPFI x1", "BPFI x2-x3", "BSF", "BSF x2-x4", "FTF x1",
+                  "FTF x2-x4", "Zubová frekvence", "Výstupní frekvence"}));
+    // Before the first cycle only the shaft marks (at the nominal frequency) can stand.
+    const std::vector<FaultMark> early = fault_marks({FaultSwitches::all(), 10.0, {}, {}});
+    ASSERT_EQ(early.size(), 8u);
+    for (const FaultMark& m : early) EXPECT_EQ(std::fmod(m.freq, 10.0), 0.0);
+}
+
+// ---------------------------------------------------------------- sets of records
+
+TEST(RecordSet, PiecesOfASetAreTheRecordsOfTheWholeAndASinkCanStopIt) {
+    RecordSet whole{quiet_inputs(), 99, 0, 5};
+    whole.inputs.faults = FaultSwitches::all();
+    std::vector<std::vector<double>> records;
+    std::vector<std::uint64_t> seeds;
+    EXPECT_EQ(make_records(whole,
+                           [&](long long k, std::uint64_t seed, const CycleResult& r) {
+                               EXPECT_EQ(k, static_cast<long long>(records.size()));
+                               records.push_back(r.y);
+                               seeds.push_back(seed);
+                               return true;
+                           }),
+              5);
+    EXPECT_NE(records[0], records[1]);
+    RecordSet piece = whole;
+    piece.first = 3;
+    piece.count = 2;
+    make_records(piece, [&](long long k, std::uint64_t seed, const CycleResult& r) {
+        EXPECT_EQ(seed, seeds[k]);
+        EXPECT_EQ(r.y, records[k]);
+        EXPECT_EQ(seed, record_seed(99, static_cast<std::uint64_t>(k)));
+        return true;
+    });
+    int seen = 0;
+    EXPECT_EQ(make_records(whole,
+                           [&](long long, std::uint64_t, const CycleResult&) {
+                               return ++seen < 2;  // a cancel after the second record
+                           }),
+              2);
+    EXPECT_EQ(batch_memory_bytes(4, 1000), 5.0 * 1000 * 8);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <QTabWidget>
 #include <memory>
 
+#include "faults.h"
 #include "mainwindow.h"
 #include "ui_gui.h"
 
@@ -22,22 +23,28 @@ class WindowTest : public ::testing::Test {
     void SetUp() override {
         window = std::make_unique<MainWindow>();
         ui = window->form();
-        window->ask_save_file_name = [this](QWidget*, const QString& caption, const QString& name,
-                                            const QString& filter) {
-            asked.push_back({caption, name, filter});
-            return answer;
-        };
+        set_close_answer(MainWindow::CloseDuringBatch::Wait);
+    }
+    // What the close question answers (and counts how often it was asked).
+    void set_close_answer(MainWindow::CloseDuringBatch choice) {
+        window->set_prompts(
+            {[this](QWidget*, const QString& caption, const QString& name, const QString& filter) {
+                 asked.push_back({caption, name, filter});
+                 return answer;
+             },
+             [this, choice](QWidget*) {
+                 ++asked_to_close;
+                 return choice;
+             }});
     }
     void TearDown() override { window.reset(); }
 
     // Switches every fault off, so that a test switches on only what it looks at.
     void clear_faults() {
-        for (QCheckBox* box :
-             {ui->checkBox_Noise, ui->checkBox_Imbalance, ui->checkBox_MisalignmentP,
-              ui->checkBox_MisalignmentA, ui->checkBox_BPFO, ui->checkBox_BPFI, ui->checkBox_BSF,
-              ui->checkBox_FTF, ui->checkBox_Gearbox, ui->checkBox_gearboxDist,
-              ui->checkBox_gearboxLocal})
-            box->setChecked(false);
+        for (const vibsim::FaultInfo& f : vibsim::kFaultTable) fault_box(f)->setChecked(false);
+    }
+    QCheckBox* fault_box(const vibsim::FaultInfo& f) const {
+        return window->findChild<QCheckBox*>(QLatin1String(f.check_box));
     }
 
     struct Asked {
@@ -47,4 +54,5 @@ class WindowTest : public ::testing::Test {
     Ui::MainWindow* ui = nullptr;
     QString answer;  // what the save dialog returns; empty: cancelled
     std::vector<Asked> asked;
+    int asked_to_close = 0;
 };

@@ -3,20 +3,11 @@
 namespace vibsim {
 namespace {
 
-// A fault's line at its frequency and dotted lines at multiples 2 .. last; the first
-// multiple carries the second label, the others none.
-void harmonics(std::vector<FaultMark>& out, double f, int last, const char* color,
-               const QString& first_label, const QString& multiples_label) {
-    const QColor c{QLatin1String(color)};
-    out.push_back({f, c, Qt::SolidLine, first_label});
-    for (int h = 2; h <= last; ++h)
-        out.push_back({h * f, c, Qt::DotLine, h == 2 ? multiples_label : QString()});
-}
-
 // One fault's marks: its switch, where its frequency comes from, the highest multiple
-// marked, the colour and the two legend labels.
+// marked, the colour and the two legend labels (the line itself; its first multiple, which
+// stands for all of them).
 struct MarkRow {
-    bool FaultSwitches::*on;
+    FaultSwitches::Flag on;
     double BearingFreqs::*freq;  // null: the shaft frequency
     int last;
     const char* color;
@@ -44,14 +35,13 @@ std::vector<FaultMark> fault_marks(const MarkInputs& in) {
         if (!(in.faults.*row.on)) continue;
         if (row.freq && !in.bearing) continue;
         const double f = row.freq ? (*in.bearing).*row.freq : in.f0;
-        harmonics(m, f, row.last, row.color, QString::fromUtf8(row.first_label),
-                  QString::fromUtf8(row.multiples_label));
+        m.push_back({f, row.color, true, row.first_label});
+        for (int h = 2; h <= row.last; ++h)
+            m.push_back({h * f, row.color, false, h == 2 ? row.multiples_label : ""});
     }
     if (in.faults.gearbox && in.gearbox) {
-        m.push_back({in.gearbox->f_mesh, QColor(QLatin1String("peru")), Qt::SolidLine,
-                     QStringLiteral("Zubová frekvence")});
-        m.push_back({in.gearbox->f_gear, QColor(QLatin1String("sandybrown")), Qt::SolidLine,
-                     QStringLiteral("Výstupní frekvence")});
+        m.push_back({in.gearbox->f_mesh, "peru", true, "Zubová frekvence"});
+        m.push_back({in.gearbox->f_gear, "sandybrown", true, "Výstupní frekvence"});
     }
     return m;
 }

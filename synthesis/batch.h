@@ -1,0 +1,35 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+#include "cycle.h"
+
+namespace vibsim {
+
+// The seed of record `index` of a set: both mixed by SplitMix64, so that neighbouring
+// indices and seeds give unrelated streams, and any record can be made again alone.
+std::uint64_t record_seed(std::uint64_t set_seed, std::uint64_t index);
+
+// A set of records: the inputs they share, the set's seed, and which of its records to make.
+struct RecordSet {
+    CycleInputs inputs;
+    std::uint64_t seed = 0;
+    long long first = 0;
+    long long count = 1;
+};
+
+// Called with every record as it is made, in order, with the record's index in the set and
+// its own seed; returns false to stop the set there (a cancel, an interrupt, a failed write).
+using RecordSink =
+    std::function<bool(long long index, std::uint64_t seed, const CycleResult& record)>;
+
+// Makes records first .. first + count - 1 of the set, each from its own seed, and hands
+// each to the sink. Returns how many were handed on: count, unless the sink stopped.
+long long make_records(const RecordSet& set, const RecordSink& sink);
+
+// The memory a batch needs when it keeps all its records until they are written (as the
+// window does): the grid and the records, as doubles.
+double batch_memory_bytes(long long records, std::size_t samples);
+
+}  // namespace vibsim

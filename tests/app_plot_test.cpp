@@ -1,0 +1,320 @@
+// The window's redraw, read back from the plots: titles, typed limits, fault marks, legend,
+// the toolbar of the visible page.
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cmath>
+
+#include "mplcanvas.h"
+#include "navigation_toolbar.h"
+#include "window_fixture.h"
+
+namespace {
+
+using vibsim::MplCanvas;
+
+class PlotTest : public WindowTest {
+  protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        window->resize(1200, 800);
+        window->show();
+        window->disable_on_start(true);
+    }
+    MplCanvas* spectrum() const { return ui->MplWidget->canvas; }
+    MplCanvas* waveform() const { return ui->MplWidget_2->canvas; }
+    // A known spectrum: bins at 0, 1, ..., 100 Hz whose largest magnitude (at 0 Hz) is 1.3.
+    // Its machine frequencies lie inside the data's 100 Hz unless a test says otherwise.
+    void fake_results(vibsim::BearingFreqs bearing = {30.0, 40.0, 20.0, 5.0},
+                      vibsim::GearboxFreqs gearbox = {2000.0, 25.0, 12.5, 50.0}) {
+        vibsim::CycleResult r;
+        for (int k = 0; k <= 100; ++k) {
+            r.f_plot.push_back(k);
+            r.x_mag_plot.push_back(k == 0 ? 1.3 : 0.5 + 0.3 * std::sin(k));
+        }
+        for (int i = 0; i < 200; ++i) {
+            r.t.push_back(i / 199.0);
+            r.y.push_back(std::sin(i * 0.3));
+        }
+        r.bearing_freqs = bearing;
+        r.gearbox_freqs = gearbox;
+        window->show_result(std::move(r));
+    }
+    void set_limits(const char* fx0, const char* fx1, const char* fy0, const char* fy1,
+                    const char* tx0, const char* tx1, const char* ty0, const char* ty1) {
+        ui->lineEdit_f_x_min->setText(QString::fromUtf8(fx0));
+        ui->lineEdit_f_x_max->setText(QString::fromUtf8(fx1));
+        ui->lineEdit_f_y_min->setText(QString::fromUtf8(fy0));
+        ui->lineEdit_f_y_max->setText(QString::fromUtf8(fy1));
+        ui->lineEdit_t_x_min->setText(QString::fromUtf8(tx0));
+        ui->lineEdit_t_x_max->setText(QString::fromUtf8(tx1));
+        ui->lineEdit_t_y_min->setText(QString::fromUtf8(ty0));
+        ui->lineEdit_t_y_max->setText(QString::fromUtf8(ty1));
+    }
+};
+
+struct Shown {
+    double lo, hi;
+    bool reversed;
+};
+Shown shown(const QCPAxis* axis) {
+    return {axis->range().lower, axis->range().upper, axis->rangeReversed()};
+}
+
+TEST_F(PlotTest, RedrawDrawsBothPanesWithTitlesAndWithoutThe0HzBin) {
+    fake_results();
+    window->update_graph();
+    EXPECT_EQ(spectrum()->line()->dataCount(), 100);  // 101 bins less the 0 Hz one
+    EXPECT_EQ(spectrum()->line()->data()->begin()->key, 1.0);
+    EXPECT_EQ(spectrum()->title()->text(), QStringLiteral("Frekvenční doména"));
+    EXPECT_EQ(spectrum()->xAxis->label(), QStringLiteral("Frekvence [Hz]"));
+    EXPECT_EQ(spectrum()->yAxis->label(), QStringLiteral("Amplituda"));
+    EXPECT_EQ(spectrum()->xAxis->grid()->pen().style(), Qt::DashLine);
+    EXPECT_EQ(waveform()->line()->dataCount(), 200);
+    EXPECT_EQ(waveform()->title()->text(), QStringLiteral("Časová doména"));
+    EXPECT_EQ(waveform()->xAxis->label(), QStringLiteral("Čas [s]"));
+    EXPECT_EQ(waveform()->yAxis->grid()->pen().style(), Qt::DashLine);
+    EXPECT_FALSE(waveform()->legend->visible());
+}
+
+// Each row: the eight limit texts and the ranges the four axes must show. NaN: automatic.
+TEST_F(PlotTest, TypedLimitsSetTheAxes) {
+    const double A = NAN;
+    struct Case {
+        const char* texts[8];  // f_x min/max, f_y min/max, t_x min/max, t_y min/max
+        Shown fx, fy, tx, ty;
+    };
+    ui->spinBox_SamplingFreq->setValue(10000);
+    ui->doubleSpinBox_t_max->setValue(2.0);
+    const Case cases[] = {
+        // min alone runs to fs / t_max / 2, the largest magnitude + 0.1, and t_max
+        {{"100", "", "0,5", "", "0,25", "", "", ""},
+         {100, 2500, false},
+         {0.5, 1.4, false},
+         {0.25, 2.0, false},
+         {A, A, false}},
+        // max alone starts at 0
+        {{"", "40", "", "2,", "", "0,5", "-", "2"},
+         {0, 40, false},
+         {0, 2, false},
+         {0, 0.5, false},
+         {A, A, false}},
+        // both, one pair reversed, equal bounds widened around their value
+        {{"80", "20", "1", "1", "0,1", "0,9", "-1,5", "3"},
+         {20, 80, true},
+         {0.95, 1.05, false},
+         {0.1, 0.9, false},
+         {-1.5, 3, false}},
+        {{"0", "0", "", "", "", "", "-1,5", ""},
+         {-0.05, 0.05, false},
+         {A, A, false},
+         {A, A, false},
+         {A, A, false}},
+        {{"", "", "", "", "", "", "2", "-1"},
+         {A, A, false},
+         {A, A, false},
+         {A, A, false},
+         {-1, 2, true}},
+    };
+    for (const Case& c : cases) {
+        fake_results();
+        set_limits(c.texts[0], c.texts[1], c.texts[2], c.texts[3], c.texts[4], c.texts[5],
+                   c.texts[6], c.texts[7]);
+        window->update_graph();
+        const std::pair<const QCPAxis*, Shown> checks[] = {{spectrum()->xAxis, c.fx},
+                                                           {spectrum()->yAxis, c.fy},
+                                                           {waveform()->xAxis, c.tx},
+                                                           {waveform()->yAxis, c.ty}};
+        int axis = 0;
+        for (const auto& [ax, want] : checks) {
+            const Shown got = shown(ax);
+            const std::string where =
+                std::string(c.texts[0]) + "|" + c.texts[6] + " axis " + std::to_string(axis++);
+            if (std::isnan(want.lo)) {
+                EXPECT_FALSE(got.reversed) << where;
+                continue;  // automatic: checked below
+            }
+            EXPECT_NEAR(got.lo, want.lo, 1e-9) << where;
+            EXPECT_NEAR(got.hi, want.hi, 1e-9) << where;
+            EXPECT_EQ(got.reversed, want.reversed) << where;
+        }
+    }
+    // Automatic: the data's span (the value axis with a margin).
+    fake_results();
+    set_limits("", "", "", "", "", "", "", "");
+    window->update_graph();
+    EXPECT_NEAR(spectrum()->xAxis->range().lower, 1.0, 1e-9);
+    EXPECT_NEAR(spectrum()->xAxis->range().upper, 100.0, 1e-9);
+    EXPECT_NEAR(waveform()->xAxis->range().upper, 1.0, 1e-9);
+    EXPECT_LT(waveform()->yAxis->range().lower, -0.99);
+    EXPECT_GT(waveform()->yAxis->range().upper, 0.99);
+}
+
+TEST_F(PlotTest, ALimitTypedDuringARunAppliesAtTheNextTickWithoutEnter) {
+    window->start_simulation();
+    QTest::keyClicks(ui->lineEdit_f_y_max, "2,");  // unfinished: no editingFinished yet
+    window->data_stream();
+    window->stop_simulation();
+    EXPECT_NEAR(spectrum()->yAxis->range().lower, 0.0, 1e-12);
+    EXPECT_NEAR(spectrum()->yAxis->range().upper, 2.0, 1e-12);
+}
+
+struct MarkCase {
+    const char* name;
+    std::vector<QCheckBox * Ui::MainWindow::*> switches;
+    // positions as multiples of (f0, bpfo, bpfi, bsf, ftf, f_mesh, f_gear)
+    std::vector<std::pair<int, double>> at;
+    const char* color;
+    std::vector<Qt::PenStyle> styles;
+    QStringList legend;
+};
+
+TEST_F(PlotTest, FaultMarksFollowTheirTable) {
+    using U = Ui::MainWindow;
+    const QStringList none;
+    const MarkCase cases[] = {
+        {"imbalance",
+         {&U::checkBox_Imbalance},
+         {{0, 1}, {0, 2}},
+         "gold",
+         {Qt::SolidLine, Qt::DotLine},
+         {"Nevyváženost x1", "Nevyváženost x2"}},
+        {"parallel",
+         {&U::checkBox_MisalignmentP},
+         {{0, 1}, {0, 2}, {0, 3}},
+         "green",
+         {Qt::SolidLine, Qt::DotLine, Qt::DotLine},
+         {"Paralelní nesouosost x1", "Paralelní nesouosost x2-x3"}},
+        {"angular",
+         {&U::checkBox_MisalignmentA},
+         {{0, 1}, {0, 2}, {0, 3}},
+         "lime",
+         {Qt::SolidLine, Qt::DotLine, Qt::DotLine},
+         {"Úhlová nesouosost x1", "Úhlová nesouosost x2-x3"}},
+        {"bpfo",
+         {&U::checkBox_BPFO},
+         {{1, 1}, {1, 2}, {1, 3}, {1, 4}},
+         "blue",
+         {Qt::SolidLine, Qt::DotLine, Qt::DotLine, Qt::DotLine},
+         {"BPFO x1", "BPFO x2-x4"}},
+        {"bpfi",
+         {&U::checkBox_BPFI},
+         {{2, 1}, {2, 2}, {2, 3}},
+         "cyan",
+         {Qt::SolidLine, Qt::DotLine, Qt::DotLine},
+         {"BPFI x1", "BPFI x2-x3"}},
+        {"bsf",
+         {&U::checkBox_BSF},
+         {{3, 1}, {3, 2}, {3, 3}, {3, 4}},
+         "darkviolet",
+         {Qt::SolidLine, Qt::DotLine, Qt::DotLine, Qt::DotLine},
+         {"BSF", "BSF x2-x4"}},
+        {"ftf",
+         {&U::checkBox_FTF},
+         {{4, 1}, {4, 2}, {4, 3}, {4, 4}},
+         "deeppink",
+         {Qt::SolidLine, Qt::DotLine, Qt::DotLine, Qt::DotLine},
+         {"FTF x1", "FTF x2-x4"}},
+        {"gear pair",
+         {&U::checkBox_Gearbox},
+         {{5, 1}, {6, 1}},
+         nullptr,
+         {Qt::SolidLine, Qt::SolidLine},
+         {"Zubová frekvence", "Výstupní frekvence"}},
+        {"local gear fault brings the gear row",
+         {&U::checkBox_gearboxLocal},
+         {{5, 1}, {6, 1}},
+         nullptr,
+         {Qt::SolidLine, Qt::SolidLine},
+         {"Zubová frekvence", "Výstupní frekvence"}},
+        {"noise has none", {&U::checkBox_Noise}, {}, nullptr, {}, none},
+    };
+    ui->checkBox_fault_marks->setChecked(true);
+    for (const MarkCase& c : cases) {
+        clear_faults();
+        for (auto sw : c.switches) (ui->*sw)->setChecked(true);
+        window->data_stream();
+        const MainWindow::LastCycle& last = window->last_cycle();
+        const double f[] = {window->acquisition().f0,  last.bearing_freqs->bpfo,
+                            last.bearing_freqs->bpfi,  last.bearing_freqs->bsf,
+                            last.bearing_freqs->ftf,   last.gearbox_freqs->f_mesh,
+                            last.gearbox_freqs->f_gear};
+        MplCanvas* canvas = spectrum();
+        ASSERT_EQ(canvas->itemCount(), static_cast<int>(c.at.size())) << c.name;
+        for (int i = 0; i < canvas->itemCount(); ++i) {
+            auto* line = qobject_cast<QCPItemStraightLine*>(canvas->item(i));
+            ASSERT_NE(line, nullptr);
+            EXPECT_DOUBLE_EQ(line->point1->key(), c.at[i].second * f[c.at[i].first]) << c.name;
+            EXPECT_DOUBLE_EQ(line->point2->key(), line->point1->key());  // vertical
+            EXPECT_EQ(line->pen().style(), c.styles[i]) << c.name << " " << i;
+            EXPECT_NEAR(line->pen().widthF(), canvas->points_to_pixels(1.2), 1e-9);
+            const char* color = c.color ? c.color : (i == 0 ? "peru" : "sandybrown");
+            EXPECT_EQ(line->pen().color(), QColor(QLatin1String(color))) << c.name << " " << i;
+        }
+        QStringList legend;
+        for (int i = 0; i < canvas->legend->itemCount(); ++i)
+            legend << qobject_cast<QCPPlottableLegendItem*>(canvas->legend->item(i))
+                          ->plottable()
+                          ->name();
+        EXPECT_EQ(legend, c.legend) << c.name;
+        EXPECT_EQ(canvas->legend->visible(), !c.legend.isEmpty()) << c.name;
+    }
+}
+
+TEST_F(PlotTest, NoMarksAndNoLegendWhenTheMarksSwitchIsClear) {
+    for (QCheckBox* b : window->findChildren<QCheckBox*>()) b->setChecked(true);
+    ui->checkBox_fault_marks->setChecked(false);
+    window->data_stream();
+    EXPECT_EQ(spectrum()->itemCount(), 0);
+    EXPECT_FALSE(spectrum()->legend->visible());
+    // Toggling the switch while stopped redraws the last cycle with the marks.
+    ui->checkBox_fault_marks->setChecked(true);
+    EXPECT_GT(spectrum()->itemCount(), 0);
+    EXPECT_TRUE(spectrum()->legend->visible());
+}
+
+TEST_F(PlotTest, MarksUseTheNominalShaftAndTheLastCyclesBearingFrequencies) {
+    clear_faults();
+    ui->checkBox_Imbalance->setChecked(true);
+    ui->checkBox_BPFO->setChecked(true);
+    ui->checkBox_fault_marks->setChecked(true);
+    window->data_stream();
+    const double bpfo = window->last_cycle().bearing_freqs->bpfo;
+    ui->doubleSpinBox_InputFreq->setValue(40.0);  // stopped: the field is editable
+    ui->spinBox_rolling_elements->setValue(20);
+    window->update_graph();
+    auto key = [this](int i) {
+        return qobject_cast<QCPItemStraightLine*>(spectrum()->item(i))->point1->key();
+    };
+    EXPECT_EQ(key(0), 40.0);
+    EXPECT_EQ(key(1), 80.0);
+    EXPECT_EQ(key(2), bpfo);
+}
+
+TEST_F(PlotTest, AnAutomaticFrequencyAxisWidensToShowEveryMark) {
+    fake_results(vibsim::BearingFreqs{300.0, 400.0, 150.0, 10.0},  // data up to 100 Hz
+                 vibsim::GearboxFreqs{2000.0, 25.0, 12.5, 500.0});
+    clear_faults();
+    ui->checkBox_BPFO->setChecked(true);
+    ui->checkBox_fault_marks->setChecked(true);
+    window->update_graph();
+    EXPECT_GT(spectrum()->xAxis->range().upper, 1200.0);  // 4 x BPFO
+    ui->lineEdit_f_x_max->setText(QStringLiteral("50"));  // typed limits cut it off
+    window->update_graph();
+    EXPECT_EQ(spectrum()->xAxis->range().upper, 50.0);
+}
+
+TEST_F(PlotTest, OnlyTheVisiblePagesToolbarIsShown) {
+    ASSERT_EQ(window->navigation_toolbars().size(), 2);
+    EXPECT_EQ(window->navigation_toolbars()[0]->canvas(), spectrum());
+    EXPECT_EQ(window->navigation_toolbars()[1]->canvas(), waveform());
+    EXPECT_TRUE(window->navigation_toolbars()[0]->isVisible());
+    EXPECT_FALSE(window->navigation_toolbars()[1]->isVisible());
+    ui->tabWidget->setCurrentIndex(1);
+    EXPECT_FALSE(window->navigation_toolbars()[0]->isVisible());
+    EXPECT_TRUE(window->navigation_toolbars()[1]->isVisible());
+    ui->tabWidget->setCurrentIndex(0);
+    EXPECT_TRUE(window->navigation_toolbars()[0]->isVisible());
+}
+
+}  // namespace
