@@ -3,6 +3,7 @@
 #include <QString>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "interrupt.h"
 #include "output_file.h"
 #include "random_source.h"
+#include "record_pipeline.h"
 #include "row_writer.h"
 #include "time_grid.h"
 
@@ -60,25 +62,30 @@ class MetadataWriter {
         s += "\n  },\n  \"records\": [";
         return put(s);
     }
-    bool record(long long index, std::uint64_t seed, const CycleResult& r, const FaultSwitches& f) {
+    // A record's entry; made on the worker that made the record.
+    static std::string label(long long index, std::uint64_t seed, const CycleResult& r,
+                             const FaultSwitches& f) {
         FaultSwitches contained = f;
         contained.gearbox = r.gearbox_on;
-        std::string s = first_ ? "\n" : ",\n";
+        return "    {\"index\": " + std::to_string(index) + ", \"seed\": " + std::to_string(seed) +
+               ", \"f0c\": " + number(r.f0c) + ", \"bpfo\": " + number(r.bearing_freqs.bpfo) +
+               ", \"bpfi\": " + number(r.bearing_freqs.bpfi) +
+               ", \"bsf\": " + number(r.bearing_freqs.bsf) +
+               ", \"ftf\": " + number(r.bearing_freqs.ftf) +
+               ", \"f_gear\": " + number(r.gearbox_freqs.f_gear) +
+               ", \"f_mesh\": " + number(r.gearbox_freqs.f_mesh) +
+               ", \"faults\": " + names_json(enabled_faults(contained)) + "}";
+    }
+    bool record(const std::string& label) {
+        const bool first = first_;
         first_ = false;
-        s += "    {\"index\": " + std::to_string(index) + ", \"seed\": " + std::to_string(seed) +
-             ", \"f0c\": " + number(r.f0c) + ", \"bpfo\": " + number(r.bearing_freqs.bpfo) +
-             ", \"bpfi\": " + number(r.bearing_freqs.bpfi) +
-             ", \"bsf\": " + number(r.bearing_freqs.bsf) +
-             ", \"ftf\": " + number(r.bearing_freqs.ftf) +
-             ", \"f_gear\": " + number(r.gearbox_freqs.f_gear) +
-             ", \"f_mesh\": " + number(r.gearbox_freqs.f_mesh) +
-             ", \"faults\": " + names_json(enabled_faults(contained)) + "}";
-        return put(s);
+        return put(first ? "\n" : ",\n") && put(label);
     }
     bool end() { return put("\n  ]\n}\n"); }
 
   private:
     bool put(const std::string& s) { return !file_ || file_->write(s.data(), s.size()); }
+    bool put(const char* s) { return !file_ || file_->write(s, std::strlen(s)); }
     OutputFile* file_;
     bool first_ = true;
 };
@@ -183,18 +190,27 @@ int run_generator(const std::vector<std::string>& args, std::FILE* out, std::FIL
     const std::vector<double> grid = make_time_grid(o.inputs.fs, o.inputs.t_max);
     RowWriter rows(*csv);
     MetadataWriter labels(meta.get());
-    bool ok = rows.write_row(grid.data(), grid.size()) && labels.begin(o, seed, grid.size());
+    bool ok = rows.write_row(grid.data(), grid.size()) && rows.finish() &&
+              labels.begin(o, seed, grid.size());
 
+    // The records are made and formatted on the workers and written here in their order.
     RecordSet set{o.inputs, seed, o.only_record ? *o.only_record : 0, 0};
     set.count = o.only_record ? 1 : o.records;
     Progress shown(err, progress, set.count);
-    const long long made =
-        !ok ? 0 : make_records(set, [&](long long k, std::uint64_t own, const CycleResult& r) {
-            ok = ok && rows.write_row(r.y.data(), r.y.size()) &&
-                 labels.record(k, own, r, o.inputs.faults);
-            shown.update(k - set.first + 1);
-            return ok && !interrupted();
-        });
+    long long made = 0;
+    if (ok) {
+        RecordPipeline pipeline(set, o.jobs,
+                                [&o](long long k, std::uint64_t own, const CycleResult& r) {
+                                    return MetadataWriter::label(k, own, r, o.inputs.faults);
+                                });
+        while (ok && !interrupted()) {
+            const RecordPipeline::Made* m = pipeline.next();
+            if (!m) break;
+            ok = csv->write(m->line.data(), m->used) && labels.record(m->label);
+            pipeline.release();
+            shown.update(++made);
+        }
+    }
     if (const int signal = interrupted()) {
         csv->discard();
         if (meta) meta->discard();
@@ -203,7 +219,7 @@ int run_generator(const std::vector<std::string>& args, std::FILE* out, std::FIL
                        " záznamech; nic nebylo uloženo, dřívější soubory zůstaly beze změny.\n");
         return 128 + signal;
     }
-    ok = ok && rows.finish() && labels.end();
+    ok = ok && labels.end();
     if (!ok) {
         const OutputFile* culprit = meta && !meta->ok() ? meta.get() : csv.get();
         return failed(err, culprit->failure(), csv.get(), meta.get());

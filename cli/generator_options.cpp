@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <sstream>
+#include <thread>
 
 #include "ranges.h"
 
@@ -12,6 +13,10 @@ namespace vibsim {
 namespace {
 
 namespace R = ranges;
+
+// Worker threads: by default one per core. The output does not depend on their number.
+const R::Range<int> kJobs{1, 256,
+                          static_cast<int>(std::max(1u, std::thread::hardware_concurrency()))};
 
 template <typename T>
 std::string text_of(T v) {
@@ -141,6 +146,7 @@ ParsedOptions parse_generator_options(const std::vector<std::string>& args) {
     in.faults = FaultSwitches::of({&FaultSwitches::imbalance, &FaultSwitches::gearbox});
     in.waveform_real = false;
     o.records = R::records.value;
+    o.jobs = kJobs.value;
 
     int ball = R::ball_diameter.value, pitch = R::pitch_diameter.value;
     int n = in.bearing.n, angle = R::contact_angle.value;
@@ -183,6 +189,7 @@ ParsedOptions parse_generator_options(const std::vector<std::string>& args) {
              else
                  p.fail("Volba " + k + " přijímá pořadí záznamu od 0, zadáno: \"" + v + "\".");
          }},
+        {"--jobs", [&](auto& k, auto& v) { p.integer(k, v, kJobs, o.jobs); }},
         {"--output", [&](auto& k, auto& v) { p.file_name(k, v, o.output); }},
         {"--metadata", [&](auto& k, auto& v) { p.file_name(k, v, o.metadata); }},
     };
@@ -275,6 +282,9 @@ std::string generator_help() {
       << "  --seed S               semínko sady, celé číslo 0 až 18446744073709551615;\n"
          "                         bez něj se vylosuje a zapíše do metadat\n"
          "  --record K             vytvoří jen záznam K (od 0) sady, stejný jako v celé sadě\n"
+      << "  --jobs N               počet vláken, " << kJobs.min << " až " << kJobs.max
+      << " (výchozí počet jader, zde " << kJobs.value
+      << "); výstup na něm nezávisí\n"
          "  -o, --output FILE      soubor CSV (bez volby nebo s - standardní výstup)\n"
          "  --metadata FILE        soubor JSON s nastavením, semínky a frekvencemi záznamů\n"
          "                         (- standardní výstup)\n"

@@ -16,6 +16,7 @@ struct GeneratorOptions {
     std::optional<long long> only_record;  // make only this record of the set
     std::string output = "-";              // "-": standard output
     std::string metadata;                  // empty: none; "-": standard output
+    int jobs = 1;                          // worker threads; the parser's default: every core
 };
 
 // The name that stands for standard output.

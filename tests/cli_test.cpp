@@ -90,6 +90,25 @@ TEST_F(GeneratorTest, SameSeedSameBytesOtherSeedOtherRecords) {
     EXPECT_NE(a[1], a[2]);
 }
 
+// Records are made on several threads and written in order: the files do not depend on how
+// many, also with more threads than records.
+TEST_F(GeneratorTest, TheNumberOfJobsChangesNoByte) {
+    for (const char* jobs : {"1", "2", "3", "16"}) {
+        std::vector<std::string> args = small_set("j.csv", "j.json", "8");
+        args.insert(args.end(), {"--jobs", jobs});
+        ASSERT_EQ(run(args), 0) << errors;
+        const QByteArray csv = read(path("j.csv")), json = read(path("j.json"));
+        if (std::string(jobs) == "1") {
+            ASSERT_EQ(run(small_set("one.csv", "one.json", "8")), 0);  // the default
+            EXPECT_EQ(read(path("one.csv")), csv);
+            EXPECT_EQ(read(path("one.json")), json);
+        }
+        ASSERT_EQ(run(small_set("ref.csv", "ref.json", "8")), 0);
+        EXPECT_EQ(csv, read(path("ref.csv"))) << jobs;
+        EXPECT_EQ(json, read(path("ref.json"))) << jobs;
+    }
+}
+
 TEST_F(GeneratorTest, OneRecordMadeAloneEqualsItsRowInTheWholeSet) {
     ASSERT_EQ(run(small_set("all.csv", "all.json", "5")), 0) << errors;
     std::vector<std::string> one = small_set("one.csv", "one.json", "5");
@@ -231,6 +250,7 @@ TEST(GeneratorOptions, RangesAreRefusedJustOutsideAndAcceptedAtTheirEnds) {
         {"--gear", s(R::gear.min), s(R::gear.max), s(R::gear.min - 1), s(R::gear.max + 1)},
         {"--records", s(R::records.min), s(R::records.max), "0", s(R::records.max + 1)},
         {"--seed", "0", "18446744073709551615", "-1", "18446744073709551616"},
+        {"--jobs", "1", "256", "0", "257"},
     };
     for (const Case& c : cases) {
         for (const std::string& ok : {c.min, c.max})

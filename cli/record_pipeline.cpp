@@ -1,0 +1,78 @@
+#include "record_pipeline.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "csv_format.h"
+
+namespace vibsim {
+
+RecordPipeline::RecordPipeline(const RecordSet& set, int jobs, Label label)
+    : set_(set), label_(std::move(label)), next_to_make_(set.first), next_to_write_(set.first) {
+    const long long workers = std::max<long long>(1, std::min<long long>(jobs, set.count));
+    slots_.resize(static_cast<std::size_t>(2 * workers));
+    for (long long w = 0; w < workers; ++w) workers_.emplace_back([this] { work(); });
+}
+
+RecordPipeline::~RecordPipeline() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    for (std::thread& t : workers_) t.join();
+}
+
+void RecordPipeline::work() {
+    const char* eol = platform_eol();
+    const std::size_t eol_len = std::strlen(eol);
+    for (;;) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (stopping_ || next_to_make_ >= set_.first + set_.count) return;
+        const long long k = next_to_make_++;
+        Slot& slot = slot_of(k);
+        // The room is free once the writer has released the record two rounds before.
+        changed_.wait(lock, [&] { return stopping_ || slot.state == State::Free; });
+        if (stopping_) return;
+        slot.state = State::Busy;
+        lock.unlock();
+
+        Made& m = slot.made;
+        make_records({set_.inputs, set_.seed, k, 1},
+                     [&](long long index, std::uint64_t seed, const CycleResult& r) {
+                         m.index = index;
+                         const std::size_t room = r.y.size() * (kMaxValueChars + 1) + eol_len;
+                         if (m.line.size() < room) m.line.resize(room);
+                         char* out = format_values(m.line.data(), r.y.data(), r.y.size());
+                         std::memcpy(out, eol, eol_len);
+                         m.used = static_cast<std::size_t>(out - m.line.data()) + eol_len;
+                         m.label = label_ ? label_(index, seed, r) : std::string();
+                         return true;
+                     });
+
+        lock.lock();
+        slot.state = State::Ready;
+        lock.unlock();
+        changed_.notify_all();
+    }
+}
+
+const RecordPipeline::Made* RecordPipeline::next() {
+    if (next_to_write_ >= set_.first + set_.count) return nullptr;
+    std::unique_lock<std::mutex> lock(mutex_);
+    Slot& slot = slot_of(next_to_write_);
+    changed_.wait(lock,
+                  [&] { return slot.state == State::Ready && slot.made.index == next_to_write_; });
+    return &slot.made;
+}
+
+void RecordPipeline::release() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        slot_of(next_to_write_).state = State::Free;
+        ++next_to_write_;
+    }
+    changed_.notify_all();
+}
+
+}  // namespace vibsim
