@@ -37,8 +37,9 @@ void cycle(benchmark::State& state, bool real) {
     const CycleInputs in = inputs_for(state.range(0), real);
     vibsim::RandomSource rng(42);
     vibsim::Spectrum spectrum;
+    vibsim::CycleWorkspace workspace;
     for (auto _ : state) {
-        vibsim::CycleResult r = vibsim::simulate_cycle(in, rng, spectrum);
+        const vibsim::CycleResult& r = vibsim::simulate_cycle(in, rng, spectrum, workspace);
         benchmark::DoNotOptimize(r.y.data());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));

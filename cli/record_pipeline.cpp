@@ -26,6 +26,7 @@ RecordPipeline::~RecordPipeline() {
 void RecordPipeline::work() {
     const char* eol = platform_eol();
     const std::size_t eol_len = std::strlen(eol);
+    CycleWorkspace workspace;  // this worker's, reused for every record it makes
     for (;;) {
         std::unique_lock<std::mutex> lock(mutex_);
         if (stopping_ || next_to_make_ >= set_.first + set_.count) return;
@@ -38,17 +39,19 @@ void RecordPipeline::work() {
         lock.unlock();
 
         Made& m = slot.made;
-        make_records({set_.inputs, set_.seed, k, 1},
-                     [&](long long index, std::uint64_t seed, const CycleResult& r) {
-                         m.index = index;
-                         const std::size_t room = r.y.size() * (kMaxValueChars + 1) + eol_len;
-                         if (m.line.size() < room) m.line.resize(room);
-                         char* out = format_values(m.line.data(), r.y.data(), r.y.size());
-                         std::memcpy(out, eol, eol_len);
-                         m.used = static_cast<std::size_t>(out - m.line.data()) + eol_len;
-                         m.label = label_ ? label_(index, seed, r) : std::string();
-                         return true;
-                     });
+        make_records(
+            {set_.inputs, set_.seed, k, 1},
+            [&](long long index, std::uint64_t seed, const CycleResult& r) {
+                m.index = index;
+                const std::size_t room = r.y.size() * (kMaxValueChars + 1) + eol_len;
+                if (m.line.size() < room) m.line.resize(room);
+                char* out = format_values(m.line.data(), r.y.data(), r.y.size());
+                std::memcpy(out, eol, eol_len);
+                m.used = static_cast<std::size_t>(out - m.line.data()) + eol_len;
+                m.label = label_ ? label_(index, seed, r) : std::string();
+                return true;
+            },
+            &workspace);
 
         lock.lock();
         slot.state = State::Ready;

@@ -16,12 +16,14 @@ std::uint64_t record_seed(std::uint64_t set_seed, std::uint64_t index) {
     return splitmix64(set_seed ^ splitmix64(index));
 }
 
-long long make_records(const RecordSet& set, const RecordSink& sink) {
+long long make_records(const RecordSet& set, const RecordSink& sink, CycleWorkspace* workspace) {
+    CycleWorkspace own;
+    CycleWorkspace& ws = workspace ? *workspace : own;
     long long made = 0;
     for (long long k = set.first; k < set.first + set.count; ++k) {
         const std::uint64_t own = record_seed(set.seed, static_cast<std::uint64_t>(k));
         RandomSource rng(own);
-        const CycleResult r = simulate_record(set.inputs, rng);
+        const CycleResult& r = simulate_record(set.inputs, rng, ws);
         ++made;
         if (!sink(k, own, r)) break;
     }

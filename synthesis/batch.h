@@ -25,8 +25,11 @@ using RecordSink =
     std::function<bool(long long index, std::uint64_t seed, const CycleResult& record)>;
 
 // Makes records first .. first + count - 1 of the set, each from its own seed, and hands
-// each to the sink. Returns how many were handed on: count, unless the sink stopped.
-long long make_records(const RecordSet& set, const RecordSink& sink);
+// each to the sink. Returns how many were handed on: count, unless the sink stopped. A
+// caller that makes many sets on one thread passes its workspace, so that no record
+// allocates.
+long long make_records(const RecordSet& set, const RecordSink& sink,
+                       CycleWorkspace* workspace = nullptr);
 
 // The memory a batch needs when it keeps all its records until they are written (as the
 // window does): the grid and the records, as doubles.

@@ -4,22 +4,28 @@
 #include "time_grid.h"
 
 namespace vibsim {
-CycleResult simulate_record(const CycleInputs& in, RandomSource& rng) {
-    CycleResult r;
-    r.t = make_time_grid(in.fs, in.t_max);
+const CycleResult& simulate_record(const CycleInputs& in, RandomSource& rng, CycleWorkspace& ws) {
+    CycleResult& r = ws.result;
+    if (r.t.empty() || ws.grid_fs_ != in.fs || ws.grid_t_max_ != in.t_max) {
+        r.t = make_time_grid(in.fs, in.t_max);
+        ws.grid_fs_ = in.fs;
+        ws.grid_t_max_ = in.t_max;
+    }
     const std::size_t n = r.t.size();
     const double step = grid_step(n, in.t_max);
 
     // Every frequency of the cycle derives from f0c, so they all move together.
     r.f0c = in.f0 * rng.uniform(0.95, 1.05);
-    const std::vector<double> shaft = harmonic_sum(n, step, {{r.f0c, 1.0}});
-    r.y = shaft;
+    std::vector<double>& shaft = ws.shaft_;
+    shaft.assign(n, 0.0);
+    add_harmonic_sum(shaft, step, {{r.f0c, 1.0}});
+    r.y.assign(shaft.begin(), shaft.end());
     const FaultSwitches& sw = in.faults;
     if (sw.noise)
         for (double& v : r.y) v += rng.normal();
 
     FaultMethods fm(r.f0c, r.t, in.fs, in.t_max, shaft, in.bearing, in.gearbox, in.waveform_real,
-                    rng);
+                    rng, &ws.scratch_);
     r.bearing_freqs = fm.bearing_freqs();
     r.gearbox_freqs = fm.gearbox_freqs();
 
@@ -41,13 +47,29 @@ CycleResult simulate_record(const CycleInputs& in, RandomSource& rng) {
         fm.gearbox_local(r.y);
     }
     if (r.gearbox_on) fm.gear_wave(r.y);
+    r.f_plot.clear();
+    r.x_mag_plot.clear();
     return r;
 }
 
-CycleResult simulate_cycle(const CycleInputs& in, RandomSource& rng, Spectrum& spectrum) {
-    CycleResult r = simulate_record(in, rng);
+const CycleResult& simulate_cycle(const CycleInputs& in, RandomSource& rng, Spectrum& spectrum,
+                                  CycleWorkspace& ws) {
+    simulate_record(in, rng, ws);
+    CycleResult& r = ws.result;
     spectrum.compute(r.y, in.fs, r.f_plot, r.x_mag_plot);
     return r;
+}
+
+CycleResult simulate_record(const CycleInputs& in, RandomSource& rng) {
+    CycleWorkspace ws;
+    simulate_record(in, rng, ws);
+    return std::move(ws.result);
+}
+
+CycleResult simulate_cycle(const CycleInputs& in, RandomSource& rng, Spectrum& spectrum) {
+    CycleWorkspace ws;
+    simulate_cycle(in, rng, spectrum, ws);
+    return std::move(ws.result);
 }
 
 }  // namespace vibsim

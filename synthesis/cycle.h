@@ -32,13 +32,34 @@ struct CycleResult {
     bool gearbox_on = false;
 };
 
+// What a cycle keeps from one cycle to the next, so that in the steady state it allocates
+// nothing and touches no fresh page: the result's vectors, the time grid (made again only
+// when fs or t_max change), the shaft wave and the fault models' scratch. One thread.
+class CycleWorkspace {
+  public:
+    CycleResult result;  // the last cycle's, overwritten by the next
+
+  private:
+    friend const CycleResult& simulate_record(const CycleInputs&, RandomSource&, CycleWorkspace&);
+    int grid_fs_ = 0;
+    double grid_t_max_ = 0;
+    std::vector<double> shaft_;
+    FaultScratch scratch_;
+};
+
 // One record of the machine's vibration: shaft wave at f0c = f0 x U(0.95, 1.05), plus every
 // enabled component in a fixed order (noise, imbalance, parallel and angular misalignment,
 // outer race, inner race, rolling element, cage, distributed and local gear faults, gear
 // wave), and its amplitude spectrum. The spectrum object keeps its plan between cycles.
-CycleResult simulate_cycle(const CycleInputs& in, RandomSource& rng, Spectrum& spectrum);
-
+// The result lives in the workspace until its next cycle.
+const CycleResult& simulate_cycle(const CycleInputs& in, RandomSource& rng, Spectrum& spectrum,
+                                  CycleWorkspace& workspace);
 // The same without the spectrum, for callers that only keep the record.
+const CycleResult& simulate_record(const CycleInputs& in, RandomSource& rng,
+                                   CycleWorkspace& workspace);
+
+// The same, for a caller that keeps the result and no workspace.
+CycleResult simulate_cycle(const CycleInputs& in, RandomSource& rng, Spectrum& spectrum);
 CycleResult simulate_record(const CycleInputs& in, RandomSource& rng);
 
 }  // namespace vibsim

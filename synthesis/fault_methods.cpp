@@ -31,7 +31,8 @@ std::vector<Tone> sideband_family(double f, const double (&harm)[H], double f_si
 
 FaultMethods::FaultMethods(double f0c, const std::vector<double>& t_, int fs_, double tmax_,
                            const std::vector<double>& shaft_wave, const BearingSpecs& bearing,
-                           const GearboxSpecs& gearbox, bool waveform_type_, RandomSource& rng)
+                           const GearboxSpecs& gearbox, bool waveform_type_, RandomSource& rng,
+                           FaultScratch* scratch)
     : t(t_),
       f0(f0c),
       fs(fs_),
@@ -45,13 +46,24 @@ FaultMethods::FaultMethods(double f0c, const std::vector<double>& t_, int fs_, d
       pinion(gearbox.pinion),
       gear(gearbox.gear),
       step_(grid_step(t_.size(), tmax_)),
-      rng_(rng) {
+      rng_(rng),
+      scratch_(scratch ? *scratch : own_) {
     // Rolling-bearing kinematics with r = (d / p) cos(theta), for a stationary outer race.
     const double r = (d / p) * std::cos(thetaDeg * kPi / 180.0);
     ftf = f0 / 2.0 * (1.0 - r);
     bsf = f0 / 2.0 * (p / d) * (1.0 - r * r);
     bpfo = n * f0 / 2.0 * (1.0 - r);
     bpfi = n * f0 / 2.0 * (1.0 + r);
+    if (scratch_.pulse_fs != fs) {
+        scratch_.bearing_pulse = bearing_pulse(fs, fImpact);
+        scratch_.gear_pulse = gear_pulse(fs, kGearRing);
+        scratch_.pulse_fs = fs;
+    }
+}
+
+std::vector<double>& FaultMethods::zeroed(std::vector<double>& v) const {
+    v.assign(samples(), 0.0);  // keeps its memory while the record length stays
+    return v;
 }
 
 GearboxFreqs FaultMethods::gearbox_freqs() const {
@@ -106,7 +118,7 @@ void FaultMethods::gearbox_dist(std::vector<double>& acc) const {
 
 void FaultMethods::add_bearing_train(std::vector<double>& acc, double f_defect, double gain) const {
     const std::size_t period = comb_period(fs, f_defect, samples());
-    add_impact_train(acc.data(), acc.size(), 1, period, bearing_pulse(fs, fImpact), gain);
+    add_impact_train(acc.data(), acc.size(), 1, period, scratch_.bearing_pulse, gain);
 }
 
 void FaultMethods::add_modulated(std::vector<double>& acc, const std::vector<double>& train,
@@ -127,7 +139,7 @@ void FaultMethods::bearing_bpfo(std::vector<double>& acc) {
 
 void FaultMethods::bearing_bpfi(std::vector<double>& acc) const {
     // Impacts modulated by the shaft rotation, which carries the defect through the load zone.
-    std::vector<double> train(samples(), 0.0);
+    std::vector<double>& train = zeroed(scratch_.train);
     add_bearing_train(train, bpfi, 1.0);
     add_modulated(acc, train, bearing_inner_wf, 10.0);
     if (!waveform_type) {
@@ -140,9 +152,11 @@ void FaultMethods::bearing_bpfi(std::vector<double>& acc) const {
 
 void FaultMethods::bearing_bsf(std::vector<double>& acc) const {
     // A rolling-element defect strikes with the opposite sign and is modulated by the cage.
-    std::vector<double> train(samples(), 0.0);
+    std::vector<double>& train = zeroed(scratch_.train);
     add_bearing_train(train, bsf, -1.0);
-    add_modulated(acc, train, harmonic_sum(samples(), step_, {{ftf, 1.0}}), 10.0);
+    std::vector<double>& cage = zeroed(scratch_.mod);
+    add_harmonic_sum(cage, step_, {{ftf, 1.0}});
+    add_modulated(acc, train, cage, 10.0);
     if (!waveform_type) {
         // Four harmonics of BSF with sidebands at the cage frequency.
         static constexpr double kHarm[4] = {1.2, 0.9, 0.7, 0.5};
@@ -157,7 +171,7 @@ void FaultMethods::gearbox_local(std::vector<double>& acc) const {
     std::size_t s0 = 0;
     if (!round_samples(0.25 * fs / g.f_mesh, samples(), s0)) return;
     const std::size_t period = comb_period(fs, g.f_gear, samples());
-    add_impact_train(acc.data(), acc.size(), s0, period, gear_pulse(fs, g.ring), 2.0);
+    add_impact_train(acc.data(), acc.size(), s0, period, scratch_.gear_pulse, 2.0);
 }
 
 }  // namespace vibsim

@@ -12,6 +12,15 @@ struct GearboxTuple {
     GearboxFreqs freqs;
 };
 
+// Records and pulses the impact models fill, kept from cycle to cycle so that a cycle in the
+// steady state allocates nothing: the modulated trains and their modulator, and the two
+// pulses, which depend on fs alone and are made again only when it changes.
+struct FaultScratch {
+    std::vector<double> train, mod;
+    std::vector<double> bearing_pulse, gear_pulse;
+    int pulse_fs = 0;  // the fs the pulses were made for; 0: not yet
+};
+
 // The fault models of one cycle. Constructed with everything the generators need (the
 // cycle's jittered input frequency, its grid, shaft wave, geometry and mode) and the random
 // source of the cycle; it derives the bearing frequencies and holds no reference to any
@@ -22,7 +31,8 @@ class FaultMethods {
   public:
     FaultMethods(double f0c, const std::vector<double>& t, int fs, double tmax,
                  const std::vector<double>& shaft_wave, const BearingSpecs& bearing,
-                 const GearboxSpecs& gearbox, bool waveform_type, RandomSource& rng);
+                 const GearboxSpecs& gearbox, bool waveform_type, RandomSource& rng,
+                 FaultScratch* scratch = nullptr);
 
     BearingFreqs bearing_freqs() const { return {bpfo, bpfi, bsf, ftf}; }
     // The frequencies of gearbox() without building its wave.
@@ -104,9 +114,13 @@ class FaultMethods {
                               const std::vector<double>& mod, double gain);
     // acc += gain x the bearing impact train of a defect frequency (comb from sample 1).
     void add_bearing_train(std::vector<double>& acc, double f_defect, double gain) const;
+    // The scratch record `v` of the grid's length, zeroed.
+    std::vector<double>& zeroed(std::vector<double>& v) const;
 
     double step_;
     RandomSource& rng_;
+    FaultScratch own_;  // used when the caller keeps no scratch of its own
+    FaultScratch& scratch_;
 };
 
 }  // namespace vibsim
