@@ -2,11 +2,27 @@
 // and the spectrum alone, at three record lengths.
 #include <benchmark/benchmark.h>
 
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
+
 #include "cycle.h"
 #include "random_source.h"
 #include "spectrum.h"
 
 namespace {
+
+// Page faults of this process so far (minor and major): a cycle that touches fresh memory
+// shows here.
+long minor_page_faults() {
+#ifdef _WIN32
+    return 0;
+#else
+    struct rusage u;
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_minflt + u.ru_majflt;
+#endif
+}
 
 using vibsim::CycleInputs;
 
@@ -38,10 +54,15 @@ void cycle(benchmark::State& state, bool real) {
     vibsim::RandomSource rng(42);
     vibsim::Spectrum spectrum;
     vibsim::CycleWorkspace workspace;
+    vibsim::simulate_cycle(in, rng, spectrum, workspace);  // the steady state: buffers made
+    const long faults_before = minor_page_faults();
     for (auto _ : state) {
         const vibsim::CycleResult& r = vibsim::simulate_cycle(in, rng, spectrum, workspace);
         benchmark::DoNotOptimize(r.y.data());
     }
+    state.counters["page_faults_per_cycle"] =
+        static_cast<double>(minor_page_faults() - faults_before) /
+        static_cast<double>(state.iterations());
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
