@@ -379,8 +379,8 @@ void MainWindow::show_result(vibsim::CycleResult r) {
     last_.gearbox_freqs = r.gearbox_freqs;
     last_.t = std::make_shared<const std::vector<double>>(std::move(r.t));
     last_.y = std::make_shared<const std::vector<double>>(std::move(r.y));
-    last_.f_plot = std::move(r.f_plot);
-    last_.x_mag_plot = std::move(r.x_mag_plot);
+    last_.f_plot = std::make_shared<const std::vector<double>>(std::move(r.f_plot));
+    last_.x_mag_plot = std::make_shared<const std::vector<double>>(std::move(r.x_mag_plot));
     last_.temp = {last_.t, last_.y};
 }
 
@@ -410,7 +410,8 @@ void MainWindow::update_graph() {
 void MainWindow::redraw_spectrum() {
     vibsim::MplCanvas* c = ui->MplWidget->canvas;
     c->clear_axes();
-    c->plot(last_.f_plot, last_.x_mag_plot, 1);  // the 0 Hz bin is never shown
+    if (last_.f_plot && last_.x_mag_plot)
+        c->plot(last_.f_plot, last_.x_mag_plot, 1);  // the 0 Hz bin is never shown
     c->set_title(QStringLiteral("Frekvenční doména"));
     c->set_xlabel(QStringLiteral("Frekvence [Hz]"));
     c->set_ylabel(QStringLiteral("Amplituda"));
@@ -418,8 +419,8 @@ void MainWindow::redraw_spectrum() {
     if (graph_vertical_lines()) c->show_legend_upper_right();
     // An open upper end: the frequency axis runs to fs / t_max / 2, the amplitude axis to the
     // largest magnitude (the 0 Hz bin included) + 0.1.
-    const std::vector<double>& mag = last_.x_mag_plot;
-    const double largest = mag.empty() ? 0.0 : *std::max_element(mag.begin(), mag.end());
+    const Row& mag = last_.x_mag_plot;
+    const double largest = !mag || mag->empty() ? 0.0 : *std::max_element(mag->begin(), mag->end());
     const auto x =
         vibsim::one_sided_limits({ui->lineEdit_f_x_min->text(), ui->lineEdit_f_x_max->text()},
                                  acquisition_.fs / acquisition_.t_max / 2);
@@ -432,7 +433,7 @@ void MainWindow::redraw_spectrum() {
 void MainWindow::redraw_time() {
     vibsim::MplCanvas* c = ui->MplWidget_2->canvas;
     c->clear_axes();
-    if (last_.t && last_.y) c->plot(*last_.t, *last_.y);
+    if (last_.t && last_.y) c->plot(last_.t, last_.y);
     c->set_title(QStringLiteral("Časová doména"));
     c->set_xlabel(QStringLiteral("Čas [s]"));
     c->set_ylabel(QStringLiteral("Amplituda"));

@@ -52,7 +52,7 @@ class MainWindow : public QMainWindow {
         // (t, y) again, as export reads it: the record that was finished last when the file
         // name was confirmed, whatever the loop does meanwhile.
         std::pair<vibsim::Row, vibsim::Row> temp;
-        std::vector<double> f_plot, x_mag_plot;  // spectrum, the 0 Hz bin included
+        vibsim::Row f_plot, x_mag_plot;  // spectrum, the 0 Hz bin included; shared with the pane
         std::optional<vibsim::BearingFreqs> bearing_freqs;
         std::optional<vibsim::GearboxFreqs> gearbox_freqs;
     };

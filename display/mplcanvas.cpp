@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "plot_envelope.h"
+
 namespace vibsim {
 namespace {
 
@@ -28,6 +30,10 @@ AxisRange widen_if_equal(AxisRange r) {
 }
 
 MplCanvas::MplCanvas(QWidget* parent) : QCustomPlot(parent) {
+    // Every replot, once the layout has fixed the axis rect and before anything is drawn,
+    // the points of the key range in view are made from the whole series: after a new
+    // record, a pan, a zoom or a resize alike.
+    connect(this, &QCustomPlot::afterLayout, this, [this] { refresh_envelope(); });
     plotLayout()->insertRow(0);
     title_ = new QCPTextElement(this, QString(), QFont(font().family(), 11, QFont::Bold));
     plotLayout()->addElement(0, 0, title_);
@@ -40,7 +46,8 @@ MplCanvas::MplCanvas(QWidget* parent) : QCustomPlot(parent) {
 
 void MplCanvas::new_line() {
     line_ = addGraph();
-    // Large records stay live: QCustomPlot draws a min/max envelope per pixel column.
+    // The points handed over are already one column's worth each; QCustomPlot's own
+    // sampling stays on for what it adds.
     line_->setAdaptiveSampling(true);
     line_->setPen(QPen(QColor(31, 119, 180), 1.0));
 }
@@ -51,6 +58,10 @@ void MplCanvas::clear_axes() {
     legend->clearItems();
     legend->setVisible(false);
     marks_.clear();
+    x_.reset();
+    y_.reset();
+    has_data_ = false;
+    enveloped_columns_ = 0;
     xAxis->setRangeReversed(false);
     yAxis->setRangeReversed(false);
     new_line();
@@ -58,14 +69,42 @@ void MplCanvas::clear_axes() {
 
 void MplCanvas::plot(const std::vector<double>& x, const std::vector<double>& y,
                      std::size_t first) {
-    const std::size_t n = std::min(x.size(), y.size());
-    QVector<QCPGraphData> points;
-    if (n > first) {
-        points.resize(static_cast<int>(n - first));
-        for (std::size_t i = first; i < n; ++i)
-            points[static_cast<int>(i - first)] = QCPGraphData(x[i], y[i]);
+    plot(std::make_shared<const std::vector<double>>(x),
+         std::make_shared<const std::vector<double>>(y), first);
+}
+
+void MplCanvas::plot(Series x, Series y, std::size_t first) {
+    x_ = std::move(x);
+    y_ = std::move(y);
+    first_ = first;
+    const std::size_t n = x_ && y_ ? std::min(x_->size(), y_->size()) : 0;
+    has_data_ = n > first_;
+    enveloped_columns_ = 0;
+    if (!has_data_) {
+        line_->data()->clear();
+        return;
     }
+    keys_ = QCPRange((*x_)[first_], (*x_)[n - 1]);
+    const auto [lo, hi] = std::minmax_element(y_->begin() + static_cast<long>(first_),
+                                              y_->begin() + static_cast<long>(n));
+    values_ = QCPRange(*lo, *hi);
+    xAxis->setRange(keys_);
+    refresh_envelope();
+}
+
+void MplCanvas::refresh_envelope() {
+    if (!has_data_) return;
+    const QCPRange shown = xAxis->range();
+    // A column per pixel column of the axis rect, on the axis's own mapping.
+    const int columns = std::max(1, axisRect()->width());
+    if (enveloped_columns_ == columns && enveloped_ == shown) return;
+    const std::size_t n = std::min(x_->size(), y_->size());
+    QVector<QCPGraphData> points;
+    envelope(x_->data() + first_, y_->data() + first_, n - first_, shown.lower, shown.upper,
+             columns, points);
     line_->data()->set(points, true);  // keys ascend: no sort
+    enveloped_ = shown;
+    enveloped_columns_ = columns;
 }
 
 void MplCanvas::set_title(const QString& title) { title_->setText(title); }
@@ -102,8 +141,8 @@ void MplCanvas::axvline(const FaultMark& mark) {
 void MplCanvas::show_legend_upper_right() { legend->setVisible(true); }
 
 void MplCanvas::set_limits(const std::optional<AxisRange>& x, const std::optional<AxisRange>& y) {
-    bool found = false;
-    const QCPRange keys = line_->data()->keyRange(found);
+    const bool found = has_data_;
+    const QCPRange keys = keys_;
     if (x) {
         apply(xAxis, *x);
     } else {
@@ -123,8 +162,8 @@ void MplCanvas::set_limits(const std::optional<AxisRange>& x, const std::optiona
     if (y) {
         apply(yAxis, *y);
     } else {
-        bool any = false;
-        const QCPRange values = line_->data()->valueRange(any);
+        const bool any = has_data_;
+        const QCPRange values = values_;
         double lo = any ? values.lower : 0.0, hi = any ? values.upper : 1.0;
         const double pad = kMargin * (hi - lo);
         apply(yAxis, {lo - pad, hi + pad});

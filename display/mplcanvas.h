@@ -1,6 +1,7 @@
 #pragma once
 #include <qcustomplot.h>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -29,7 +30,12 @@ class MplCanvas : public QCustomPlot {
 
     // Removes data, marks and legend; both axes return to automatic limits.
     void clear_axes();
-    // The line through (x[i], y[i]) for i >= first; x ascends.
+    using Series = std::shared_ptr<const std::vector<double>>;
+    // The line through (x[i], y[i]) for i >= first; x ascends. The canvas keeps the series
+    // (shared, not copied) and draws what fits its pixels: per pixel column the first, lowest,
+    // highest and last sample of the visible range, made again when the view changes, so
+    // that every peak a person could see at full resolution is drawn where it is.
+    void plot(Series x, Series y, std::size_t first = 0);
     void plot(const std::vector<double>& x, const std::vector<double>& y, std::size_t first = 0);
     void set_title(const QString& title);
     void set_xlabel(const QString& label) { xAxis->setLabel(label); }
@@ -58,10 +64,18 @@ class MplCanvas : public QCustomPlot {
 
   private:
     void new_line();
+    // Hands the line the points of the visible key range at the canvas's width.
+    void refresh_envelope();
 
     QCPTextElement* title_ = nullptr;
     QCPGraph* line_ = nullptr;
     std::vector<FaultMark> marks_;
+    Series x_, y_;
+    std::size_t first_ = 0;
+    QCPRange keys_, values_;  // of the whole series (what automatic limits fit)
+    bool has_data_ = false;
+    QCPRange enveloped_;  // the key range and width the line's points were made for
+    int enveloped_columns_ = 0;
 };
 
 // The range a plotting library shows for typed bounds: equal bounds widened by 5 % of their

@@ -70,7 +70,10 @@ TEST_F(PlotTest, RedrawDrawsBothPanesWithTitlesAndWithoutThe0HzBin) {
     EXPECT_EQ(spectrum()->xAxis->label(), QStringLiteral("Frekvence [Hz]"));
     EXPECT_EQ(spectrum()->yAxis->label(), QStringLiteral("Amplituda"));
     EXPECT_EQ(spectrum()->xAxis->grid()->pen().style(), Qt::DashLine);
-    EXPECT_EQ(waveform()->line()->dataCount(), 200);
+    // The hidden page draws at the width it has; its line still spans the whole record.
+    ASSERT_GT(waveform()->line()->dataCount(), 0);
+    EXPECT_EQ(waveform()->line()->data()->constBegin()->key, 0.0);
+    EXPECT_EQ((waveform()->line()->data()->constEnd() - 1)->key, 1.0);
     EXPECT_EQ(waveform()->title()->text(), QStringLiteral("Časová doména"));
     EXPECT_EQ(waveform()->xAxis->label(), QStringLiteral("Čas [s]"));
     EXPECT_EQ(waveform()->yAxis->grid()->pen().style(), Qt::DashLine);

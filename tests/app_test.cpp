@@ -3,6 +3,7 @@
 #include <QTest>
 #include <QThreadPool>
 #include <QTimer>
+#include <cmath>
 
 #include "plot_limits.h"
 #include "ranges.h"
@@ -243,7 +244,17 @@ TEST_F(WindowTest, TicksRunACycleAndRedrawEveryRecordLength) {
     window->stop_simulation();
     EXPECT_NE(window->last_cycle().temp.second, first);
     EXPECT_EQ(window->last_cycle().temp.second->size(), 25600u * 5 / 100);
-    EXPECT_EQ(ui->MplWidget_2->canvas->line()->dataCount(), 1280);
+    // The waveform pane shows the last record: every point it draws is one of its samples,
+    // and the line runs to the record's end.
+    const vibsim::Row& t = window->last_cycle().t;
+    const vibsim::Row& y = window->last_cycle().y;
+    const QCPGraph* line = ui->MplWidget_2->canvas->line();
+    ASSERT_GT(line->dataCount(), 0);
+    EXPECT_EQ((line->data()->constEnd() - 1)->key, 0.05);
+    for (auto p = line->data()->constBegin(); p != line->data()->constEnd(); ++p) {
+        const auto i = static_cast<std::size_t>(std::lround(p->key / (*t)[1]));
+        ASSERT_EQ(p->value, (*y)[i]) << p->key;
+    }
 }
 
 TEST_F(WindowTest, GearFaultChecksTheGearPairSwitch) {
@@ -271,8 +282,8 @@ TEST_F(WindowTest, CycleReadsTheFormAndStoresItsResults) {
     ASSERT_TRUE(window->last_cycle().t && window->last_cycle().y);
     EXPECT_EQ(window->last_cycle().t->size(), 1000u);
     EXPECT_EQ(window->last_cycle().t->back(), 1.0);
-    EXPECT_EQ(window->last_cycle().f_plot.size(), 501u);
-    EXPECT_EQ(window->last_cycle().x_mag_plot.size(), 501u);
+    EXPECT_EQ(window->last_cycle().f_plot->size(), 501u);
+    EXPECT_EQ(window->last_cycle().x_mag_plot->size(), 501u);
     EXPECT_EQ(window->last_cycle().temp.first, window->last_cycle().t);
     ASSERT_TRUE(window->last_cycle().bearing_freqs);
     const double f0c = window->last_cycle().bearing_freqs->bpfo / (12 * 0.5 * (1 - 0.2));

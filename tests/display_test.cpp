@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
+#include <map>
+#include <memory>
 
 #include "mplcanvas.h"
 #include "mplwidget.h"
@@ -158,6 +160,48 @@ TEST_F(PlotTest, SaveImageWritesAValidPicture) {
         QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     EXPECT_EQ(saved, (QStringList{QStringLiteral("graf.jpg"), QStringLiteral("graf.pdf"),
                                   QStringLiteral("graf.png")}));
+}
+
+// A long record of small noise with isolated spikes up and down: what the pane draws holds,
+// in every pixel column of its axis rect, the lowest and the highest sample of that column,
+// at the full view and after a zoom onto a few spikes.
+TEST_F(PlotTest, TheDrawnLineKeepsEveryColumnsExtremes) {
+    const std::size_t n = 200000;
+    auto x = std::make_shared<std::vector<double>>(n), y = std::make_shared<std::vector<double>>(n);
+    std::uint64_t bits = 12345;
+    for (std::size_t i = 0; i < n; ++i) {
+        bits = bits * 6364136223846793005ULL + 1442695040888963407ULL;
+        (*x)[i] = static_cast<double>(i) / (n - 1);
+        (*y)[i] = static_cast<double>(bits >> 40) / (1 << 24) * 0.01;
+        if (i % 7919 == 13) (*y)[i] = (i / 7919) % 2 ? 5.0 : -4.0;  // one-sample spikes
+    }
+    MplCanvas* c = canvas();
+    c->clear_axes();
+    c->plot(x, y);
+    c->set_limits({}, {});
+    c->draw();
+    auto check = [&](const char* where) {
+        const QCPRange shown = c->xAxis->range();
+        std::map<long, std::pair<double, double>> want, got;
+        auto widen = [](std::map<long, std::pair<double, double>>& m, long col, double v) {
+            auto [it, fresh] = m.emplace(col, std::make_pair(v, v));
+            if (!fresh)
+                it->second = {std::min(it->second.first, v), std::max(it->second.second, v)};
+        };
+        for (std::size_t i = 0; i < n; ++i)
+            if ((*x)[i] >= shown.lower && (*x)[i] <= shown.upper)
+                widen(want, static_cast<long>(std::floor(c->xAxis->coordToPixel((*x)[i]))),
+                      (*y)[i]);
+        for (auto p = c->line()->data()->constBegin(); p != c->line()->data()->constEnd(); ++p)
+            if (p->key >= shown.lower && p->key <= shown.upper)
+                widen(got, static_cast<long>(std::floor(c->xAxis->coordToPixel(p->key))), p->value);
+        EXPECT_EQ(got, want) << where;
+        EXPECT_LT(c->line()->dataCount(), 4 * c->axisRect()->width() + 8) << where;
+    };
+    check("full view");
+    c->set_limits(vibsim::AxisRange{0.3, 0.42}, std::nullopt);
+    c->draw();
+    check("zoomed");
 }
 
 TEST(CanvasLimits, EqualBoundsAreWidenedAroundTheirValue) {
