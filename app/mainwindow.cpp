@@ -419,8 +419,11 @@ void MainWindow::redraw_spectrum() {
     if (graph_vertical_lines()) c->show_legend_upper_right();
     // An open upper end: the frequency axis runs to fs / t_max / 2, the amplitude axis to the
     // largest magnitude (the 0 Hz bin included) + 0.1.
-    const Row& mag = last_.x_mag_plot;
-    const double largest = !mag || mag->empty() ? 0.0 : *std::max_element(mag->begin(), mag->end());
+    double largest = 0.0;
+    if (last_.x_mag_plot && !last_.x_mag_plot->empty()) {
+        largest = last_.x_mag_plot->front();
+        for (double m : *last_.x_mag_plot) largest = m > largest ? m : largest;  // vectorises
+    }
     const auto x =
         vibsim::one_sided_limits({ui->lineEdit_f_x_min->text(), ui->lineEdit_f_x_max->text()},
                                  acquisition_.fs / acquisition_.t_max / 2);

@@ -22,35 +22,40 @@ void envelope(const double* x, const double* y, std::size_t n, double lo, double
         return;
     }
     out.reserve(4 * columns + 8);
-    // The pixel column as the plot maps a key: (key - lo) / span x width, floored (and
-    // running past either end for the neighbours outside the range).
+    // The pixel column as the plot maps a key: (key - lo) / span x width, floored; the
+    // neighbours outside the range fall in columns of their own.
     auto column_of = [&](double key) {
         return static_cast<long long>(std::floor((key - lo) / span * columns));
     };
-    std::size_t first = begin, low = begin, high = begin;
-    long long column = column_of(x[begin]);
-    auto flush = [&](std::size_t last) {
-        // The four samples in their order of occurrence, each once.
-        std::size_t picks[4] = {first, std::min(low, high), std::max(low, high), last};
-        std::size_t previous = n;
-        for (std::size_t p : picks) {
-            if (p == previous) continue;
-            out.append(QCPGraphData(x[p], y[p]));
-            previous = p;
+    // Columns are runs of samples: each run's end is found by bisection, and its extremes
+    // by a plain pass that the compiler can vectorise.
+    std::size_t a = begin;
+    while (a < end) {
+        const long long c = column_of(x[a]);
+        const std::size_t b = static_cast<std::size_t>(
+            std::partition_point(x + a, x + end, [&](double key) { return column_of(key) <= c; }) -
+            x);
+        if (b - a <= 4) {
+            for (std::size_t i = a; i < b; ++i) out.append(QCPGraphData(x[i], y[i]));
+        } else {
+            double low = y[a], high = y[a];
+            for (std::size_t i = a + 1; i < b; ++i) {
+                low = y[i] < low ? y[i] : low;
+                high = y[i] > high ? y[i] : high;
+            }
+            const std::size_t il = static_cast<std::size_t>(std::find(y + a, y + b, low) - y);
+            const std::size_t ih = static_cast<std::size_t>(std::find(y + a, y + b, high) - y);
+            // First, lowest, highest and last sample, in their order, each once.
+            const std::size_t picks[4] = {a, std::min(il, ih), std::max(il, ih), b - 1};
+            std::size_t previous = end;
+            for (std::size_t p : picks) {
+                if (p == previous) continue;
+                out.append(QCPGraphData(x[p], y[p]));
+                previous = p;
+            }
         }
-    };
-    for (std::size_t i = begin + 1; i < end; ++i) {
-        const long long c = column_of(x[i]);
-        if (c != column) {
-            flush(i - 1);
-            first = low = high = i;
-            column = c;
-            continue;
-        }
-        if (y[i] < y[low]) low = i;
-        if (y[i] > y[high]) high = i;
+        a = b;
     }
-    flush(end - 1);
 }
 
 }  // namespace vibsim
