@@ -421,8 +421,8 @@ void MainWindow::redraw_spectrum() {
     // largest magnitude (the 0 Hz bin included) + 0.1.
     double largest = 0.0;
     if (last_.x_mag_plot && !last_.x_mag_plot->empty()) {
-        largest = last_.x_mag_plot->front();
-        for (double m : *last_.x_mag_plot) largest = m > largest ? m : largest;  // vectorises
+        largest = last_.x_mag_plot->front();  // the 0 Hz bin, which the pane leaves out
+        if (last_.x_mag_plot->size() > 1) largest = std::max(largest, c->value_range().upper);
     }
     const auto x =
         vibsim::one_sided_limits({ui->lineEdit_f_x_min->text(), ui->lineEdit_f_x_max->text()},

@@ -85,14 +85,7 @@ void MplCanvas::plot(Series x, Series y, std::size_t first) {
         return;
     }
     keys_ = QCPRange((*x_)[first_], (*x_)[n - 1]);
-    // A plain pass the compiler vectorises (std::minmax_element tracks positions).
-    const double* v = y_->data();
-    double lo = v[first_], hi = v[first_];
-    for (std::size_t i = first_ + 1; i < n; ++i) {
-        lo = v[i] < lo ? v[i] : lo;
-        hi = v[i] > hi ? v[i] : hi;
-    }
-    values_ = QCPRange(lo, hi);
+    values_ = vibsim::value_range(y_->data() + first_, n - first_);
     // The points follow at the next replot, for the range the limits then set.
 }
 

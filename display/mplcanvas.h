@@ -55,6 +55,8 @@ class MplCanvas : public QCustomPlot {
     void set_view(const PlotView& v);
 
     QCPGraph* line() const { return line_; }
+    // The lowest and highest value of the series plotted (from `first` on).
+    QCPRange value_range() const { return values_; }
     QCPTextElement* title() const { return title_; }
     // Pen width in pixels for a width in points at this screen's resolution.
     double points_to_pixels(double points) const;

@@ -5,6 +5,21 @@
 
 namespace vibsim {
 
+QCPRange value_range(const double* y, std::size_t n) {
+    double lo[4] = {y[0], y[0], y[0], y[0]}, hi[4] = {y[0], y[0], y[0], y[0]};
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4)
+        for (std::size_t k = 0; k < 4; ++k) {
+            lo[k] = y[i + k] < lo[k] ? y[i + k] : lo[k];
+            hi[k] = y[i + k] > hi[k] ? y[i + k] : hi[k];
+        }
+    for (; i < n; ++i) {
+        lo[0] = y[i] < lo[0] ? y[i] : lo[0];
+        hi[0] = y[i] > hi[0] ? y[i] : hi[0];
+    }
+    return QCPRange(std::min({lo[0], lo[1], lo[2], lo[3]}), std::max({hi[0], hi[1], hi[2], hi[3]}));
+}
+
 void envelope(const double* x, const double* y, std::size_t n, double lo, double hi, int columns,
               QVector<QCPGraphData>& out) {
     out.clear();
@@ -38,11 +53,8 @@ void envelope(const double* x, const double* y, std::size_t n, double lo, double
         if (b - a <= 4) {
             for (std::size_t i = a; i < b; ++i) out.append(QCPGraphData(x[i], y[i]));
         } else {
-            double low = y[a], high = y[a];
-            for (std::size_t i = a + 1; i < b; ++i) {
-                low = y[i] < low ? y[i] : low;
-                high = y[i] > high ? y[i] : high;
-            }
+            const QCPRange r = value_range(y + a, b - a);
+            const double low = r.lower, high = r.upper;
             const std::size_t il = static_cast<std::size_t>(std::find(y + a, y + b, low) - y);
             const std::size_t ih = static_cast<std::size_t>(std::find(y + a, y + b, high) - y);
             // First, lowest, highest and last sample, in their order, each once.

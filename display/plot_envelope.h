@@ -14,4 +14,8 @@ namespace vibsim {
 void envelope(const double* x, const double* y, std::size_t n, double lo, double hi, int columns,
               QVector<QCPGraphData>& out);
 
+// The lowest and highest of n >= 1 values, in four independent runs so that the processor
+// overlaps them (the order of a minimum does not change it).
+QCPRange value_range(const double* y, std::size_t n);
+
 }  // namespace vibsim
