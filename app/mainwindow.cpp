@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QKeyEvent>
+#include <QLocale>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -83,6 +85,9 @@ MainWindow::MainWindow(QWidget* parent)
     create_toolbars();
     switch_toolbar();
     sampling_freq_check();
+    describe_inputs();
+    // Empty panes show what they are for, with titles and labels, before the first record.
+    update_graph();
 
     prompts_.ask_save_file_name = [](QWidget* parent, const QString& caption, const QString& name,
                                      const QString& filter) {
@@ -171,8 +176,11 @@ void MainWindow::build_form() {
     ui->lineEdit_x_copies_to_doc->setText(QStringLiteral("5"));
     // The panel scrolls only vertically: make room for its widest row.
     ui->scrollArea_panel->setMinimumWidth(
-        ui->panel->sizeHint().width() +
+        ui->panel->minimumSizeHint().width() +
         ui->scrollArea_panel->verticalScrollBar()->sizeHint().width());
+    // The plot takes what the window gains; the splitter lets the user move the border.
+    ui->splitter_main->setStretchFactor(0, 0);
+    ui->splitter_main->setStretchFactor(1, 1);
 
     // The rolling elements stay smaller than the pitch circle: each field bounds the other.
     auto* ball = ui->spinBox_ball_diameter;
@@ -201,6 +209,106 @@ void MainWindow::find_fault_boxes() {
 std::array<QLineEdit*, 8> MainWindow::limit_fields() const {
     return {ui->lineEdit_t_x_min, ui->lineEdit_t_x_max, ui->lineEdit_t_y_min, ui->lineEdit_t_y_max,
             ui->lineEdit_f_x_min, ui->lineEdit_f_x_max, ui->lineEdit_f_y_min, ui->lineEdit_f_y_max};
+}
+
+// Czech number text for tooltips and messages: a decimal comma, thousands apart.
+QString czech_number(double v) { return QLocale(QLocale::Czech).toString(v, 'g', 12); }
+
+// Every input says what it is, in which unit and range (from the engine's table of ranges),
+// and a refused keystroke says why in the status bar.
+void MainWindow::describe_inputs() {
+    namespace R = vibsim::ranges;
+    auto range = [](const QString& what, double lo, double hi, const QString& unit) {
+        return QStringLiteral("%1: %2 až %3%4")
+            .arg(what, czech_number(lo), czech_number(hi),
+                 unit.isEmpty() ? QString() : QStringLiteral(" ") + unit);
+    };
+    struct Input {
+        QWidget* field;
+        QString tip;
+    };
+    const Input inputs[] = {
+        {ui->doubleSpinBox_InputFreq,
+         range(QStringLiteral("Vstupní (jmenovitá) frekvence hřídele"), R::input_freq.min,
+               R::input_freq.max, QStringLiteral("Hz"))},
+        {ui->spinBox_SamplingFreq,
+         range(QStringLiteral("Vzorkovací frekvence"), R::sampling_freq.min, R::sampling_freq.max,
+               QStringLiteral("Hz")) +
+             QStringLiteral(".\nPod %1 Hz se rázové poruchy (BPFO, BPFI, BSF, lokální porucha "
+                            "ozubení) vypnou.")
+                 .arg(czech_number(R::impact_sampling_threshold))},
+        {ui->doubleSpinBox_t_max,
+         range(QStringLiteral("Délka záznamu"), R::t_max.min, R::t_max.max, QStringLiteral("s"))},
+        {ui->spinBox_rolling_elements,
+         range(QStringLiteral("Počet valivých těles"), R::rolling_elements.min,
+               R::rolling_elements.max, QString())},
+        {ui->spinBox_ball_diameter,
+         range(QStringLiteral("Průměr valivého tělesa"), R::ball_diameter.min, R::ball_diameter.max,
+               QStringLiteral("mm")) +
+             QStringLiteral(
+                 ".\nMusí být menší než roztečný průměr: nejvýše roztečný průměr − 1 mm.")},
+        {ui->spinBox_pitch_diameter,
+         range(QStringLiteral("Roztečný průměr"), R::pitch_diameter.min, R::pitch_diameter.max,
+               QStringLiteral("mm")) +
+             QStringLiteral(
+                 ".\nMusí být větší než průměr valivého tělesa: nejméně ten průměr + 1 mm.")},
+        {ui->spinBox_contact_angle, range(QStringLiteral("Stykový úhel"), R::contact_angle.min,
+                                          R::contact_angle.max, QStringLiteral("°"))},
+        {ui->spinBox_pinion, range(QStringLiteral("Zuby pastorku (vstupního kola)"), R::pinion.min,
+                                   R::pinion.max, QString())},
+        {ui->spinBox_gear,
+         range(QStringLiteral("Zuby výstupního kola"), R::gear.min, R::gear.max, QString())},
+        {ui->lineEdit_x_copies_to_doc,
+         range(QStringLiteral("Počet záznamů v dávce, celé číslo"), double(R::records.min),
+               double(R::records.max), QString())},
+        {ui->lineEdit_f_x_min,
+         QStringLiteral("Dolní mez frekvenční osy [Hz], celé číslo; prázdné: automaticky")},
+        {ui->lineEdit_f_x_max,
+         QStringLiteral("Horní mez frekvenční osy [Hz], celé číslo; prázdné: automaticky")},
+        {ui->lineEdit_f_y_min, QStringLiteral("Dolní mez amplitudy spektra, nezáporné číslo s "
+                                              "desetinnou čárkou; prázdné: automaticky")},
+        {ui->lineEdit_f_y_max, QStringLiteral("Horní mez amplitudy spektra, nezáporné číslo s "
+                                              "desetinnou čárkou; prázdné: automaticky")},
+        {ui->lineEdit_t_x_min, QStringLiteral("Dolní mez časové osy [s], nezáporné číslo s "
+                                              "desetinnou čárkou; prázdné: automaticky")},
+        {ui->lineEdit_t_x_max, QStringLiteral("Horní mez časové osy [s], nezáporné číslo s "
+                                              "desetinnou čárkou; prázdné: automaticky")},
+        {ui->lineEdit_t_y_min, QStringLiteral("Dolní mez amplitudy průběhu, číslo s desetinnou "
+                                              "čárkou (i záporné); platí jen s horní mezí")},
+        {ui->lineEdit_t_y_max, QStringLiteral("Horní mez amplitudy průběhu, číslo s desetinnou "
+                                              "čárkou (i záporné); platí jen s dolní mezí")},
+    };
+    for (const Input& in : inputs) {
+        in.field->setToolTip(in.tip);
+        in.field->installEventFilter(this);
+    }
+}
+
+// A keystroke that a field refuses (a value beyond its range, a dot instead of a comma)
+// leaves its text as it was: then the status bar says what the field takes.
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        auto* field = qobject_cast<QWidget*>(watched);
+        const QString typed = static_cast<QKeyEvent*>(event)->text();
+        auto text_of = [](QWidget* w) {
+            if (auto* edit = qobject_cast<QLineEdit*>(w)) return edit->text();
+            if (auto* box = qobject_cast<QAbstractSpinBox*>(w)) return box->text();
+            return QString();
+        };
+        if (field && !typed.isEmpty() && typed.at(0).isPrint()) {
+            const QString before = text_of(field);
+            QTimer::singleShot(0, field, [this, field, typed, before, text_of] {
+                if (text_of(field) != before) return;
+                QString tip = field->toolTip();
+                if (auto* box = qobject_cast<QSpinBox*>(field))  // today's bounds, which may
+                    tip += QStringLiteral(" (nyní %1 až %2)")    // depend on another field
+                               .arg(czech_number(box->minimum()), czech_number(box->maximum()));
+                statusBar()->showMessage(
+                    QStringLiteral("Znak „%1“ sem nelze zapsat. %2").arg(typed, tip), 8000);
+            });
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::connect_signals_slots() {
@@ -393,7 +501,8 @@ void MainWindow::switch_toolbar() {
 }
 
 bool MainWindow::graph_vertical_lines() {
-    if (!ui->checkBox_fault_marks->isChecked()) return false;
+    // Before the first record there is nothing to mark.
+    if (!ui->checkBox_fault_marks->isChecked() || !last_.t) return false;
     // The shaft marks stand at the nominal frequency, the bearing and gear marks where the
     // last cycle put those frequencies.
     const std::vector<vibsim::FaultMark> marks = vibsim::fault_marks(
@@ -459,7 +568,12 @@ void MainWindow::report_failure(const QString& message) {
 void MainWindow::update_copies_to_doc_value(const QString& text) {
     bool ok = false;
     const int value = text.toInt(&ok);
-    if (!text.isEmpty() && ok && value != 0) {
+    const bool beyond = !text.isEmpty() && (!ok || value > vibsim::ranges::records.max);
+    if (beyond)
+        statusBar()->showMessage(QStringLiteral("Dávka může mít nejvýše %1 záznamů.")
+                                     .arg(czech_number(double(vibsim::ranges::records.max))),
+                                 8000);
+    if (!text.isEmpty() && ok && value != 0 && !beyond) {
         save_x_values = value;
         ui->pushButton_save_data_to_file->setEnabled(true);
     } else {

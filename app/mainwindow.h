@@ -121,10 +121,12 @@ class MainWindow : public QMainWindow {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void build_form();
     void find_fault_boxes();
+    void describe_inputs();
     std::array<QLineEdit*, 8> limit_fields() const;
     void connect_signals_slots();
     void gui_visuals();

@@ -33,7 +33,13 @@ MplCanvas::MplCanvas(QWidget* parent) : QCustomPlot(parent) {
     // Every replot, once the layout has fixed the axis rect and before anything is drawn,
     // the points of the key range in view are made from the whole series: after a new
     // record, a pan, a zoom or a resize alike.
-    connect(this, &QCustomPlot::afterLayout, this, [this] { refresh_envelope(); });
+    connect(this, &QCustomPlot::afterLayout, this, [this] {
+        refresh_envelope();
+        separate_coinciding_marks();
+    });
+    addLayer(QStringLiteral("marks"), layer(QStringLiteral("main")), limBelow);
+    marks_layer_ = layer(QStringLiteral("marks"));
+    legend->setBrush(QColor(255, 255, 255, 200));  // half-transparent: data shows through
     plotLayout()->insertRow(0);
     title_ = new QCPTextElement(this, QString(), QFont(font().family(), 11, QFont::Bold));
     plotLayout()->addElement(0, 0, title_);
@@ -58,6 +64,7 @@ void MplCanvas::clear_axes() {
     legend->clearItems();
     legend->setVisible(false);
     marks_.clear();
+    mark_items_.clear();
     x_.reset();
     y_.reset();
     has_data_ = false;
@@ -119,6 +126,7 @@ void MplCanvas::axvline(const FaultMark& mark) {
     QPen pen(QColor(QLatin1String(mark.color)), points_to_pixels(1.2),
              mark.solid ? Qt::SolidLine : Qt::DotLine);
     auto* item = new QCPItemStraightLine(this);
+    item->setLayer(marks_layer_);  // beneath the data: the peaks stay on top
     item->point1->setType(QCPItemPosition::ptPlotCoords);
     item->point2->setType(QCPItemPosition::ptPlotCoords);
     item->point1->setCoords(mark.freq, 0.0);
@@ -133,9 +141,64 @@ void MplCanvas::axvline(const FaultMark& mark) {
         proxy->addToLegend();
     }
     marks_.push_back(mark);
+    mark_items_.push_back(item);
 }
 
-void MplCanvas::show_legend_upper_right() { legend->setVisible(true); }
+void MplCanvas::show_legend_upper_right() {
+    legend->setVisible(true);
+    place_legend();
+}
+
+// A short legend stands inside the plot, in the upper corner over the lower half of the data;
+// a long one (every fault on) stands beside the plot, where it covers nothing.
+void MplCanvas::place_legend() {
+    const bool beside = legend->itemCount() > kLegendInside;
+    QCPLayoutInset* inset = axisRect()->insetLayout();
+    if (beside && legend->layout() == inset) {
+        inset->take(legend);
+        plotLayout()->addElement(1, 1, legend);
+        plotLayout()->setColumnStretchFactor(1, 0.001);
+        legend->setMargins(QMargins(4, 0, 4, 0));
+    } else if (!beside && legend->layout() != inset) {
+        plotLayout()->take(legend);
+        plotLayout()->simplify();
+        inset->addElement(legend, Qt::AlignTop | Qt::AlignRight);
+    }
+    if (beside || !has_data_) return;
+    // Inside: the upper corner on the side whose data stays lower in the range shown.
+    const QCPRange shown = xAxis->range();
+    const double* x = x_->data() + first_;
+    const double* y = y_->data() + first_;
+    const std::size_t n = std::min(x_->size(), y_->size()) - first_;
+    const auto at = [&](double key) {
+        return static_cast<std::size_t>(std::lower_bound(x, x + n, key) - x);
+    };
+    const std::size_t a = at(shown.lower), m = at(shown.center()), b = at(shown.upper);
+    const double low_half = m > a ? vibsim::value_range(y + a, m - a).upper : -INFINITY;
+    const double high_half = b > m ? vibsim::value_range(y + m, b - m).upper : -INFINITY;
+    const bool right = (high_half <= low_half) != xAxis->rangeReversed();
+    inset->setInsetAlignment(0, Qt::AlignTop | (right ? Qt::AlignRight : Qt::AlignLeft));
+}
+
+// Marks that fall within a pixel of an earlier one would hide it: the later one is drawn
+// dashed, so that the earlier colour shows through its gaps. Both keep their legend entries.
+void MplCanvas::separate_coinciding_marks() {
+    for (std::size_t i = 0; i < mark_items_.size(); ++i) {
+        const FaultMark& m = marks_[i];
+        QPen pen = mark_items_[i]->pen();
+        pen.setStyle(m.solid ? Qt::SolidLine : Qt::DotLine);
+        const double px = xAxis->coordToPixel(m.freq);
+        for (std::size_t j = 0; j < i; ++j)
+            if (std::fabs(xAxis->coordToPixel(marks_[j].freq) - px) < 1.0) {
+                // Dash lengths are in pen widths: long dashes over a solid line, dots set
+                // off by half their spacing over a dotted one.
+                pen.setDashPattern(m.solid ? QVector<qreal>{4, 4} : QVector<qreal>{1, 2});
+                pen.setDashOffset(m.solid ? 0 : 1.5);
+                break;
+            }
+        mark_items_[i]->setPen(pen);
+    }
+}
 
 void MplCanvas::set_limits(const std::optional<AxisRange>& x, const std::optional<AxisRange>& y) {
     const bool found = has_data_;
@@ -165,6 +228,7 @@ void MplCanvas::set_limits(const std::optional<AxisRange>& x, const std::optiona
         const double pad = kMargin * (hi - lo);
         apply(yAxis, {lo - pad, hi + pad});
     }
+    if (legend->visible()) place_legend();  // the corner depends on what is shown
 }
 
 void MplCanvas::draw() {

@@ -41,9 +41,14 @@ class MplCanvas : public QCustomPlot {
     void set_xlabel(const QString& label) { xAxis->setLabel(label); }
     void set_ylabel(const QString& label) { yAxis->setLabel(label); }
     void set_grid_dashed();
-    // A vertical line over the full height; a labelled one gets a legend entry.
+    // A vertical line over the full height, beneath the data; a labelled one gets a legend
+    // entry.
     void axvline(const FaultMark& mark);
+    // Shows the legend: inside the plot in the upper corner where the data stays lower, or
+    // beside the plot when it is long.
     void show_legend_upper_right();
+    // The layer of the marks, beneath the data line's.
+    QCPLayer* marks_layer() const { return marks_layer_; }
     // Typed limits, or automatic ones (fitted to the data, and on x to the marks) where
     // none is given. A first bound above the second reverses the axis; equal bounds are
     // widened around their value.
@@ -68,10 +73,15 @@ class MplCanvas : public QCustomPlot {
     void new_line();
     // Hands the line the points of the visible key range at the canvas's width.
     void refresh_envelope();
+    void place_legend();
+    void separate_coinciding_marks();
+    static constexpr int kLegendInside = 8;  // more entries stand beside the plot
 
     QCPTextElement* title_ = nullptr;
     QCPGraph* line_ = nullptr;
     std::vector<FaultMark> marks_;
+    std::vector<QCPItemStraightLine*> mark_items_;
+    QCPLayer* marks_layer_ = nullptr;
     Series x_, y_;
     std::size_t first_ = 0;
     QCPRange keys_, values_;  // of the whole series (what automatic limits fit)

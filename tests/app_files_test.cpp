@@ -214,7 +214,7 @@ TEST_F(FilesTest, ALargeBatchKeepsTheWindowResponsiveAndShowsItsProgress) {
 }
 
 TEST_F(FilesTest, ABatchTooLargeForTheMemoryIsRefusedBeforeItsFirstCycle) {
-    ui->lineEdit_x_copies_to_doc->setText(QStringLiteral("2000000000"));
+    ui->lineEdit_x_copies_to_doc->setText(QStringLiteral("1000000000"));
     answer = path("huge.csv");
     const vibsim::Row before = window->last_cycle().temp.second;
     StdoutCapture out;
@@ -224,7 +224,7 @@ TEST_F(FilesTest, ABatchTooLargeForTheMemoryIsRefusedBeforeItsFirstCycle) {
     EXPECT_FALSE(QFile::exists(answer));
     EXPECT_EQ(window->last_cycle().temp.second, before);  // no cycle ran
     EXPECT_TRUE(
-        window->statusBar()->currentMessage().startsWith(QStringLiteral("Dávka 2000000000")))
+        window->statusBar()->currentMessage().startsWith(QStringLiteral("Dávka 1000000000")))
         << qPrintable(window->statusBar()->currentMessage());
 }
 

@@ -233,6 +233,8 @@ TEST_F(PlotTest, FaultMarksFollowTheirTable) {
         {"noise has none", {&U::checkBox_Noise}, {}, nullptr, {}, none},
     };
     ui->checkBox_fault_marks->setChecked(true);
+    // Up to 1200 Hz, so that no two marks fall within a pixel (those are drawn dashed).
+    ui->lineEdit_f_x_max->setText(QStringLiteral("1200"));
     for (const MarkCase& c : cases) {
         clear_faults();
         for (auto sw : c.switches) (ui->*sw)->setChecked(true);
