@@ -40,6 +40,11 @@ MplCanvas::MplCanvas(QWidget* parent) : QCustomPlot(parent) {
     addLayer(QStringLiteral("marks"), layer(QStringLiteral("main")), limBelow);
     marks_layer_ = layer(QStringLiteral("marks"));
     legend->setBrush(QColor(255, 255, 255, 200));  // half-transparent: data shows through
+    QFont small = font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    legend->setFont(small);
+    legend->setIconSize(18, 8);
+    legend->setRowSpacing(0);
     plotLayout()->insertRow(0);
     title_ = new QCPTextElement(this, QString(), QFont(font().family(), 11, QFont::Bold));
     plotLayout()->addElement(0, 0, title_);
@@ -155,12 +160,20 @@ void MplCanvas::place_legend() {
     const bool beside = legend->itemCount() > kLegendInside;
     QCPLayoutInset* inset = axisRect()->insetLayout();
     if (beside && legend->layout() == inset) {
+        // A column of its own right of the axes: the legend at its top at its natural
+        // height, an empty cell below it taking the rest.
         inset->take(legend);
-        plotLayout()->addElement(1, 1, legend);
+        auto* side = new QCPLayoutGrid;
+        plotLayout()->addElement(1, 1, side);
         plotLayout()->setColumnStretchFactor(1, 0.001);
-        legend->setMargins(QMargins(4, 0, 4, 0));
+        side->addElement(0, 0, legend);
+        side->addElement(1, 0, new QCPLayoutElement(this));
+        side->setRowStretchFactor(0, 0.001);
+        side->setMargins(QMargins(4, 0, 6, 0));
     } else if (!beside && legend->layout() != inset) {
-        plotLayout()->take(legend);
+        QCPLayoutGrid* side = qobject_cast<QCPLayoutGrid*>(legend->layout());
+        side->take(legend);
+        plotLayout()->remove(side);
         plotLayout()->simplify();
         inset->addElement(legend, Qt::AlignTop | Qt::AlignRight);
     }

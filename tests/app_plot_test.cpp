@@ -322,4 +322,16 @@ TEST_F(PlotTest, OnlyTheVisiblePagesToolbarIsShown) {
     EXPECT_TRUE(window->navigation_toolbars()[0]->isVisible());
 }
 
+// The marks lie beneath the data line: a peak is never covered by a mark.
+TEST_F(PlotTest, MarksLieBeneathTheData) {
+    clear_faults();
+    ui->checkBox_BPFO->setChecked(true);
+    ui->checkBox_fault_marks->setChecked(true);
+    window->data_stream();
+    MplCanvas* c = spectrum();
+    ASSERT_GT(c->itemCount(), 0);
+    for (int i = 0; i < c->itemCount(); ++i)
+        EXPECT_LT(c->item(i)->layer()->index(), c->line()->layer()->index());
+}
+
 }  // namespace

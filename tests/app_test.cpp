@@ -1,4 +1,5 @@
 // The window: its form, validators, gating, loop states and the cycle's side effects.
+#include <QLocale>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
@@ -290,6 +291,72 @@ TEST_F(WindowTest, CycleReadsTheFormAndStoresItsResults) {
     EXPECT_NEAR(window->last_cycle().bearing_freqs->bpfi, 12 * f0c / 2 * 1.2, 1e-9);
     EXPECT_GE(f0c, 25 * 0.95);
     EXPECT_LT(f0c, 25 * 1.05);
+}
+
+// ---------------------------------------------------------------- fit and help
+
+TEST_F(WindowTest, TheWindowFitsA1024By700Screen) {
+    const QSize hint = window->minimumSizeHint();
+    EXPECT_LE(hint.width(), 1024);
+    EXPECT_LE(hint.height(), 700);
+    window->resize(1024, 700);
+    window->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->size(), QSize(1024, 700));
+    // The plot keeps a usable part of the width; the panel scrolls instead.
+    EXPECT_GE(ui->tabWidget->width(), 400);
+}
+
+// Every input names its unit and its range, as the engine's table of ranges has them.
+TEST_F(WindowTest, TooltipsNameTheRangesOfTheTable) {
+    namespace R = vibsim::ranges;
+    const QLocale cz(QLocale::Czech);
+    struct Case {
+        QWidget* field;
+        double min, max;
+        const char* says;  // the unit or the rule
+    };
+    const Case cases[] = {
+        {ui->doubleSpinBox_InputFreq, R::input_freq.min, R::input_freq.max, "Hz"},
+        {ui->spinBox_SamplingFreq, R::sampling_freq.min, R::sampling_freq.max, "Hz"},
+        {ui->doubleSpinBox_t_max, R::t_max.min, R::t_max.max, " s"},
+        {ui->spinBox_rolling_elements, R::rolling_elements.min, R::rolling_elements.max, ""},
+        {ui->spinBox_ball_diameter, R::ball_diameter.min, R::ball_diameter.max,
+         "menší než roztečný průměr"},
+        {ui->spinBox_pitch_diameter, R::pitch_diameter.min, R::pitch_diameter.max,
+         "větší než průměr valivého tělesa"},
+        {ui->spinBox_contact_angle, R::contact_angle.min, R::contact_angle.max, "°"},
+        {ui->spinBox_pinion, R::pinion.min, R::pinion.max, ""},
+        {ui->spinBox_gear, R::gear.min, R::gear.max, ""},
+        {ui->lineEdit_x_copies_to_doc, double(R::records.min), double(R::records.max), ""},
+    };
+    for (const Case& c : cases) {
+        const QString tip = c.field->toolTip();
+        EXPECT_TRUE(tip.contains(cz.toString(c.min, 'g', 12) + QStringLiteral(" až ") +
+                                 cz.toString(c.max, 'g', 12)))
+            << qPrintable(tip);
+        EXPECT_TRUE(tip.contains(QString::fromUtf8(c.says))) << qPrintable(tip);
+    }
+    // The sampling gate's threshold, too.
+    EXPECT_TRUE(ui->spinBox_SamplingFreq->toolTip().contains(
+        QStringLiteral("Pod ") + cz.toString(double(R::impact_sampling_threshold), 'g', 12)));
+    for (QLineEdit* edit : {ui->lineEdit_f_x_min, ui->lineEdit_t_y_max})
+        EXPECT_FALSE(edit->toolTip().isEmpty());
+}
+
+TEST_F(WindowTest, ARefusedKeystrokeSaysWhyInTheStatusBar) {
+    ui->spinBox_ball_diameter->selectAll();
+    QTest::keyClicks(ui->spinBox_ball_diameter, "50");  // the pitch circle is 40 mm
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ui->spinBox_ball_diameter->value(), 5);
+    const QString said = window->statusBar()->currentMessage();
+    EXPECT_TRUE(said.startsWith(QStringLiteral("Znak „0“ sem nelze zapsat."))) << qPrintable(said);
+    EXPECT_TRUE(said.contains(QStringLiteral("nyní 1 až 39"))) << qPrintable(said);
+
+    window->statusBar()->clearMessage();
+    ui->lineEdit_x_copies_to_doc->setText(QStringLiteral("1000000001"));
+    EXPECT_FALSE(ui->pushButton_save_data_to_file->isEnabled());
+    EXPECT_TRUE(window->statusBar()->currentMessage().contains(QStringLiteral("nejvýše")));
 }
 
 TEST(ResourcePath, FallsBackToTheWorkingDirectory) {

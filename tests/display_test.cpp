@@ -204,6 +204,40 @@ TEST_F(PlotTest, TheDrawnLineKeepsEveryColumnsExtremes) {
     check("zoomed");
 }
 
+// Two marks within a pixel: the later one is dashed so that the earlier shows through; both
+// keep their legend entries. A short legend stands inside, in the upper corner over the lower
+// half of the data; a long one beside the plot.
+TEST_F(PlotTest, CoincidingMarksStayVisibleAndTheLegendCoversLittle) {
+    MplCanvas* c = canvas();
+    auto rising = std::make_shared<std::vector<double>>(), keys = rising;
+    auto x = std::make_shared<std::vector<double>>();
+    for (int k = 0; k <= 100; ++k) {
+        x->push_back(k);
+        rising->push_back(k);  // the data is high on the right
+    }
+    c->clear_axes();
+    c->plot(x, rising);
+    c->axvline({40.0, "blue", true, "BPFO x1"});
+    c->axvline({40.0, "darkviolet", true, "BSF"});
+    c->show_legend_upper_right();
+    c->set_limits({}, {});
+    c->draw();
+    auto* first = qobject_cast<QCPItemStraightLine*>(c->item(0));
+    auto* second = qobject_cast<QCPItemStraightLine*>(c->item(1));
+    EXPECT_EQ(first->pen().style(), Qt::SolidLine);
+    EXPECT_EQ(second->pen().style(), Qt::CustomDashLine);
+    EXPECT_EQ(c->legend->itemCount(), 2);
+    EXPECT_TRUE(c->axisRect()->insetLayout()->insetAlignment(0) & Qt::AlignLeft);
+    EXPECT_EQ(c->legend->brush().color().alpha(), 200);  // the data shows through
+
+    for (int k = 0; k < 10; ++k) c->axvline({10.0 * k, "green", true, "x"});
+    c->show_legend_upper_right();
+    c->draw();
+    EXPECT_NE(c->legend->layout(), c->axisRect()->insetLayout());  // beside the plot
+    EXPECT_LE(c->legend->outerRect().left(), c->width());
+    EXPECT_GT(c->legend->outerRect().left(), c->axisRect()->outerRect().right() - 1);
+}
+
 TEST(CanvasLimits, EqualBoundsAreWidenedAroundTheirValue) {
     EXPECT_EQ(vibsim::widen_if_equal({2.0, 2.0}), (vibsim::AxisRange{1.9, 2.1}));
     EXPECT_EQ(vibsim::widen_if_equal({0.0, 0.0}), (vibsim::AxisRange{-0.05, 0.05}));
