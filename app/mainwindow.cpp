@@ -475,11 +475,34 @@ vibsim::CycleInputs MainWindow::cycle_inputs(const Acquisition& acquisition) con
 std::pair<Row, Row> MainWindow::calc_functions() { return calc_functions(acquisition_); }
 
 std::pair<Row, Row> MainWindow::calc_functions(const Acquisition& acquisition) {
-    vibsim::CycleResult r = vibsim::simulate_cycle(cycle_inputs(acquisition), rng_, spectrum_);
+    vibsim::simulate_cycle(cycle_inputs(acquisition), rng_, spectrum_, workspace_);
+    vibsim::CycleResult& r = workspace_.result;
     // A gear fault runs the gear pair: the switch shows it from now on.
     if (r.gearbox_on) ui->checkBox_Gearbox->setChecked(true);
-    show_result(std::move(r));
+    last_.bearing_freqs = r.bearing_freqs;
+    last_.gearbox_freqs = r.gearbox_freqs;
+    // The grid is shared as long as it stays; the record and its spectrum change places with
+    // rows that nothing holds any more, so that a tick allocates nothing.
+    if (!last_.t || *last_.t != r.t) last_.t = std::make_shared<const std::vector<double>>(r.t);
+    last_.y = publish(r.y);
+    last_.f_plot = publish(r.f_plot);
+    last_.x_mag_plot = publish(r.x_mag_plot);
+    last_.temp = {last_.t, last_.y};
     return last_.temp;
+}
+
+// Hands v's contents to a shared row without copying: a row of an earlier cycle that the
+// panes, export and the save tasks have all let go takes them (and v takes its memory for the
+// next cycle); only when every row is still held is a new one made.
+Row MainWindow::publish(std::vector<double>& v) {
+    for (const std::shared_ptr<std::vector<double>>& row : rows_)
+        if (row.use_count() == 1) {
+            row->swap(v);
+            return row;
+        }
+    rows_.push_back(std::make_shared<std::vector<double>>());
+    rows_.back()->swap(v);
+    return rows_.back();
 }
 
 void MainWindow::show_result(vibsim::CycleResult r) {

@@ -140,6 +140,7 @@ class MainWindow : public QMainWindow {
     bool open_for_writing(const QString& name, std::unique_ptr<vibsim::OutputFile>* file);
     bool run_batch(int count, const Acquisition& acquisition, vibsim::Table* table);
     void build_worker(std::unique_ptr<vibsim::OutputFile> file, vibsim::Table table);
+    vibsim::Row publish(std::vector<double>& v);
 
     std::unique_ptr<Ui::MainWindow> ui;
     // The fault switches with their check boxes, in the order of the fault table.
@@ -156,4 +157,6 @@ class MainWindow : public QMainWindow {
     bool close_after_batch_ = false;
     vibsim::RandomSource rng_;
     vibsim::Spectrum spectrum_;
+    vibsim::CycleWorkspace workspace_;                        // the loop's cycles reuse it
+    std::vector<std::shared_ptr<std::vector<double>>> rows_;  // handed out, taken back when free
 };

@@ -5,6 +5,7 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <cmath>
+#include <set>
 
 #include "plot_limits.h"
 #include "ranges.h"
@@ -357,6 +358,26 @@ TEST_F(WindowTest, ARefusedKeystrokeSaysWhyInTheStatusBar) {
     ui->lineEdit_x_copies_to_doc->setText(QStringLiteral("1000000001"));
     EXPECT_FALSE(ui->pushButton_save_data_to_file->isEnabled());
     EXPECT_TRUE(window->statusBar()->currentMessage().contains(QStringLiteral("nejvýše")));
+}
+
+// The loop's rows are recycled only when nothing holds them: a record someone keeps (an export,
+// a save task, the panes) never changes under it, and a free one is taken again.
+TEST_F(WindowTest, ARecordThatIsHeldIsNeverRewritten) {
+    ui->doubleSpinBox_t_max->setValue(0.05);
+    window->calc_functions();
+    const vibsim::Row kept = window->last_cycle().y;
+    const std::vector<double> values = *kept;
+    for (int i = 0; i < 4; ++i) window->calc_functions();
+    EXPECT_EQ(*kept, values);
+    EXPECT_NE(window->last_cycle().y, kept);
+
+    // Without the panes (no redraw) and without a holder, the rows of earlier cycles come back.
+    std::set<const std::vector<double>*> rows;
+    for (int i = 0; i < 8; ++i) {
+        window->calc_functions();
+        rows.insert(window->last_cycle().y.get());
+    }
+    EXPECT_LE(rows.size(), 3u);
 }
 
 TEST(ResourcePath, FallsBackToTheWorkingDirectory) {
