@@ -8,6 +8,7 @@
 
 #include "batch.h"
 #include "cycle.h"
+#include "envelope_spectrum.h"
 #include "fault_marks.h"
 #include "fault_methods.h"
 #include "harmonic_sum.h"
@@ -768,6 +769,72 @@ TEST(RecordSet, PiecesOfASetAreTheRecordsOfTheWholeAndASinkCanStopIt) {
                            }),
               2);
     EXPECT_EQ(batch_memory_bytes(4, 1000), 5.0 * 1000 * 8);
+}
+
+// ---------------------------------------------------------------- envelope spectrum
+
+// Known answers, for odd and even n; frequencies on whole bins (k fs / n).
+TEST(EnvelopeSpectrum, AModulatedCarrierInTheBandGivesItsModulation) {
+    for (const std::size_t n : {1000u, 999u}) {
+        const int fs = 1000;
+        const double df = double(fs) / double(n);
+        const double fc = 200 * df, fm = 10 * df, m = 0.5;
+        std::vector<double> y(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const double t = double(i) / fs;
+            y[i] = (1 + m * std::cos(2 * kPi * fm * t)) * std::cos(2 * kPi * fc * t);
+        }
+        EnvelopeSpectrum env;
+        std::vector<double> f, mag;
+        env.compute(y, fs, 150, 250, f, mag);
+        ASSERT_EQ(mag.size(), n / 2 + 1);
+        EXPECT_NEAR(f[10], fm, 1e-12);
+        EXPECT_NEAR(mag[10], m, 1e-9) << n;  // the modulation depth
+        for (std::size_t k = 0; k < mag.size(); ++k) {
+            if (k != 10) EXPECT_LT(mag[k], 1e-9) << n << " " << k;
+        }
+        // The same carrier outside the band leaves nothing.
+        env.compute(y, fs, 300, 400, f, mag);
+        EXPECT_LT(*std::max_element(mag.begin(), mag.end()), 1e-12) << n;
+        // A band touching 0 and fs/2 takes the whole record: finite, the line still there.
+        env.compute(y, fs, 0, fs / 2.0, f, mag);
+        for (double v : mag) ASSERT_TRUE(std::isfinite(v));
+        EXPECT_NEAR(mag[10], m, 1e-6) << n;
+    }
+}
+
+TEST(EnvelopeSpectrum, AnImpactTrainGivesLinesAtItsRateAndMultiples) {
+    const int fs = 25600;
+    const std::size_t n = 25600, period = 128;  // 200 impacts a second
+    std::vector<double> y(n, 0.0);
+    add_impact_train(y.data(), n, 1, period, bearing_pulse(fs, 3000.0), 1.0);
+    EnvelopeSpectrum env;
+    std::vector<double> f, mag;
+    env.compute(y, fs, 2000, 4000, f, mag);
+    std::vector<double> others;
+    for (std::size_t k = 1; k < 2000; ++k)
+        if (k % 200) others.push_back(mag[k]);
+    std::nth_element(others.begin(), others.begin() + others.size() / 2, others.end());
+    const double floor = others[others.size() / 2];
+    for (std::size_t h = 1; h <= 3; ++h) {
+        EXPECT_EQ(f[200 * h], 200.0 * h);
+        EXPECT_GT(mag[200 * h], 100 * floor) << h;  // the first impact is cut: a small floor
+    }
+}
+
+TEST(EnvelopeSpectrum, BandsThatCannotBeUsedAndTheDecibelScale) {
+    EXPECT_EQ(band_fault(true, 2000, true, 4000, 25600), BandFault::None);
+    EXPECT_EQ(band_fault(true, 0, true, 12800, 25600), BandFault::None);
+    EXPECT_EQ(band_fault(false, 0, true, 4000, 25600), BandFault::Missing);
+    EXPECT_EQ(band_fault(true, 2000, false, 0, 25600), BandFault::Missing);
+    EXPECT_EQ(band_fault(true, 4000, true, 2000, 25600), BandFault::Reversed);
+    EXPECT_EQ(band_fault(true, 3000, true, 3000, 25600), BandFault::Reversed);
+    EXPECT_EQ(band_fault(true, 2000, true, 12801, 25600), BandFault::AboveNyquist);
+    std::vector<double> db;
+    to_decibels({1.0, 0.1, 2.0, 0.0, 1e-9, 1e-300}, db);
+    const std::vector<double> want{0.0, -20.0, 20 * std::log10(2.0), -160.0, -160.0, -160.0};
+    ASSERT_EQ(db.size(), want.size());
+    for (std::size_t k = 0; k < db.size(); ++k) EXPECT_NEAR(db[k], want[k], 1e-12) << k;
 }
 
 }  // namespace

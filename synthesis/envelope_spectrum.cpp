@@ -1,0 +1,95 @@
+#include "envelope_spectrum.h"
+
+#include <fftw3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+namespace vibsim {
+
+EnvelopeSpectrum::~EnvelopeSpectrum() { release(); }
+
+void EnvelopeSpectrum::release() {
+    if (forward_) fftw_destroy_plan(static_cast<fftw_plan>(forward_));
+    if (backward_) fftw_destroy_plan(static_cast<fftw_plan>(backward_));
+    fftw_free(in_);
+    fftw_free(spectrum_);
+    fftw_free(analytic_);
+    forward_ = backward_ = nullptr;
+    in_ = nullptr;
+    spectrum_ = analytic_ = nullptr;
+    n_ = 0;
+}
+
+void EnvelopeSpectrum::plan_for(std::size_t n) {
+    if (n == n_ && forward_) return;
+    release();
+    in_ = fftw_alloc_real(n);
+    auto* spectrum = fftw_alloc_complex(n / 2 + 1);
+    auto* analytic = fftw_alloc_complex(n);
+    spectrum_ = spectrum;
+    analytic_ = analytic;
+    if (!in_ || !spectrum || !analytic) {
+        release();
+        throw std::bad_alloc();
+    }
+    const int len = static_cast<int>(n);
+    forward_ = fftw_plan_dft_r2c_1d(len, in_, spectrum, FFTW_ESTIMATE);
+    backward_ = fftw_plan_dft_1d(len, analytic, analytic, FFTW_BACKWARD, FFTW_ESTIMATE);
+    n_ = n;
+}
+
+void EnvelopeSpectrum::compute(const std::vector<double>& y, int fs, double lo, double hi,
+                               std::vector<double>& f, std::vector<double>& mag) {
+    const std::size_t n = y.size();
+    f.clear();
+    mag.clear();
+    if (n == 0) return;
+    plan_for(n);
+    std::copy(y.begin(), y.end(), in_);
+    fftw_execute(static_cast<fftw_plan>(forward_));
+
+    // The analytic signal of the band: its positive-frequency bins doubled (DC and, for even
+    // n, the last bin once), everything else zero.
+    const auto* x = static_cast<const fftw_complex*>(spectrum_);
+    auto* z = static_cast<fftw_complex*>(analytic_);
+    const double df = static_cast<double>(fs) / static_cast<double>(n);
+    std::fill(z[0], z[0] + 2 * n, 0.0);
+    for (std::size_t k = 0; k <= n / 2; ++k) {
+        const double fk = static_cast<double>(k) * df;
+        if (fk < lo || fk > hi) continue;
+        const bool single = k == 0 || 2 * k == n;
+        const double w = single ? 1.0 : 2.0;
+        z[k][0] = w * x[k][0];
+        z[k][1] = w * x[k][1];
+    }
+    fftw_execute(static_cast<fftw_plan>(backward_));
+
+    envelope_.resize(n);
+    const double inv_n = 1.0 / static_cast<double>(n);
+    double sum = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        envelope_[i] = std::hypot(z[i][0], z[i][1]) * inv_n;
+        sum += envelope_[i];
+    }
+    const double mean = sum * inv_n;
+    for (double& e : envelope_) e -= mean;
+    of_envelope_.compute(envelope_, fs, f, mag);
+}
+
+BandFault band_fault(bool has_lo, double lo, bool has_hi, double hi, int fs) {
+    if (!has_lo || !has_hi) return BandFault::Missing;
+    if (!(lo < hi) || lo < 0) return BandFault::Reversed;
+    if (hi > fs / 2.0) return BandFault::AboveNyquist;
+    return BandFault::None;
+}
+
+void to_decibels(const std::vector<double>& amplitude, std::vector<double>& db, double floor_db) {
+    db.resize(amplitude.size());
+    const double floor_amplitude = std::pow(10.0, floor_db / 20.0);
+    for (std::size_t k = 0; k < amplitude.size(); ++k)
+        db[k] = amplitude[k] > floor_amplitude ? 20.0 * std::log10(amplitude[k]) : floor_db;
+}
+
+}  // namespace vibsim

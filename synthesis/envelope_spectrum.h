@@ -1,0 +1,51 @@
+#pragma once
+#include <cstddef>
+#include <vector>
+
+#include "spectrum.h"
+
+namespace vibsim {
+
+// The envelope spectrum of a record, the view in which a bearing defect shows: the record is
+// band-passed around the ring of its impacts by zeroing the bins outside [lo, hi] and the
+// negative frequencies (an analytic signal), transformed back, its magnitude taken and its
+// mean removed; the amplitude spectrum of that envelope has the record spectrum's bins and
+// scaling. The plans are kept while the record length stays, as the spectrum's are.
+//
+// One thread per object (FFTW's planner is not thread-safe).
+class EnvelopeSpectrum {
+  public:
+    EnvelopeSpectrum() = default;
+    ~EnvelopeSpectrum();
+    EnvelopeSpectrum(const EnvelopeSpectrum&) = delete;
+    EnvelopeSpectrum& operator=(const EnvelopeSpectrum&) = delete;
+
+    // f[k] = k fs / n, mag[k] = |E[k]| x 2 / n for k = 0 .. n/2, E the transform of the
+    // envelope. The band is taken as it is; band_fault() says whether it can be used.
+    void compute(const std::vector<double>& y, int fs, double lo, double hi, std::vector<double>& f,
+                 std::vector<double>& mag);
+
+  private:
+    void plan_for(std::size_t n);
+    void release();
+
+    std::size_t n_ = 0;
+    double* in_ = nullptr;
+    void* spectrum_ = nullptr;  // fftw_complex[n/2 + 1]
+    void* analytic_ = nullptr;  // fftw_complex[n], transformed back in place
+    void* forward_ = nullptr;   // fftw_plan
+    void* backward_ = nullptr;  // fftw_plan
+    std::vector<double> envelope_;
+    Spectrum of_envelope_;
+};
+
+// Why a band cannot be used for a record sampled at fs: both ends given, 0 <= lo < hi <= fs/2.
+enum class BandFault { None, Missing, Reversed, AboveNyquist };
+BandFault band_fault(bool has_lo, double lo, bool has_hi, double hi, int fs);
+
+// 20 log10(a) for each amplitude; zero (and anything below the floor) at floor_db, so that a
+// logarithmic axis never meets -inf.
+void to_decibels(const std::vector<double>& amplitude, std::vector<double>& db,
+                 double floor_db = -160.0);
+
+}  // namespace vibsim
