@@ -791,7 +791,8 @@ TEST(EnvelopeSpectrum, AModulatedCarrierInTheBandGivesItsModulation) {
         EXPECT_NEAR(f[10], fm, 1e-12);
         EXPECT_NEAR(mag[10], m, 1e-9) << n;  // the modulation depth
         for (std::size_t k = 0; k < mag.size(); ++k) {
-            if (k != 10) EXPECT_LT(mag[k], 1e-9) << n << " " << k;
+            if (k == 10) continue;
+            EXPECT_LT(mag[k], 1e-9) << n << " " << k;
         }
         // The same carrier outside the band leaves nothing.
         env.compute(y, fs, 300, 400, f, mag);
