@@ -23,6 +23,7 @@
 
 #include "available_memory.h"
 #include "batch.h"
+#include "envelope_spectrum.h"
 #include "fault_marks.h"
 #include "plot_limits.h"
 #include "ranges.h"
@@ -335,6 +336,13 @@ void MainWindow::connect_signals_slots() {
     connect(ui->lineEdit_x_copies_to_doc, &QLineEdit::textChanged, this,
             &MainWindow::update_copies_to_doc_value);
     connect(ui->tabWidget, &QTabWidget::currentChanged, this, &MainWindow::switch_toolbar);
+    // The diagnostic views: the decibel scale and the envelope's band.
+    connect(ui->checkBox_db, &QCheckBox::stateChanged, this, &MainWindow::update_graph);
+    for (QLineEdit* edit : {ui->lineEdit_env_lo, ui->lineEdit_env_hi})
+        connect(edit, &QLineEdit::editingFinished, this, [this] {
+            compute_envelope();
+            update_graph();
+        });
 }
 
 void MainWindow::gui_visuals() {
@@ -355,12 +363,13 @@ void MainWindow::regex() {
         {ui->lineEdit_t_x_min, ui->lineEdit_t_x_max, ui->lineEdit_f_y_min, ui->lineEdit_f_y_max},
         "^$|\\d+(\\,\\d+)?");
     install({ui->lineEdit_t_y_min, ui->lineEdit_t_y_max}, "^$|-?\\d+(\\,\\d+)?");
-    install({ui->lineEdit_f_x_min, ui->lineEdit_f_x_max}, "^$|\\d+");
+    install({ui->lineEdit_f_x_min, ui->lineEdit_f_x_max, ui->lineEdit_env_lo, ui->lineEdit_env_hi},
+            "^$|\\d+");
     install({ui->lineEdit_x_copies_to_doc}, "[1-9]\\d*$");
 }
 
 void MainWindow::create_toolbars() {
-    for (vibsim::MplWidget* pane : {ui->MplWidget, ui->MplWidget_2}) {
+    for (vibsim::MplWidget* pane : {ui->MplWidget, ui->MplWidget_2, ui->MplWidget_3}) {
         auto* bar = new vibsim::NavigationToolbar(pane->canvas, this);
         connect(bar, &vibsim::NavigationToolbar::failed, this, &MainWindow::report_failure);
         addToolBar(bar);
@@ -488,6 +497,7 @@ std::pair<Row, Row> MainWindow::calc_functions(const Acquisition& acquisition) {
     last_.f_plot = publish(r.f_plot);
     last_.x_mag_plot = publish(r.x_mag_plot);
     last_.temp = {last_.t, last_.y};
+    compute_envelope();
     return last_.temp;
 }
 
@@ -513,6 +523,52 @@ void MainWindow::show_result(vibsim::CycleResult r) {
     last_.f_plot = std::make_shared<const std::vector<double>>(std::move(r.f_plot));
     last_.x_mag_plot = std::make_shared<const std::vector<double>>(std::move(r.x_mag_plot));
     last_.temp = {last_.t, last_.y};
+    compute_envelope();
+}
+
+// The envelope spectrum of the last record in the typed band, or, for a band that cannot be
+// used, nothing and a Czech line that says why (the band is never changed behind the user).
+void MainWindow::compute_envelope() {
+    last_.env_f.reset();
+    last_.env_mag.reset();
+    const QString lo = ui->lineEdit_env_lo->text(), hi = ui->lineEdit_env_hi->text();
+    const int fs = acquisition_.fs;
+    const vibsim::BandFault fault =
+        vibsim::band_fault(!lo.isEmpty(), lo.toDouble(), !hi.isEmpty(), hi.toDouble(), fs);
+    QString why;
+    switch (fault) {
+        case vibsim::BandFault::None:
+            break;
+        case vibsim::BandFault::Missing:
+            why = QStringLiteral("Zadejte obě meze pásma.");
+            break;
+        case vibsim::BandFault::Reversed:
+            why = QStringLiteral("Dolní mez pásma musí být menší než horní.");
+            break;
+        case vibsim::BandFault::AboveNyquist:
+            why = QStringLiteral("Horní mez pásma smí být nejvýše fs/2 = %1 Hz.")
+                      .arg(czech_number(fs / 2.0));
+            break;
+    }
+    ui->label_envelope_band->setText(why);
+    if (fault != vibsim::BandFault::None || !last_.y || last_.y->empty()) return;
+    std::vector<double> f, mag;
+    envelope_.compute(*last_.y, fs, lo.toDouble(), hi.toDouble(), f, mag);
+    last_.env_f = std::make_shared<const std::vector<double>>(std::move(f));
+    last_.env_mag = std::make_shared<const std::vector<double>>(std::move(mag));
+}
+
+// The amplitudes as the spectrum panes show them: as they are, or in decibels.
+Row MainWindow::shown_amplitudes(const Row& amplitude) const {
+    if (!amplitude || !ui->checkBox_db->isChecked()) return amplitude;
+    auto db = std::make_shared<std::vector<double>>();
+    vibsim::to_decibels(*amplitude, *db);
+    return db;
+}
+
+QString MainWindow::amplitude_label() const {
+    return ui->checkBox_db->isChecked() ? QStringLiteral("Amplituda [dB]")
+                                        : QStringLiteral("Amplituda");
 }
 
 // ---------------------------------------------------------------- plot panes
@@ -537,24 +593,51 @@ bool MainWindow::graph_vertical_lines() {
 void MainWindow::update_graph() {
     redraw_spectrum();
     redraw_time();
+    redraw_envelope();
+}
+
+void MainWindow::redraw_envelope() {
+    vibsim::MplCanvas* c = ui->MplWidget_3->canvas;
+    c->clear_axes();
+    const Row mag = shown_amplitudes(last_.env_mag);
+    if (last_.env_f && mag) c->plot(last_.env_f, mag, 1);  // the mean is removed: no 0 Hz
+    c->set_title(QStringLiteral("Obálkové spektrum"));
+    c->set_xlabel(QStringLiteral("Frekvence [Hz]"));
+    c->set_ylabel(amplitude_label());
+    c->set_grid_dashed();
+    // The bearing defects' marks; shaft and gear lines do not belong to an envelope.
+    if (ui->checkBox_fault_marks->isChecked() && last_.t && last_.env_f) {
+        vibsim::FaultSwitches bearing;
+        const vibsim::FaultSwitches on = read_switches();
+        for (vibsim::FaultSwitches::Flag f :
+             {&vibsim::FaultSwitches::bpfo, &vibsim::FaultSwitches::bpfi,
+              &vibsim::FaultSwitches::bsf, &vibsim::FaultSwitches::ftf})
+            bearing.*f = on.*f;
+        const std::vector<vibsim::FaultMark> marks =
+            vibsim::fault_marks({bearing, acquisition_.f0, last_.bearing_freqs, {}});
+        for (const vibsim::FaultMark& m : marks) c->axvline(m);
+        if (!marks.empty()) c->show_legend_upper_right();
+    }
+    c->set_limits({}, {});
+    c->draw();
 }
 
 void MainWindow::redraw_spectrum() {
     vibsim::MplCanvas* c = ui->MplWidget->canvas;
     c->clear_axes();
-    if (last_.f_plot && last_.x_mag_plot)
-        c->plot(last_.f_plot, last_.x_mag_plot, 1);  // the 0 Hz bin is never shown
+    const Row mag = shown_amplitudes(last_.x_mag_plot);
+    if (last_.f_plot && mag) c->plot(last_.f_plot, mag, 1);  // the 0 Hz bin is never shown
     c->set_title(QStringLiteral("Frekvenční doména"));
     c->set_xlabel(QStringLiteral("Frekvence [Hz]"));
-    c->set_ylabel(QStringLiteral("Amplituda"));
+    c->set_ylabel(amplitude_label());
     c->set_grid_dashed();
     if (graph_vertical_lines()) c->show_legend_upper_right();
     // An open upper end: the frequency axis runs to fs / t_max / 2, the amplitude axis to the
     // largest magnitude (the 0 Hz bin included) + 0.1.
     double largest = 0.0;
-    if (last_.x_mag_plot && !last_.x_mag_plot->empty()) {
-        largest = last_.x_mag_plot->front();  // the 0 Hz bin, which the pane leaves out
-        if (last_.x_mag_plot->size() > 1) largest = std::max(largest, c->value_range().upper);
+    if (mag && !mag->empty()) {
+        largest = mag->front();  // the 0 Hz bin, which the pane leaves out
+        if (mag->size() > 1) largest = std::max(largest, c->value_range().upper);
     }
     const auto x =
         vibsim::one_sided_limits({ui->lineEdit_f_x_min->text(), ui->lineEdit_f_x_max->text()},

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cycle.h"
+#include "envelope_spectrum.h"
 #include "navigation_toolbar.h"
 #include "random_source.h"
 #include "spectrum.h"
@@ -55,6 +56,9 @@ class MainWindow : public QMainWindow {
         vibsim::Row f_plot, x_mag_plot;  // spectrum, the 0 Hz bin included; shared with the pane
         std::optional<vibsim::BearingFreqs> bearing_freqs;
         std::optional<vibsim::GearboxFreqs> gearbox_freqs;
+        // The envelope spectrum of the record in the typed band; empty for a band that
+        // cannot be used.
+        vibsim::Row env_f, env_mag;
     };
     // What closing the window during a batch does.
     enum class CloseDuringBatch { CancelBatch, Wait, KeepOpen };
@@ -135,6 +139,10 @@ class MainWindow : public QMainWindow {
     void report_failure(const QString& message);
     void redraw_spectrum();
     void redraw_time();
+    void redraw_envelope();
+    void compute_envelope();
+    vibsim::Row shown_amplitudes(const vibsim::Row& amplitude) const;
+    QString amplitude_label() const;
     vibsim::CycleInputs cycle_inputs(const Acquisition& acquisition) const;
     void set_acquisition_fields_enabled(bool enabled);
     bool open_for_writing(const QString& name, std::unique_ptr<vibsim::OutputFile>* file);
@@ -157,6 +165,7 @@ class MainWindow : public QMainWindow {
     bool close_after_batch_ = false;
     vibsim::RandomSource rng_;
     vibsim::Spectrum spectrum_;
+    vibsim::EnvelopeSpectrum envelope_;
     vibsim::CycleWorkspace workspace_;                        // the loop's cycles reuse it
     std::vector<std::shared_ptr<std::vector<double>>> rows_;  // handed out, taken back when free
 };

@@ -1,6 +1,7 @@
 // The window's redraw, read back from the plots: titles, typed limits, fault marks, legend,
 // the toolbar of the visible page.
 #include <QImage>
+#include <QLocale>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
@@ -310,16 +311,15 @@ TEST_F(PlotTest, AnAutomaticFrequencyAxisWidensToShowEveryMark) {
 }
 
 TEST_F(PlotTest, OnlyTheVisiblePagesToolbarIsShown) {
-    ASSERT_EQ(window->navigation_toolbars().size(), 2);
-    EXPECT_EQ(window->navigation_toolbars()[0]->canvas(), spectrum());
-    EXPECT_EQ(window->navigation_toolbars()[1]->canvas(), waveform());
-    EXPECT_TRUE(window->navigation_toolbars()[0]->isVisible());
-    EXPECT_FALSE(window->navigation_toolbars()[1]->isVisible());
-    ui->tabWidget->setCurrentIndex(1);
-    EXPECT_FALSE(window->navigation_toolbars()[0]->isVisible());
-    EXPECT_TRUE(window->navigation_toolbars()[1]->isVisible());
-    ui->tabWidget->setCurrentIndex(0);
-    EXPECT_TRUE(window->navigation_toolbars()[0]->isVisible());
+    const auto& bars = window->navigation_toolbars();
+    ASSERT_EQ(bars.size(), 3);
+    EXPECT_EQ(bars[0]->canvas(), spectrum());
+    EXPECT_EQ(bars[1]->canvas(), waveform());
+    EXPECT_EQ(bars[2]->canvas(), ui->MplWidget_3->canvas);
+    for (int page : {0, 1, 2, 0}) {
+        ui->tabWidget->setCurrentIndex(page);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(bars[i]->isVisible(), i == page) << page << i;
+    }
 }
 
 // The marks lie beneath the data line: a peak is never covered by a mark.
@@ -332,6 +332,49 @@ TEST_F(PlotTest, MarksLieBeneathTheData) {
     ASSERT_GT(c->itemCount(), 0);
     for (int i = 0; i < c->itemCount(); ++i)
         EXPECT_LT(c->item(i)->layer()->index(), c->line()->layer()->index());
+}
+
+// The envelope page: a bearing defect found in the real mode, its marks, a band that cannot
+// be used said in Czech, and the decibel scale on both spectrum panes.
+TEST_F(PlotTest, TheEnvelopePageShowsTheOuterRaceDefect) {
+    clear_faults();
+    ui->radioButton_Real->setChecked(true);
+    ui->checkBox_BPFO->setChecked(true);
+    ui->checkBox_fault_marks->setChecked(true);
+    window->data_stream();
+    const MainWindow::LastCycle& last = window->last_cycle();
+    ASSERT_TRUE(last.env_f && last.env_mag);
+    MplCanvas* env = ui->MplWidget_3->canvas;
+    EXPECT_EQ(env->title()->text(), QStringLiteral("Obálkové spektrum"));
+    EXPECT_EQ(env->xAxis->label(), QStringLiteral("Frekvence [Hz]"));
+    // The comb's line: the largest envelope bin near the comb rate fs / P.
+    const double bpfo = last.bearing_freqs->bpfo;
+    const double rate = 25600.0 / std::nearbyint(25600.0 / bpfo);
+    std::size_t best = 1;
+    for (std::size_t k = 1; k < last.env_mag->size(); ++k)
+        if ((*last.env_mag)[k] > (*last.env_mag)[best]) best = k;
+    EXPECT_NEAR((*last.env_f)[best], rate, 2.0);
+    QStringList legend;
+    for (int i = 0; i < env->legend->itemCount(); ++i)
+        legend << qobject_cast<QCPPlottableLegendItem*>(env->legend->item(i))->plottable()->name();
+    EXPECT_EQ(legend, (QStringList{QStringLiteral("BPFO x1"), QStringLiteral("BPFO x2-x4")}));
+
+    ui->lineEdit_env_hi->setText(QStringLiteral("13000"));  // above fs / 2 = 12 800 Hz
+    emit ui->lineEdit_env_hi->editingFinished();
+    EXPECT_FALSE(window->last_cycle().env_mag);
+    EXPECT_EQ(ui->label_envelope_band->text(),
+              QStringLiteral("Horní mez pásma smí být nejvýše fs/2 = ") +
+                  QLocale(QLocale::Czech).toString(12800.0, 'g', 12) + QStringLiteral(" Hz."));
+    EXPECT_EQ(ui->lineEdit_env_hi->text(), QStringLiteral("13000"));  // not changed
+    ui->lineEdit_env_hi->setText(QStringLiteral("4000"));
+    emit ui->lineEdit_env_hi->editingFinished();
+    EXPECT_TRUE(ui->label_envelope_band->text().isEmpty());
+
+    ui->checkBox_db->setChecked(true);
+    EXPECT_EQ(spectrum()->yAxis->label(), QStringLiteral("Amplituda [dB]"));
+    EXPECT_EQ(env->yAxis->label(), QStringLiteral("Amplituda [dB]"));
+    EXPECT_GE(spectrum()->value_range().lower, -160.0);
+    EXPECT_LT(spectrum()->value_range().upper, 20.0);
 }
 
 }  // namespace

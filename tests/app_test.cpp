@@ -64,10 +64,13 @@ TEST_F(WindowTest, EveryControlOfTheFormExistsWithItsKind) {
         EXPECT_TRUE(found->inherits(c.kind))
             << c.name << " is a " << found->metaObject()->className();
     }
-    // Exactly two pages, the spectrum first; a second radio button selects harmonic mode.
-    ASSERT_EQ(ui->tabWidget->count(), 2);
+    // Three pages: the spectrum, the waveform, the envelope spectrum; a second radio button
+    // selects harmonic mode.
+    ASSERT_EQ(ui->tabWidget->count(), 3);
     EXPECT_EQ(ui->tabWidget->widget(0)->findChild<QObject*>("MplWidget"), ui->MplWidget);
     EXPECT_EQ(ui->tabWidget->widget(1)->findChild<QObject*>("MplWidget_2"), ui->MplWidget_2);
+    EXPECT_EQ(ui->tabWidget->widget(2)->findChild<QObject*>("MplWidget_3"), ui->MplWidget_3);
+    EXPECT_EQ(ui->tabWidget->tabText(2), QStringLiteral("Obálkové spektrum"));
     EXPECT_TRUE(ui->radioButton_Real->autoExclusive());
     EXPECT_EQ(ui->radioButton_Real->parentWidget()->findChildren<QRadioButton*>().size(), 2);
 }
