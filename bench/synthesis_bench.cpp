@@ -7,6 +7,7 @@
 #endif
 
 #include "cycle.h"
+#include "envelope_spectrum.h"
 #include "random_source.h"
 #include "spectrum.h"
 
@@ -82,5 +83,20 @@ void spectrum_only(benchmark::State& state) {
 BENCHMARK_CAPTURE(cycle, harmonic, false)->Name("Cycle/harmonic")->VIBSIM_SIZES;
 BENCHMARK_CAPTURE(cycle, real, true)->Name("Cycle/real")->VIBSIM_SIZES;
 BENCHMARK(spectrum_only)->Name("Spectrum")->VIBSIM_SIZES;
+
+// The envelope spectrum of a record with every fault, band 2-4 kHz: about twice the
+// spectrum's own time is the aim.
+void envelope(benchmark::State& state) {
+    const CycleInputs in = inputs_for(state.range(0), true);
+    vibsim::RandomSource rng(42);
+    const vibsim::CycleResult r = vibsim::simulate_record(in, rng);
+    vibsim::EnvelopeSpectrum env;
+    std::vector<double> f, mag;
+    for (auto _ : state) {
+        env.compute(r.y, in.fs, 2000.0, 4000.0, f, mag);
+        benchmark::DoNotOptimize(mag.data());
+    }
+}
+BENCHMARK(envelope)->Name("Envelope")->Arg(51200)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -70,7 +70,7 @@ void EnvelopeSpectrum::compute(const std::vector<double>& y, int fs, double lo, 
     const double inv_n = 1.0 / static_cast<double>(n);
     double sum = 0.0;
     for (std::size_t i = 0; i < n; ++i) {
-        envelope_[i] = std::hypot(z[i][0], z[i][1]) * inv_n;
+        envelope_[i] = std::sqrt(z[i][0] * z[i][0] + z[i][1] * z[i][1]) * inv_n;
         sum += envelope_[i];
     }
     const double mean = sum * inv_n;
