@@ -4,6 +4,7 @@
 #include <QLocale>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 
 #include "mplcanvas.h"
@@ -347,13 +348,22 @@ TEST_F(PlotTest, TheEnvelopePageShowsTheOuterRaceDefect) {
     MplCanvas* env = ui->MplWidget_3->canvas;
     EXPECT_EQ(env->title()->text(), QStringLiteral("Obálkové spektrum"));
     EXPECT_EQ(env->xAxis->label(), QStringLiteral("Frekvence [Hz]"));
-    // The comb's line: the largest envelope bin near the comb rate fs / P.
+    // The comb's lines stand at the comb rate fs / P and its double, far above the floor.
     const double bpfo = last.bearing_freqs->bpfo;
     const double rate = 25600.0 / std::nearbyint(25600.0 / bpfo);
-    std::size_t best = 1;
-    for (std::size_t k = 1; k < last.env_mag->size(); ++k)
-        if ((*last.env_mag)[k] > (*last.env_mag)[best]) best = k;
-    EXPECT_NEAR((*last.env_f)[best], rate, 2.0);
+    const std::vector<double>& f = *last.env_f;
+    const std::vector<double>& a = *last.env_mag;
+    auto line_at = [&](double at) {
+        double best = 0;
+        for (std::size_t k = 1; k < a.size(); ++k)
+            if (std::fabs(f[k] - at) <= 2.0) best = std::max(best, a[k]);
+        return best;
+    };
+    std::vector<double> rest(a.begin() + 1, a.end());
+    std::nth_element(rest.begin(), rest.begin() + rest.size() / 2, rest.end());
+    const double floor = rest[rest.size() / 2];
+    EXPECT_GT(line_at(rate), 50 * floor);
+    EXPECT_GT(line_at(2 * rate), 50 * floor);
     QStringList legend;
     for (int i = 0; i < env->legend->itemCount(); ++i)
         legend << qobject_cast<QCPPlottableLegendItem*>(env->legend->item(i))->plottable()->name();
