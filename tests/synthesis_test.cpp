@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "batch.h"
+#include "cursors.h"
 #include "cycle.h"
 #include "envelope_spectrum.h"
 #include "fault_marks.h"
@@ -836,6 +837,33 @@ TEST(EnvelopeSpectrum, BandsThatCannotBeUsedAndTheDecibelScale) {
     const std::vector<double> want{0.0, -20.0, 20 * std::log10(2.0), -160.0, -160.0, -160.0};
     ASSERT_EQ(db.size(), want.size());
     for (std::size_t k = 0; k < db.size(); ++k) EXPECT_NEAR(db[k], want[k], 1e-12) << k;
+}
+
+// ---------------------------------------------------------------- cursors
+
+TEST(Cursors, SnapDrawAndName) {
+    std::vector<double> mag(100, 0.01);
+    mag[0] = 5.0;  // the 0 Hz bin is never a peak to snap to
+    mag[40] = 1.0;
+    mag[43] = 0.5;
+    struct Snap {
+        std::size_t click, bin;
+    };
+    for (const Snap c :
+         {Snap{41, 40}, Snap{38, 40}, Snap{44, 43}, Snap{2, 2}, Snap{99, 99}, Snap{500, 99}})
+        EXPECT_EQ(snap_bin(mag, c.click), c.bin) << c.click;
+    EXPECT_EQ(harmonic_lines(12.5, 3), (std::vector<double>{12.5, 25.0, 37.5}));
+    EXPECT_EQ(harmonic_lines(10.0).size(), 10u);
+    EXPECT_EQ(sideband_lines(100.0, 25.0, 5),
+              (std::vector<double>{25.0, 50.0, 75.0, 125.0, 150.0, 175.0, 200.0, 225.0}));
+    const std::vector<NamedFrequency> named{{"Hřídel", 25.0}, {"BPFO", 90.0}, {"BPFI", 135.0}};
+    struct Name {
+        double f;
+        const char* says;
+    };
+    for (const Name c : {Name{270.4, "≈ 2× BPFI"}, Name{90.9, "≈ BPFO"}, Name{50.2, "≈ 2× Hřídel"},
+                         Name{100.0, "≈ 4× Hřídel"}, Name{112.0, ""}})
+        EXPECT_EQ(nearest_characteristic(c.f, 1.0, named), c.says) << c.f;
 }
 
 }  // namespace

@@ -1,0 +1,51 @@
+#include "cursors.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vibsim {
+
+std::size_t snap_bin(const std::vector<double>& mag, std::size_t near, std::size_t reach) {
+    if (mag.size() < 2) return 0;
+    near = std::min(std::max<std::size_t>(near, 1), mag.size() - 1);
+    const std::size_t lo = near > reach + 1 ? near - reach : 1;
+    const std::size_t hi = std::min(mag.size() - 1, near + reach);
+    // The largest; of equal ones the nearest to the click.
+    auto distance = [near](std::size_t k) { return k > near ? k - near : near - k; };
+    std::size_t best = lo;
+    for (std::size_t k = lo + 1; k <= hi; ++k)
+        if (mag[k] > mag[best] || (mag[k] == mag[best] && distance(k) < distance(best))) best = k;
+    return best;
+}
+
+std::vector<double> harmonic_lines(double f, int count) {
+    std::vector<double> lines;
+    for (int h = 1; h <= count; ++h) lines.push_back(h * f);
+    return lines;
+}
+
+std::vector<double> sideband_lines(double centre, double spacing, int count) {
+    std::vector<double> lines;
+    for (int k = count; k >= 1; --k)
+        if (centre - k * spacing > 0) lines.push_back(centre - k * spacing);
+    for (int k = 1; k <= count; ++k) lines.push_back(centre + k * spacing);
+    return lines;
+}
+
+std::string nearest_characteristic(double f, double bin, const std::vector<NamedFrequency>& named) {
+    double best_gap = bin;
+    std::string best;
+    for (const NamedFrequency& n : named) {
+        if (!(n.freq > 0)) continue;
+        for (int h = 1; h <= 10; ++h) {
+            const double gap = std::fabs(f - h * n.freq);
+            if (gap <= best_gap) {
+                best_gap = gap;
+                best = "≈ " + (h == 1 ? std::string() : std::to_string(h) + "× ") + n.name;
+            }
+        }
+    }
+    return best;
+}
+
+}  // namespace vibsim

@@ -1,0 +1,29 @@
+#pragma once
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace vibsim {
+
+// The harmonic and sideband cursors of a spectrum, as vibration analysers have them: a
+// click snaps to the peak it meant, and the cursor draws the multiples or the sidebands of
+// that frequency and names the characteristic frequency it meets.
+
+// The bin of the largest amplitude within `reach` bins of bin `near` (the 0 Hz bin left out).
+std::size_t snap_bin(const std::vector<double>& mag, std::size_t near, std::size_t reach = 3);
+
+// 1 x f .. count x f.
+std::vector<double> harmonic_lines(double f, int count = 10);
+// centre - k x spacing and centre + k x spacing for k = 1 .. count, ascending, above 0 Hz.
+std::vector<double> sideband_lines(double centre, double spacing, int count = 5);
+
+// A characteristic frequency of the last record, by name: "BPFO", "Hřídel", "Zubová", ...
+struct NamedFrequency {
+    std::string name;
+    double freq;
+};
+// "≈ BPFO" or "≈ 2× BPFI" for the nearest multiple (1 .. 10) of a named frequency that
+// lies within one bin of f; empty when none does.
+std::string nearest_characteristic(double f, double bin, const std::vector<NamedFrequency>& named);
+
+}  // namespace vibsim
