@@ -370,7 +370,8 @@ void MainWindow::regex() {
 
 void MainWindow::create_toolbars() {
     for (vibsim::MplWidget* pane : {ui->MplWidget, ui->MplWidget_2, ui->MplWidget_3}) {
-        auto* bar = new vibsim::NavigationToolbar(pane->canvas, this);
+        // The two spectra have the harmonic and sideband cursors; the waveform has none.
+        auto* bar = new vibsim::NavigationToolbar(pane->canvas, this, pane != ui->MplWidget_2);
         connect(bar, &vibsim::NavigationToolbar::failed, this, &MainWindow::report_failure);
         addToolBar(bar);
         toolbars.append(bar);
@@ -558,6 +559,23 @@ void MainWindow::compute_envelope() {
     last_.env_mag = std::make_shared<const std::vector<double>>(std::move(mag));
 }
 
+// The characteristic frequencies of the last record, which the cursors name.
+std::vector<vibsim::NamedFrequency> MainWindow::named_frequencies() const {
+    std::vector<vibsim::NamedFrequency> named;
+    if (last_.gearbox_freqs) {
+        named.push_back({"hřídel", last_.gearbox_freqs->f_pin});
+        named.push_back({"zubová", last_.gearbox_freqs->f_mesh});
+        named.push_back({"výstupní", last_.gearbox_freqs->f_gear});
+    }
+    if (last_.bearing_freqs) {
+        named.push_back({"BPFO", last_.bearing_freqs->bpfo});
+        named.push_back({"BPFI", last_.bearing_freqs->bpfi});
+        named.push_back({"BSF", last_.bearing_freqs->bsf});
+        named.push_back({"FTF", last_.bearing_freqs->ftf});
+    }
+    return named;
+}
+
 // The amplitudes as the spectrum panes show them: as they are, or in decibels.
 Row MainWindow::shown_amplitudes(const Row& amplitude) const {
     if (!amplitude || !ui->checkBox_db->isChecked()) return amplitude;
@@ -619,6 +637,7 @@ void MainWindow::redraw_envelope() {
         if (!marks.empty()) c->show_legend_upper_right();
     }
     c->set_limits({}, {});
+    c->set_named_frequencies(named_frequencies());
     c->draw();
 }
 
@@ -645,6 +664,7 @@ void MainWindow::redraw_spectrum() {
     const auto yl = vibsim::one_sided_limits(
         {ui->lineEdit_f_y_min->text(), ui->lineEdit_f_y_max->text()}, largest + 0.1);
     c->set_limits(x, yl);
+    c->set_named_frequencies(named_frequencies());
     c->draw();
 }
 

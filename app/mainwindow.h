@@ -143,6 +143,7 @@ class MainWindow : public QMainWindow {
     void compute_envelope();
     vibsim::Row shown_amplitudes(const vibsim::Row& amplitude) const;
     QString amplitude_label() const;
+    std::vector<vibsim::NamedFrequency> named_frequencies() const;
     vibsim::CycleInputs cycle_inputs(const Acquisition& acquisition) const;
     void set_acquisition_fields_enabled(bool enabled);
     bool open_for_writing(const QString& name, std::unique_ptr<vibsim::OutputFile>* file);

@@ -70,6 +70,7 @@ void MplCanvas::clear_axes() {
     legend->setVisible(false);
     marks_.clear();
     mark_items_.clear();
+    cursor_items_.clear();  // gone with the items; made again at the draw
     x_.reset();
     y_.reset();
     has_data_ = false;
@@ -245,6 +246,7 @@ void MplCanvas::set_limits(const std::optional<AxisRange>& x, const std::optiona
 }
 
 void MplCanvas::draw() {
+    draw_cursor();
     replot();
     emit redrawn();
 }
@@ -259,6 +261,101 @@ void MplCanvas::set_view(const PlotView& v) {
     xAxis->setRange(v.x);
     yAxis->setRange(v.y);
     replot();
+}
+
+// ---------------------------------------------------------------- cursors
+
+void MplCanvas::set_cursor_mode(Cursor mode) {
+    if (mode == cursor_) return;
+    cursor_ = mode;
+    clear_cursor();
+}
+
+void MplCanvas::clear_cursor() {
+    cursor_f_ = cursor_second_ = NAN;
+    draw_cursor();
+    replot();
+    emit cursor_changed();
+}
+
+double MplCanvas::snapped(double key, double* value) const {
+    if (!has_data_) return key;
+    const std::vector<double>& x = *x_;
+    const std::size_t n = std::min(x.size(), y_->size());
+    std::size_t near =
+        static_cast<std::size_t>(std::lower_bound(x.begin() + static_cast<long>(first_),
+                                                  x.begin() + static_cast<long>(n), key) -
+                                 x.begin());
+    if (near >= n) near = n - 1;
+    if (near > first_ && key - x[near - 1] < x[near] - key) --near;
+    const std::size_t k = snap_bin(*y_, near);
+    if (value) *value = (*y_)[k];
+    return x[k];
+}
+
+void MplCanvas::cursor_click(double key) {
+    if (cursor_ == Cursor::None || !has_data_) return;
+    const double f = snapped(key);
+    if (cursor_ == Cursor::Sidebands && !std::isnan(cursor_f_) && std::isnan(cursor_second_))
+        cursor_second_ = f;  // the second click sets the spacing
+    else {
+        cursor_f_ = f;
+        cursor_second_ = NAN;
+    }
+    draw_cursor();
+    replot();
+    emit cursor_changed();
+}
+
+std::vector<double> MplCanvas::cursor_lines() const {
+    if (std::isnan(cursor_f_)) return {};
+    if (cursor_ == Cursor::Harmonic) return harmonic_lines(cursor_f_);
+    std::vector<double> lines{cursor_f_};
+    if (!std::isnan(cursor_second_) && cursor_second_ != cursor_f_) {
+        const std::vector<double> sides =
+            sideband_lines(cursor_f_, std::fabs(cursor_second_ - cursor_f_));
+        lines.insert(lines.end(), sides.begin(), sides.end());
+    }
+    return lines;
+}
+
+void MplCanvas::draw_cursor() {
+    for (QCPItemStraightLine* item : cursor_items_) removeItem(item);
+    cursor_items_.clear();
+    // A new record: the cursor moves to its peaks near the old places.
+    if (!std::isnan(cursor_f_)) cursor_f_ = snapped(cursor_f_);
+    if (!std::isnan(cursor_second_)) cursor_second_ = snapped(cursor_second_);
+    const QPen pen(QColor(60, 60, 60), 1.0, Qt::DashDotLine);
+    for (double f : cursor_lines()) {
+        auto* item = new QCPItemStraightLine(this);
+        item->setLayer(QStringLiteral("overlay"));
+        item->point1->setType(QCPItemPosition::ptPlotCoords);
+        item->point2->setType(QCPItemPosition::ptPlotCoords);
+        item->point1->setCoords(f, 0.0);
+        item->point2->setCoords(f, 1.0);
+        item->setPen(pen);
+        item->setSelectable(false);
+        cursor_items_.push_back(item);
+    }
+}
+
+QString MplCanvas::cursor_text() const {
+    if (std::isnan(cursor_f_) || !has_data_) return {};
+    const QLocale cz(QLocale::Czech);
+    auto describe = [&](double f) {
+        double a = 0;
+        snapped(f, &a);
+        const double bin = x_->size() > 1 ? (*x_)[1] - (*x_)[0] : 0.0;
+        const std::string name = nearest_characteristic(f, bin, named_);
+        return QStringLiteral("%1 Hz, %2%3")
+            .arg(cz.toString(f, 'f', 2), cz.toString(a, 'g', 4),
+                 name.empty() ? QString() : QStringLiteral(" ") + QString::fromStdString(name));
+    };
+    QString text = QStringLiteral("Kurzor: ") + describe(cursor_f_);
+    if (cursor_ == Cursor::Sidebands && !std::isnan(cursor_second_))
+        text += QStringLiteral("; rozestup %1 Hz")
+                    .arg(cz.toString(std::fabs(cursor_second_ - cursor_f_), 'f', 2));
+    return text;
 }
 
 }  // namespace vibsim

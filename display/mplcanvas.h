@@ -1,10 +1,12 @@
 #pragma once
 #include <qcustomplot.h>
 
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "cursors.h"
 #include "fault_marks.h"
 #include "plot_limits.h"
 
@@ -49,6 +51,22 @@ class MplCanvas : public QCustomPlot {
     void show_legend_upper_right();
     // The layer of the marks, beneath the data line's.
     QCPLayer* marks_layer() const { return marks_layer_; }
+
+    // The harmonic cursor (1x to 10x a peak) or the sideband cursor (a centre and +-1 to 5
+    // spacings). A click snaps to the largest bin within three bins of it; the sideband
+    // cursor takes the centre first, then a sideband that sets the spacing. The cursor stays
+    // across redraws, snapped again to each new record, until it is cleared.
+    enum class Cursor { None, Harmonic, Sidebands };
+    void set_cursor_mode(Cursor mode);
+    Cursor cursor_mode() const { return cursor_; }
+    void cursor_click(double key);
+    void clear_cursor();
+    // The characteristic frequencies of the last record, which the read-out names.
+    void set_named_frequencies(std::vector<NamedFrequency> named) { named_ = std::move(named); }
+    // "Kurzor: 85,6 Hz, 0,284 ≈ BPFO" (the centre and spacing for sidebands); empty without one.
+    QString cursor_text() const;
+    // Where the cursor's lines stand, in the order drawn.
+    std::vector<double> cursor_lines() const;
     // Typed limits, or automatic ones (fitted to the data, and on x to the marks) where
     // none is given. A first bound above the second reverses the axis; equal bounds are
     // widened around their value.
@@ -68,6 +86,7 @@ class MplCanvas : public QCustomPlot {
 
   signals:
     void redrawn();
+    void cursor_changed();
 
   private:
     void new_line();
@@ -75,6 +94,9 @@ class MplCanvas : public QCustomPlot {
     void refresh_envelope();
     void place_legend();
     void separate_coinciding_marks();
+    // The key of the largest value within three samples of the one nearest to key.
+    double snapped(double key, double* value = nullptr) const;
+    void draw_cursor();
     static constexpr int kLegendInside = 8;  // more entries stand beside the plot
 
     QCPTextElement* title_ = nullptr;
@@ -82,6 +104,10 @@ class MplCanvas : public QCustomPlot {
     std::vector<FaultMark> marks_;
     std::vector<QCPItemStraightLine*> mark_items_;
     QCPLayer* marks_layer_ = nullptr;
+    Cursor cursor_ = Cursor::None;
+    double cursor_f_ = NAN, cursor_second_ = NAN;  // the peak (centre) and the sideband
+    std::vector<NamedFrequency> named_;
+    std::vector<QCPItemStraightLine*> cursor_items_;
     Series x_, y_;
     std::size_t first_ = 0;
     QCPRange keys_, values_;  // of the whole series (what automatic limits fit)

@@ -12,11 +12,13 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPdfWriter>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStyle>
 #include <QTimer>
@@ -71,7 +73,7 @@ bool run_dialog(QDialog& dialog, std::initializer_list<QObject*> parts) {
 
 }  // namespace
 
-NavigationToolbar::NavigationToolbar(MplCanvas* canvas, QWidget* parent)
+NavigationToolbar::NavigationToolbar(MplCanvas* canvas, QWidget* parent, bool cursors)
     : QToolBar(parent), canvas_(canvas), wheel_settle_(new QTimer(this)) {
     setWindowTitle(QStringLiteral("Navigace grafu"));
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -97,6 +99,24 @@ NavigationToolbar::NavigationToolbar(MplCanvas* canvas, QWidget* parent)
     zoom_->setCheckable(true);
     zoom_->setToolTip(QStringLiteral("Přiblížení výběrem obdélníku; kolečko myši přibližuje vždy"));
     connect(zoom_, &QAction::toggled, this, &NavigationToolbar::set_zoom);
+    if (cursors) {
+        addSeparator();
+        harmonic_ = addAction(QStringLiteral("Harmonický kurzor"));
+        harmonic_->setCheckable(true);
+        harmonic_->setToolTip(
+            QStringLiteral("Klepnutí na špičku vyznačí její násobky 1× až 10×; Esc kurzor zruší"));
+        connect(harmonic_, &QAction::toggled, this, [this](bool on) {
+            set_cursor(on ? MplCanvas::Cursor::Harmonic : MplCanvas::Cursor::None);
+        });
+        sidebands_ = addAction(QStringLiteral("Postranní pásma"));
+        sidebands_->setCheckable(true);
+        sidebands_->setToolTip(QStringLiteral(
+            "První klepnutí vybere střed, druhé postranní pásmo; vyznačí střed ± 1 až 5 "
+            "rozestupů; Esc kurzor zruší"));
+        connect(sidebands_, &QAction::toggled, this, [this](bool on) {
+            set_cursor(on ? MplCanvas::Cursor::Sidebands : MplCanvas::Cursor::None);
+        });
+    }
     addSeparator();
     addAction(themed("preferences-system", QStyle::SP_FileDialogDetailedView, this),
               QStringLiteral("Okraje"), this, &NavigationToolbar::configure_margins)
@@ -111,6 +131,23 @@ NavigationToolbar::NavigationToolbar(MplCanvas* canvas, QWidget* parent)
     auto* spacer = new QWidget(this);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     addWidget(spacer);
+    if (cursors) {
+        cursor_readout_ = new QLabel(this);
+        addWidget(cursor_readout_);
+        connect(canvas_, &MplCanvas::cursor_changed, cursor_readout_,
+                [this] { cursor_readout_->setText(canvas_->cursor_text()); });
+        connect(canvas_, &MplCanvas::redrawn, cursor_readout_,
+                [this] { cursor_readout_->setText(canvas_->cursor_text()); });
+        // A click in a cursor mode places the cursor.
+        connect(canvas_, &QCustomPlot::mousePress, this, [this](QMouseEvent* event) {
+            if (event->button() == Qt::LeftButton &&
+                canvas_->cursor_mode() != MplCanvas::Cursor::None &&
+                canvas_->axisRect()->rect().contains(event->pos()))
+                canvas_->cursor_click(canvas_->xAxis->pixelToCoord(event->pos().x()));
+        });
+        canvas_->setFocusPolicy(Qt::ClickFocus);
+        canvas_->installEventFilter(this);
+    }
     coordinates_ = new QLabel(this);
     coordinates_->setMinimumWidth(220);
     coordinates_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -175,13 +212,38 @@ void NavigationToolbar::forward() {
     if (position_ + 1 < history_.size()) go_to(position_ + 1);
 }
 
+// A cursor mode, exclusive with pan and zoom and with the other cursor.
+void NavigationToolbar::set_cursor(MplCanvas::Cursor mode) {
+    if (mode != MplCanvas::Cursor::None) {
+        set_pan(false);
+        set_zoom(false);
+    }
+    if (harmonic_) {
+        const QSignalBlocker a(harmonic_), b(sidebands_);
+        harmonic_->setChecked(mode == MplCanvas::Cursor::Harmonic);
+        sidebands_->setChecked(mode == MplCanvas::Cursor::Sidebands);
+    }
+    canvas_->set_cursor_mode(mode);
+}
+
+bool NavigationToolbar::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == canvas_ && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        canvas_->clear_cursor();
+        return true;
+    }
+    return QToolBar::eventFilter(watched, event);
+}
+
 void NavigationToolbar::set_pan(bool on) {
+    if (on && harmonic_) set_cursor(MplCanvas::Cursor::None);
     if (on && zoom_->isChecked()) zoom_->setChecked(false);
     canvas_->setInteraction(QCP::iRangeDrag, on);
     pan_->setChecked(on);
 }
 
 void NavigationToolbar::set_zoom(bool on) {
+    if (on && harmonic_) set_cursor(MplCanvas::Cursor::None);
     if (on && pan_->isChecked()) pan_->setChecked(false);
     // While the rubber band is on, dragging does not pan (and the other way round).
     canvas_->setSelectionRectMode(on ? QCP::srmZoom : QCP::srmNone);

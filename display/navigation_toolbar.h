@@ -19,13 +19,16 @@ namespace vibsim {
 class NavigationToolbar : public QToolBar {
     Q_OBJECT
   public:
-    NavigationToolbar(MplCanvas* canvas, QWidget* parent);
+    // With `cursors`, the toolbar of a spectrum: it also has the harmonic and the sideband
+    // cursor ("Harmonický kurzor", "Postranní pásma"); Escape clears the cursor.
+    NavigationToolbar(MplCanvas* canvas, QWidget* parent, bool cursors = false);
 
     void home();
     void back();
     void forward();
     void set_pan(bool on);
     void set_zoom(bool on);
+    void set_cursor(MplCanvas::Cursor mode);
     void configure_margins();
     void edit_axes();
     void save_figure();
@@ -41,6 +44,9 @@ class NavigationToolbar : public QToolBar {
     int history_size() const { return history_.size(); }
     int history_position() const { return position_; }
     QAction* zoom_action() const { return zoom_; }
+    QAction* harmonic_action() const { return harmonic_; }
+    QAction* sidebands_action() const { return sidebands_; }
+    QLabel* cursor_readout() const { return cursor_readout_; }
     QLabel* coordinates() const { return coordinates_; }
 
     // The file dialog of "save image"; tests replace it so that no modal dialog opens.
@@ -49,6 +55,9 @@ class NavigationToolbar : public QToolBar {
   signals:
     // A save that failed, with a Czech message for the status bar.
     void failed(const QString& message);
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void restart_history();
@@ -64,6 +73,9 @@ class NavigationToolbar : public QToolBar {
     QAction* pan_;
     QAction* zoom_;
     QLabel* coordinates_;
+    QAction* harmonic_ = nullptr;
+    QAction* sidebands_ = nullptr;
+    QLabel* cursor_readout_ = nullptr;
     QTimer* wheel_settle_;
 };
 

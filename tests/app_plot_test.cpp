@@ -387,4 +387,46 @@ TEST_F(PlotTest, TheEnvelopePageShowsTheOuterRaceDefect) {
     EXPECT_LT(spectrum()->value_range().upper, 20.0);
 }
 
+// The spectrum's cursors, used with the mouse: a click snaps to the peak meant, the harmonic
+// cursor marks 1x to 10x and names the characteristic frequency; the sideband cursor takes a
+// centre and a spacing; a redraw keeps the cursor, Escape clears it.
+TEST_F(PlotTest, HarmonicAndSidebandCursors) {
+    fake_results({33.0, 40.0, 20.0, 5.0});  // bins 0 .. 100 Hz, the largest near 33 Hz
+    window->update_graph();
+    MplCanvas* c = spectrum();
+    vibsim::NavigationToolbar* bar = window->navigation_toolbars()[0];
+    ASSERT_NE(bar->harmonic_action(), nullptr);
+    EXPECT_EQ(window->navigation_toolbars()[1]->harmonic_action(), nullptr);  // the waveform
+    auto click_at = [&](double hz) {
+        const QPoint at(static_cast<int>(std::lround(c->xAxis->coordToPixel(hz))),
+                        c->axisRect()->rect().center().y());
+        QTest::mouseClick(c, Qt::LeftButton, Qt::NoModifier, at);
+    };
+    bar->harmonic_action()->trigger();
+    click_at(31.2);
+    std::vector<double> want;
+    for (int h = 1; h <= 10; ++h) want.push_back(33.0 * h);
+    EXPECT_EQ(c->cursor_lines(), want);
+    EXPECT_TRUE(bar->cursor_readout()->text().startsWith(QStringLiteral("Kurzor: 33,00 Hz")))
+        << qPrintable(bar->cursor_readout()->text());
+    EXPECT_TRUE(bar->cursor_readout()->text().endsWith(QStringLiteral("≈ BPFO")));
+    window->update_graph();  // the next record: the cursor stays
+    EXPECT_EQ(c->cursor_lines(), want);
+    QTest::keyClick(c, Qt::Key_Escape);
+    EXPECT_TRUE(c->cursor_lines().empty());
+
+    bar->sidebands_action()->trigger();
+    EXPECT_FALSE(bar->harmonic_action()->isChecked());
+    click_at(33.0);
+    click_at(38.0);  // snaps to the peak at 39 Hz: a spacing of 6 Hz
+    const std::vector<double> lines = c->cursor_lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), 33.0);
+    for (double f : {3.0, 27.0, 39.0, 63.0})
+        EXPECT_NE(std::find(lines.begin(), lines.end(), f), lines.end()) << f;
+    EXPECT_EQ(lines.size(), 11u);
+    bar->sidebands_action()->trigger();  // switched off: the cursor goes
+    EXPECT_TRUE(c->cursor_lines().empty());
+}
+
 }  // namespace
