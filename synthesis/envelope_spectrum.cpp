@@ -11,32 +11,21 @@ namespace vibsim {
 EnvelopeSpectrum::~EnvelopeSpectrum() { release(); }
 
 void EnvelopeSpectrum::release() {
-    if (forward_) fftw_destroy_plan(static_cast<fftw_plan>(forward_));
     if (backward_) fftw_destroy_plan(static_cast<fftw_plan>(backward_));
-    fftw_free(in_);
-    fftw_free(spectrum_);
     fftw_free(analytic_);
-    forward_ = backward_ = nullptr;
-    in_ = nullptr;
-    spectrum_ = analytic_ = nullptr;
+    backward_ = nullptr;
+    analytic_ = nullptr;
     n_ = 0;
 }
 
 void EnvelopeSpectrum::plan_for(std::size_t n) {
-    if (n == n_ && forward_) return;
+    if (n == n_ && backward_) return;
     release();
-    in_ = fftw_alloc_real(n);
-    auto* spectrum = fftw_alloc_complex(n / 2 + 1);
     auto* analytic = fftw_alloc_complex(n);
-    spectrum_ = spectrum;
     analytic_ = analytic;
-    if (!in_ || !spectrum || !analytic) {
-        release();
-        throw std::bad_alloc();
-    }
-    const int len = static_cast<int>(n);
-    forward_ = fftw_plan_dft_r2c_1d(len, in_, spectrum, FFTW_ESTIMATE);
-    backward_ = fftw_plan_dft_1d(len, analytic, analytic, FFTW_BACKWARD, FFTW_ESTIMATE);
+    if (!analytic) throw std::bad_alloc();
+    backward_ =
+        fftw_plan_dft_1d(static_cast<int>(n), analytic, analytic, FFTW_BACKWARD, FFTW_ESTIMATE);
     n_ = n;
 }
 
@@ -47,12 +36,10 @@ void EnvelopeSpectrum::compute(const std::vector<double>& y, int fs, double lo, 
     mag.clear();
     if (n == 0) return;
     plan_for(n);
-    std::copy(y.begin(), y.end(), in_);
-    fftw_execute(static_cast<fftw_plan>(forward_));
+    const auto* x = reinterpret_cast<const fftw_complex*>(of_record_.transform(y));
 
     // The analytic signal of the band: its positive-frequency bins doubled (DC and, for even
     // n, the last bin once), everything else zero.
-    const auto* x = static_cast<const fftw_complex*>(spectrum_);
     auto* z = static_cast<fftw_complex*>(analytic_);
     const double df = static_cast<double>(fs) / static_cast<double>(n);
     std::fill(z[0], z[0] + 2 * n, 0.0);

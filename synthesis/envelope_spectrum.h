@@ -30,13 +30,10 @@ class EnvelopeSpectrum {
     void release();
 
     std::size_t n_ = 0;
-    double* in_ = nullptr;
-    void* spectrum_ = nullptr;  // fftw_complex[n/2 + 1]
     void* analytic_ = nullptr;  // fftw_complex[n], transformed back in place
-    void* forward_ = nullptr;   // fftw_plan
     void* backward_ = nullptr;  // fftw_plan
+    Spectrum of_record_, of_envelope_;
     std::vector<double> envelope_;
-    Spectrum of_envelope_;
 };
 
 // Why a band cannot be used for a record sampled at fs: both ends given, 0 <= lo < hi <= fs/2.

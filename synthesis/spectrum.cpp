@@ -36,17 +36,21 @@ void Spectrum::plan_for(std::size_t n) {
     n_ = n;
 }
 
+const double* Spectrum::transform(const std::vector<double>& y) {
+    if (y.empty()) return nullptr;
+    plan_for(y.size());
+    std::copy(y.begin(), y.end(), in_);
+    fftw_execute(static_cast<fftw_plan>(plan_));
+    return reinterpret_cast<const double*>(out_);
+}
+
 void Spectrum::compute(const std::vector<double>& y, int fs, std::vector<double>& f,
                        std::vector<double>& mag) {
     const std::size_t n = y.size();
     f.clear();
     mag.clear();
     if (n == 0) return;
-    plan_for(n);
-    std::copy(y.begin(), y.end(), in_);
-    fftw_execute(static_cast<fftw_plan>(plan_));
-
-    const auto* out = static_cast<const fftw_complex*>(out_);
+    const auto* out = reinterpret_cast<const fftw_complex*>(transform(y));
     const std::size_t bins = n / 2 + 1;
     const double scale = 2.0 / static_cast<double>(n);
     const double df = static_cast<double>(fs) / static_cast<double>(n);

@@ -20,6 +20,9 @@ class Spectrum {
     // bin (DC and, for even n, the last) scaled by 2/n. An empty record gives empty arrays.
     void compute(const std::vector<double>& y, int fs, std::vector<double>& f,
                  std::vector<double>& mag);
+    // The half spectrum of y, unscaled: n/2 + 1 bins as (re, im) pairs, valid until the next
+    // call. Empty y: null.
+    const double* transform(const std::vector<double>& y);
 
   private:
     void plan_for(std::size_t n);
