@@ -59,6 +59,8 @@ class MetadataWriter {
         s += std::string("    \"mode\": \"") + (in.waveform_real ? "real" : "harmonic") + "\",\n";
         s += "    \"records\": " + std::to_string(o.records);
         if (o.only_record) s += ",\n    \"record\": " + std::to_string(*o.only_record);
+        if (o.first) s += ",\n    \"first\": " + std::to_string(*o.first);
+        if (o.count) s += ",\n    \"count\": " + std::to_string(*o.count);
         s += "\n  },\n  \"records\": [";
         return put(s);
     }
@@ -194,8 +196,8 @@ int run_generator(const std::vector<std::string>& args, std::FILE* out, std::FIL
               labels.begin(o, seed, grid.size());
 
     // The records are made and formatted on the workers and written here in their order.
-    RecordSet set{o.inputs, seed, o.only_record ? *o.only_record : 0, 0};
-    set.count = o.only_record ? 1 : o.records;
+    RecordSet set{o.inputs, seed, o.only_record ? *o.only_record : o.first.value_or(0), 0};
+    set.count = o.only_record ? 1 : o.count.value_or(o.records - set.first);
     Progress shown(err, progress, set.count);
     long long made = 0;
     if (ok) {

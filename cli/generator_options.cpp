@@ -189,6 +189,23 @@ ParsedOptions parse_generator_options(const std::vector<std::string>& args) {
              else
                  p.fail("Volba " + k + " přijímá pořadí záznamu od 0, zadáno: \"" + v + "\".");
          }},
+        {"--first",
+         [&](auto& k, auto& v) {
+             long long index = 0;
+             if (parse_integer<long long>(v, 0, R::records.max - 1, index))
+                 o.first = index;
+             else
+                 p.fail("Volba " + k + " přijímá pořadí záznamu od 0, zadáno: \"" + v + "\".");
+         }},
+        {"--count",
+         [&](auto& k, auto& v) {
+             long long count = 0;
+             if (parse_integer<long long>(v, R::records.min, R::records.max, count))
+                 o.count = count;
+             else
+                 p.fail("Volba " + k + " přijímá celé číslo od " + text_of(R::records.min) +
+                        " do " + text_of(R::records.max) + ", zadáno: \"" + v + "\".");
+         }},
         {"--jobs", [&](auto& k, auto& v) { p.integer(k, v, kJobs, o.jobs); }},
         {"--output", [&](auto& k, auto& v) { p.file_name(k, v, o.output); }},
         {"--metadata", [&](auto& k, auto& v) { p.file_name(k, v, o.metadata); }},
@@ -234,6 +251,17 @@ ParsedOptions parse_generator_options(const std::vector<std::string>& args) {
     if (o.only_record && *o.only_record >= o.records)
         p.fail("Volba --record přijímá pořadí od 0 do " + text_of(o.records - 1) +
                " (počet záznamů --records je " + text_of(o.records) + ").");
+    if (o.only_record && (o.first || o.count))
+        p.fail(
+            "Volbu --record nelze spojit s --first a --count (--record K je --first K "
+            "--count 1).");
+    const long long first = o.first.value_or(0);
+    if (!p.failed && first >= o.records)
+        p.fail("Volba --first přijímá pořadí od 0 do " + text_of(o.records - 1) +
+               " (počet záznamů --records je " + text_of(o.records) + ").");
+    if (!p.failed && o.count && first + *o.count > o.records)
+        p.fail("Záznamy --first " + text_of(first) + " --count " + text_of(*o.count) +
+               " přesahují sadu o " + text_of(o.records) + " záznamech (--records).");
     if (o.output == kStandardOutput && o.metadata == kStandardOutput)
         p.fail("Volby --output a --metadata nemohou obě psát na standardní výstup (-).");
     return p.result;
@@ -282,6 +310,8 @@ std::string generator_help() {
       << "  --seed S               semínko sady, celé číslo 0 až 18446744073709551615;\n"
          "                         bez něj se vylosuje a zapíše do metadat\n"
          "  --record K             vytvoří jen záznam K (od 0) sady, stejný jako v celé sadě\n"
+         "  --first K --count M    vytvoří jen záznamy K až K+M-1 sady (díl pro dávkový\n"
+         "                         systém; díly dohromady dají celou sadu)\n"
       << "  --jobs N               počet vláken, " << kJobs.min << " až " << kJobs.max
       << " (výchozí počet jader, zde " << kJobs.value
       << "); výstup na něm nezávisí\n"

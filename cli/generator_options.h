@@ -14,9 +14,11 @@ struct GeneratorOptions {
     long long records = 5;
     std::optional<std::uint64_t> seed;     // none: one is drawn and written to the metadata
     std::optional<long long> only_record;  // make only this record of the set
-    std::string output = "-";              // "-": standard output
-    std::string metadata;                  // empty: none; "-": standard output
-    int jobs = 1;                          // worker threads; the parser's default: every core
+    // Make only records first .. first + count - 1 of the set (a shard of it).
+    std::optional<long long> first, count;
+    std::string output = "-";  // "-": standard output
+    std::string metadata;      // empty: none; "-": standard output
+    int jobs = 1;              // worker threads; the parser's default: every core
 };
 
 // The name that stands for standard output.

@@ -109,6 +109,32 @@ TEST_F(GeneratorTest, TheNumberOfJobsChangesNoByte) {
     }
 }
 
+// Shards made with --first/--count, as a batch scheduler would, concatenate to the whole set.
+TEST_F(GeneratorTest, ShardsOfASetConcatenateToTheWholeSet) {
+    ASSERT_EQ(run(small_set("all.csv", "all.json", "21")), 0) << errors;
+    const QList<QByteArray> all = read(path("all.csv")).split('\n');
+    QList<QByteArray> joined{all[0]};
+    for (const auto& [first, count] :
+         {std::pair<const char*, const char*>{"0", "2"}, {"2", "3"}, {"5", "1"}}) {
+        std::vector<std::string> args = small_set("part.csv", "part.json", "21");
+        args.insert(args.end(), {"--first", first, "--count", count});
+        ASSERT_EQ(run(args), 0) << errors;
+        const QList<QByteArray> part = read(path("part.csv")).split('\n');
+        EXPECT_EQ(part[0], all[0]);  // every shard has the grid
+        for (int i = 1; i + 1 < part.size(); ++i) joined.push_back(part[i]);
+    }
+    joined.push_back(QByteArray());
+    EXPECT_EQ(joined, all);
+    // --first alone runs to the set's end; shards beyond it are refused.
+    ASSERT_EQ(run({"--records", "6", "--first", "4", "--seed", "21", "-o", path("tail.csv")}), 0);
+    EXPECT_EQ(read(path("tail.csv")).count('\n'), 3);
+    for (const std::vector<std::string>& bad :
+         {std::vector<std::string>{"--records", "6", "--first", "6"},
+          std::vector<std::string>{"--records", "6", "--first", "4", "--count", "3"},
+          std::vector<std::string>{"--records", "6", "--record", "1", "--count", "1"}})
+        EXPECT_EQ(vibsim::parse_generator_options(bad).action, ParsedOptions::Action::Error);
+}
+
 TEST_F(GeneratorTest, OneRecordMadeAloneEqualsItsRowInTheWholeSet) {
     ASSERT_EQ(run(small_set("all.csv", "all.json", "5")), 0) << errors;
     std::vector<std::string> one = small_set("one.csv", "one.json", "5");
@@ -446,10 +472,26 @@ TEST_F(GeneratorTest, AnInterruptStopsTheSetAndLeavesTheEarlierFiles) {
 
 TEST_F(GeneratorTest, HelpAndVersion) {
     ASSERT_EQ(run({"--help"}), 0);
-    for (const char* option :
-         {"--f0", "--fs", "--t-max", "--rolling-elements", "--ball-diameter", "--pitch-diameter",
-          "--contact-angle", "--pinion", "--gear", "--faults", "--mode", "--records", "--seed",
-          "--record", "--output", "--metadata", "--version"})
+    for (const char* option : {"--f0",
+                               "--fs",
+                               "--t-max",
+                               "--rolling-elements",
+                               "--ball-diameter",
+                               "--pitch-diameter",
+                               "--contact-angle",
+                               "--pinion",
+                               "--gear",
+                               "--faults",
+                               "--mode",
+                               "--records",
+                               "--seed",
+                               "--record",
+                               "--first",
+                               "--count",
+                               "--jobs",
+                               "--output",
+                               "--metadata",
+                               "--version"})
         EXPECT_NE(printed.find(option), std::string::npos) << option;
     EXPECT_NE(printed.find("Použití: vibsim-gen"), std::string::npos);
     ASSERT_EQ(run({"--version"}), 0);
