@@ -10,6 +10,7 @@
 #include "cursors.h"
 #include "cycle.h"
 #include "envelope_spectrum.h"
+#include "exercise.h"
 #include "fault_marks.h"
 #include "fault_methods.h"
 #include "harmonic_sum.h"
@@ -864,6 +865,166 @@ TEST(Cursors, SnapDrawAndName) {
     for (const Name c : {Name{270.4, "≈ 2× BPFI"}, Name{90.9, "≈ BPFO"}, Name{50.2, "≈ 2× Hřídel"},
                          Name{100.0, "≈ 4× Hřídel"}, Name{112.0, ""}})
         EXPECT_EQ(nearest_characteristic(c.f, 1.0, named), c.says) << c.f;
+}
+
+// ---------------------------------------------------------------- exercises
+
+// These codes must give these exercises in every later version: a class gets one code.
+TEST(Exercise, PinnedCodesGiveTheirExercises) {
+    struct Pinned {
+        std::uint64_t seed;
+        const char* code;
+        double f0;
+        int fs;
+        double t_max;
+        BearingSpecs bearing;
+        GearboxSpecs gearbox;
+        bool real, noise;
+        std::vector<std::string> faults;
+    };
+    const Pinned pinned[] = {
+        {0ULL,
+         "22222-222222",
+         14.36,
+         10240,
+         1.0,
+         {15, 9, 77, 0},
+         {16, 62},
+         false,
+         false,
+         {"gearbox-local"}},
+        {1ULL,
+         "22222-22223C",
+         54.57,
+         20480,
+         1.0,
+         {11, 22, 91, 40},
+         {23, 46},
+         false,
+         false,
+         {"misalignment-parallel", "bpfo", "gearbox-dist"}},
+        {123456789ULL,
+         "22226-BQ524K",
+         23.63,
+         12800,
+         0.5,
+         {12, 11, 57, 25},
+         {22, 56},
+         true,
+         true,
+         {"misalignment-angular"}},
+        {819628286980800ULL,
+         "ZZZZZ-ZZZZZ9",
+         51.42,
+         20480,
+         0.5,
+         {10, 18, 75, 0},
+         {38, 86},
+         true,
+         true,
+         {"misalignment-parallel", "bpfo", "bpfi"}},
+    };
+    for (const Pinned& p : pinned) {
+        EXPECT_EQ(exercise_code(p.seed), p.code);
+        EXPECT_EQ(exercise_seed(p.code), p.seed);
+        const Exercise e = draw_exercise(p.seed);
+        const CycleInputs& m = e.machine;
+        EXPECT_EQ(m.f0, p.f0) << p.code;
+        EXPECT_EQ(m.fs, p.fs) << p.code;
+        EXPECT_EQ(m.t_max, p.t_max) << p.code;
+        EXPECT_EQ(m.bearing.n, p.bearing.n);
+        EXPECT_EQ(m.bearing.d, p.bearing.d);
+        EXPECT_EQ(m.bearing.p, p.bearing.p);
+        EXPECT_EQ(m.bearing.theta_deg, p.bearing.theta_deg);
+        EXPECT_EQ(m.gearbox.pinion, p.gearbox.pinion);
+        EXPECT_EQ(m.gearbox.gear, p.gearbox.gear);
+        EXPECT_EQ(m.waveform_real, p.real);
+        EXPECT_EQ(m.faults.noise, p.noise);
+        EXPECT_TRUE(m.faults.gearbox);
+        EXPECT_EQ(e.faults, p.faults) << p.code;
+    }
+}
+
+TEST(Exercise, EveryDrawnMachineLiesInsideTheRangesAndTheGate) {
+    namespace R = ranges;
+    int counts[4] = {};
+    for (std::uint64_t seed = 0; seed < 3000; ++seed) {
+        const Exercise e = draw_exercise(seed * 2654435761ULL % kExerciseSeeds);
+        const CycleInputs& m = e.machine;
+        ASSERT_GE(m.f0, R::input_freq.min);
+        ASSERT_LE(m.f0, R::input_freq.max);
+        ASSERT_GE(m.fs, R::impact_sampling_threshold);
+        ASSERT_LE(m.fs, R::sampling_freq.max);
+        ASSERT_GE(m.t_max, R::t_max.min);
+        ASSERT_LE(m.t_max, R::t_max.max);
+        ASSERT_GE(m.bearing.n, R::rolling_elements.min);
+        ASSERT_LE(m.bearing.n, R::rolling_elements.max);
+        ASSERT_GE(m.bearing.d, R::ball_diameter.min);
+        ASSERT_LT(m.bearing.d, m.bearing.p);  // the ball below the pitch circle
+        ASSERT_LE(m.bearing.p, R::pitch_diameter.max);
+        ASSERT_LE(m.bearing.theta_deg, R::contact_angle.max);
+        ASSERT_GE(m.gearbox.pinion, R::pinion.min);
+        ASSERT_LE(m.gearbox.gear, R::gear.max);
+        ASSERT_LE(e.faults.size(), 3u);
+        ++counts[e.faults.size()];
+    }
+    for (int c : counts) EXPECT_GT(c, 100);  // every count of faults occurs
+}
+
+TEST(Exercise, MistypedCodesAreRefused) {
+    const std::string code = exercise_code(123456789ULL);   // "22226-BQ524K"
+    EXPECT_EQ(exercise_seed("22226bq524k"), 123456789ULL);  // no dash, lower case
+    EXPECT_EQ(exercise_seed(" 22226 BQ524K "), 123456789ULL);
+    const std::string alphabet = "23456789ABCDEFGHJKMNPQRSTUVWXYZ";
+    for (std::size_t i = 0; i < code.size(); ++i) {
+        if (code[i] == '-') continue;
+        for (char c : alphabet) {  // every symbol changed into every other
+            if (c == code[i]) continue;
+            std::string typo = code;
+            typo[i] = c;
+            ASSERT_FALSE(exercise_seed(typo)) << typo;
+        }
+        std::size_t j = i + 1;
+        if (j < code.size() && code[j] == '-') ++j;
+        if (j < code.size() && code[j] != code[i]) {  // two neighbours swapped
+            std::string swapped = code;
+            std::swap(swapped[i], swapped[j]);
+            EXPECT_FALSE(exercise_seed(swapped)) << swapped;
+        }
+    }
+    for (const char* bad : {"", "22226-BQ524", "22226-BQ524KK", "22226-BQ5O4K", "22226-BQ514K",
+                            "22226-BQI24K", "22226-BQL24K", "22226-BQ024K"})
+        EXPECT_FALSE(exercise_seed(bad)) << bad;
+}
+
+TEST(Exercise, TheScoreCountsFoundMissedAndFalseAlarms) {
+    using F = FaultSwitches;
+    struct Case {
+        FaultSwitches hidden, reported;
+        std::vector<std::string> found, missed, false_alarms;
+        int score;
+    };
+    const Case cases[] = {
+        {F::of({&F::bpfo, &F::imbalance}),
+         F::of({&F::bpfo, &F::imbalance}),
+         {"imbalance", "bpfo"},
+         {},
+         {},
+         100},
+        {F::of({&F::bpfo, &F::imbalance}), F::of({&F::bpfo}), {"bpfo"}, {"imbalance"}, {}, 50},
+        {F::of({&F::bpfi}), F::of({&F::bpfi, &F::ftf}), {"bpfi"}, {}, {"ftf"}, 50},
+        {F::none(), F::none(), {}, {}, {}, 100},  // nothing hidden, nothing reported
+        {F::none(), F::of({&F::bsf}), {}, {}, {"bsf"}, 0},
+        // The noise and the running gear pair are states, not faults to find.
+        {F::of({&F::noise, &F::gearbox}), F::of({&F::gearbox}), {}, {}, {}, 100},
+    };
+    for (const Case& c : cases) {
+        const Diagnosis d = score_diagnosis(c.hidden, c.reported);
+        EXPECT_EQ(d.found, c.found);
+        EXPECT_EQ(d.missed, c.missed);
+        EXPECT_EQ(d.false_alarms, c.false_alarms);
+        EXPECT_EQ(d.score_percent, c.score);
+    }
 }
 
 }  // namespace
