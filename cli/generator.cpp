@@ -10,6 +10,7 @@
 #include "batch.h"
 #include "csv_format.h"
 #include "cycle.h"
+#include "exercise.h"
 #include "generator_options.h"
 #include "interrupt.h"
 #include "output_file.h"
@@ -61,7 +62,14 @@ class MetadataWriter {
         if (o.only_record) s += ",\n    \"record\": " + std::to_string(*o.only_record);
         if (o.first) s += ",\n    \"first\": " + std::to_string(*o.first);
         if (o.count) s += ",\n    \"count\": " + std::to_string(*o.count);
-        s += "\n  },\n  \"records\": [";
+        s += "\n  },\n";
+        if (o.exercise) {
+            // The key for the teacher: the exercise's code and its hidden faults.
+            const Exercise e = draw_exercise(*exercise_seed(*o.exercise));
+            s += "  \"exercise\": {\"code\": \"" + exercise_code(e.seed) +
+                 "\", \"faults\": " + names_json(e.faults) + "},\n";
+        }
+        s += "  \"records\": [";
         return put(s);
     }
     // A record's entry; made on the worker that made the record.
@@ -153,6 +161,9 @@ int run_generator(const std::vector<std::string>& args, std::FILE* out, std::FIL
     switch (parsed.action) {
         case ParsedOptions::Action::Help:
             print(out, generator_help());
+            return 0;
+        case ParsedOptions::Action::NewExercise:
+            print(out, exercise_code(RandomSource::random_seed() % kExerciseSeeds) + "\n");
             return 0;
         case ParsedOptions::Action::Version:
             print(out, "vibsim-gen " VIBSIM_VERSION "\n");

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <thread>
 
+#include "exercise.h"
 #include "ranges.h"
 
 namespace vibsim {
@@ -206,6 +207,7 @@ ParsedOptions parse_generator_options(const std::vector<std::string>& args) {
                  p.fail("Volba " + k + " přijímá celé číslo od " + text_of(R::records.min) +
                         " do " + text_of(R::records.max) + ", zadáno: \"" + v + "\".");
          }},
+        {"--exercise", [&](auto&, auto& v) { o.exercise = v; }},
         {"--jobs", [&](auto& k, auto& v) { p.integer(k, v, kJobs, o.jobs); }},
         {"--output", [&](auto& k, auto& v) { p.file_name(k, v, o.output); }},
         {"--metadata", [&](auto& k, auto& v) { p.file_name(k, v, o.metadata); }},
@@ -216,6 +218,7 @@ ParsedOptions parse_generator_options(const std::vector<std::string>& args) {
         std::string option = args[i], value;
         if (option == "--help" || option == "-h") return {ParsedOptions::Action::Help, o, {}};
         if (option == "--version") return {ParsedOptions::Action::Version, o, {}};
+        if (option == "--new-exercise") return {ParsedOptions::Action::NewExercise, o, {}};
         if (option == "-o") option = "--output";
         const std::size_t eq = option.find('=');
         const bool inline_value = option.rfind("--", 0) == 0 && eq != std::string::npos;
@@ -240,6 +243,30 @@ ParsedOptions parse_generator_options(const std::vector<std::string>& args) {
     if (p.failed) return p.result;
 
     in.bearing = {n, double(ball), double(pitch), double(angle)};
+    if (o.exercise) {
+        // The exercise is the machine: its own settings, mode and hidden faults, and its
+        // records come from its seed, so that a class gets the teacher's very records.
+        const std::optional<std::uint64_t> seed = exercise_seed(*o.exercise);
+        if (!seed) {
+            p.fail("Kód cvičení \"" + *o.exercise +
+                   "\" není platný: zkontrolujte jej (11 znaků z číslic 2–9 a písmen A–Z bez I, "
+                   "L a O; poslední znak je kontrolní).");
+            return p.result;
+        }
+        for (const std::string& a : args)
+            for (const char* own : {"--f0", "--fs", "--t-max", "--rolling-elements",
+                                    "--ball-diameter", "--pitch-diameter", "--contact-angle",
+                                    "--pinion", "--gear", "--faults", "--mode", "--seed"})
+                if (a == own || a.rfind(std::string(own) + "=", 0) == 0) {
+                    p.fail(std::string("Volbu ") + own +
+                           " nelze spojit s --exercise: stroj, poruchy i semínko dává cvičení.");
+                    return p.result;
+                }
+        in = draw_exercise(*seed).machine;
+        o.seed = *seed;
+        ball = static_cast<int>(in.bearing.d);
+        pitch = static_cast<int>(in.bearing.p);
+    }
     if (ball >= pitch)
         p.fail("Průměr valivého tělesa (--ball-diameter " + text_of(ball) +
                " mm) musí být menší než roztečný průměr (--pitch-diameter " + text_of(pitch) +
@@ -312,6 +339,9 @@ std::string generator_help() {
          "  --record K             vytvoří jen záznam K (od 0) sady, stejný jako v celé sadě\n"
          "  --first K --count M    vytvoří jen záznamy K až K+M-1 sady (díl pro dávkový\n"
          "                         systém; díly dohromady dají celou sadu)\n"
+      << "  --exercise KÓD         záznamy cvičení s tímto kódem (stroj, průběh a skryté\n"
+         "                         poruchy dává cvičení; odpověď je v metadatech)\n"
+         "  --new-exercise         vypíše nový kód cvičení\n"
       << "  --jobs N               počet vláken, " << kJobs.min << " až " << kJobs.max
       << " (výchozí počet jader, zde " << kJobs.value
       << "); výstup na něm nezávisí\n"

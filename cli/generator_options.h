@@ -18,6 +18,7 @@ struct GeneratorOptions {
     std::optional<long long> first, count;
     std::string output = "-";  // "-": standard output
     std::string metadata;      // empty: none; "-": standard output
+    std::optional<std::string> exercise;  // the code of an exercise whose records are made
     int jobs = 1;              // worker threads; the parser's default: every core
 };
 
@@ -25,7 +26,7 @@ struct GeneratorOptions {
 inline constexpr const char* kStandardOutput = "-";
 
 struct ParsedOptions {
-    enum class Action { Generate, Help, Version, Error };
+    enum class Action { Generate, Help, Version, NewExercise, Error };
     Action action = Action::Error;
     GeneratorOptions options;
     std::string message;  // Czech, for Error: the option and what it accepts

@@ -23,6 +23,7 @@
 
 #include "batch.h"
 #include "cycle.h"
+#include "exercise.h"
 #include "generator.h"
 #include "generator_options.h"
 #include "ranges.h"
@@ -587,6 +588,32 @@ TEST_F(GeneratorTest, GoldenRecordsKeepTheirBytes) {
         EXPECT_EQ(text.compare(last, std::strlen(c.record1_start), c.record1_start), 0)
             << text.substr(last, 80);
     }
+}
+
+// A teacher's script: the records of an exercise, the same bytes from its code in every
+// version, its answer in the metadata; a mistyped code is refused; a fresh code is valid.
+TEST_F(GeneratorTest, AnExercisesRecordsAndItsKey) {
+    ASSERT_EQ(run({"--exercise", "22226-bq524k", "--records", "2", "-o", path("ex.csv"),
+                   "--metadata", path("ex.json")}),
+              0)
+        << errors;
+    std::string text = read(path("ex.csv")).toStdString();
+    for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) text.erase(at, 1);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);
+    EXPECT_EQ(fnv1a(text), 0x92fbf87c36bda49bULL);  // pinned: never to change
+    const QJsonObject meta = QJsonDocument::fromJson(read(path("ex.json"))).object();
+    EXPECT_EQ(meta["exercise"].toObject()["code"].toString(), QStringLiteral("22226-BQ524K"));
+    EXPECT_EQ(meta["exercise"].toObject()["faults"].toArray(), QJsonArray{"misalignment-angular"});
+    EXPECT_EQ(meta["settings"].toObject()["fs"].toInt(), 12800);
+
+    EXPECT_EQ(run({"--exercise", "22226-BQ524L", "-o", path("bad.csv")}), 2);
+    EXPECT_NE(errors.find("není platný"), std::string::npos) << errors;
+    EXPECT_EQ(run({"--exercise", "22226-BQ524K", "--fs", "8000", "-o", path("bad.csv")}), 2);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(path("bad.csv"))));
+
+    ASSERT_EQ(run({"--new-exercise"}), 0);
+    ASSERT_EQ(printed.size(), 13u);  // "XXXXX-XXXXXX" and the line break
+    EXPECT_TRUE(vibsim::exercise_seed(printed.substr(0, 12))) << printed;
 }
 
 }  // namespace
