@@ -83,6 +83,7 @@ MainWindow::MainWindow(QWidget* parent)
     populate();
     // The last cycle's results start empty and the batch size at 5 (their initialisers).
     disable_on_start(false);
+    lock_machine(false);
     create_toolbars();
     switch_toolbar();
     sampling_freq_check();
@@ -338,6 +339,14 @@ void MainWindow::connect_signals_slots() {
     connect(ui->tabWidget, &QTabWidget::currentChanged, this, &MainWindow::switch_toolbar);
     // The diagnostic views: the decibel scale and the envelope's band.
     connect(ui->checkBox_db, &QCheckBox::stateChanged, this, &MainWindow::update_graph);
+    connect(ui->pushButton_exercise_new, &QPushButton::clicked, this, &MainWindow::new_exercise);
+    connect(ui->pushButton_exercise_load, &QPushButton::clicked, this,
+            [this] { load_exercise(ui->lineEdit_exercise_code->text()); });
+    connect(ui->lineEdit_exercise_code, &QLineEdit::returnPressed, this,
+            [this] { load_exercise(ui->lineEdit_exercise_code->text()); });
+    connect(ui->pushButton_exercise_score, &QPushButton::clicked, this,
+            &MainWindow::score_exercise);
+    connect(ui->pushButton_exercise_end, &QPushButton::clicked, this, &MainWindow::end_exercise);
     for (QLineEdit* edit : {ui->lineEdit_env_lo, ui->lineEdit_env_hi})
         connect(edit, &QLineEdit::editingFinished, this, [this] {
             compute_envelope();
@@ -471,6 +480,8 @@ vibsim::FaultSwitches MainWindow::read_switches() const {
 }
 
 vibsim::CycleInputs MainWindow::cycle_inputs(const Acquisition& acquisition) const {
+    // An exercise runs its own machine and hidden faults, whatever the switches say.
+    if (exercise_) return exercise_->machine;
     vibsim::CycleInputs in;
     in.f0 = acquisition.f0;
     in.fs = acquisition.fs;
@@ -485,10 +496,17 @@ vibsim::CycleInputs MainWindow::cycle_inputs(const Acquisition& acquisition) con
 std::pair<Row, Row> MainWindow::calc_functions() { return calc_functions(acquisition_); }
 
 std::pair<Row, Row> MainWindow::calc_functions(const Acquisition& acquisition) {
-    vibsim::simulate_cycle(cycle_inputs(acquisition), rng_, spectrum_, workspace_);
+    if (exercise_) {
+        // The exercise's records, from its code: the same as the generator's for that code.
+        vibsim::RandomSource own(vibsim::record_seed(exercise_->seed, exercise_record_++));
+        vibsim::simulate_cycle(cycle_inputs(acquisition), own, spectrum_, workspace_);
+    } else {
+        vibsim::simulate_cycle(cycle_inputs(acquisition), rng_, spectrum_, workspace_);
+    }
     vibsim::CycleResult& r = workspace_.result;
-    // A gear fault runs the gear pair: the switch shows it from now on.
-    if (r.gearbox_on) ui->checkBox_Gearbox->setChecked(true);
+    // A gear fault runs the gear pair: the switch shows it from now on (not in an exercise,
+    // where the switches are the student's and the pair always runs).
+    if (r.gearbox_on && !exercise_) ui->checkBox_Gearbox->setChecked(true);
     last_.bearing_freqs = r.bearing_freqs;
     last_.gearbox_freqs = r.gearbox_freqs;
     // The grid is shared as long as it stays; the record and its spectrum change places with
@@ -797,7 +815,8 @@ bool MainWindow::run_batch(int count, const Acquisition& acquisition, Table* tab
 
     // The batch is a set of its own: records from per-record seeds of one drawn set seed,
     // as the generator makes them. The last record becomes the window's last cycle.
-    vibsim::RecordSet set{cycle_inputs(acquisition), rng_.next_seed(), 0, count};
+    vibsim::RecordSet set{cycle_inputs(acquisition), exercise_ ? exercise_->seed : rng_.next_seed(),
+                          0, count};
     vibsim::CycleResult last;
     bool fits = true;
     try {
@@ -818,7 +837,7 @@ bool MainWindow::run_batch(int count, const Acquisition& acquisition, Table* tab
     }
     if (fits && !cancelled) {
         // A gear fault ran the gear pair; the panes show the batch's last record next.
-        if (last.gearbox_on) ui->checkBox_Gearbox->setChecked(true);
+        if (last.gearbox_on && !exercise_) ui->checkBox_Gearbox->setChecked(true);
         spectrum_.compute(last.y, acquisition.fs, last.f_plot, last.x_mag_plot);
         show_result(std::move(last));
     }
@@ -850,4 +869,115 @@ void MainWindow::build_worker(std::unique_ptr<vibsim::OutputFile> file, Table ta
                                                 r.ok, r.ok ? vibsim::saved_line(name) : r.message);
                                         });
     threadpool->start(task);
+}
+
+// ---------------------------------------------------------------- exercises
+
+MainWindow::SavedForm MainWindow::form_now() const {
+    return {ui->doubleSpinBox_InputFreq->value(),
+            ui->doubleSpinBox_t_max->value(),
+            ui->spinBox_SamplingFreq->value(),
+            ui->spinBox_rolling_elements->value(),
+            ui->spinBox_ball_diameter->value(),
+            ui->spinBox_pitch_diameter->value(),
+            ui->spinBox_contact_angle->value(),
+            ui->spinBox_pinion->value(),
+            ui->spinBox_gear->value(),
+            ui->radioButton_Real->isChecked(),
+            read_switches()};
+}
+
+void MainWindow::set_form(const SavedForm& f) {
+    ui->doubleSpinBox_InputFreq->setValue(f.f0);
+    ui->doubleSpinBox_t_max->setValue(f.t_max);
+    ui->spinBox_SamplingFreq->setValue(f.fs);
+    ui->spinBox_rolling_elements->setValue(f.n);
+    // The ball stays below the pitch circle: make room before setting either.
+    ui->spinBox_ball_diameter->setValue(vibsim::ranges::ball_diameter.min);
+    ui->spinBox_pitch_diameter->setValue(f.p);
+    ui->spinBox_ball_diameter->setValue(f.d);
+    ui->spinBox_contact_angle->setValue(f.theta);
+    ui->spinBox_pinion->setValue(f.pinion);
+    ui->spinBox_gear->setValue(f.gear);
+    (f.real ? ui->radioButton_Real : ui->radioButton_Harmonic)->setChecked(true);
+    for (const auto& [flag, box] : fault_boxes_) box->setChecked(f.faults.*flag);
+}
+
+// The machine's fields cannot be edited during an exercise; noise and the running gear pair
+// are states of the exercise, not part of the diagnosis.
+void MainWindow::lock_machine(bool locked) {
+    for (QAbstractSpinBox* box : std::initializer_list<QAbstractSpinBox*>{
+             ui->doubleSpinBox_InputFreq, ui->doubleSpinBox_t_max, ui->spinBox_SamplingFreq,
+             ui->spinBox_rolling_elements, ui->spinBox_ball_diameter, ui->spinBox_pitch_diameter,
+             ui->spinBox_contact_angle, ui->spinBox_pinion, ui->spinBox_gear})
+        box->setReadOnly(locked);
+    ui->radioButton_Real->setEnabled(!locked);
+    ui->radioButton_Harmonic->setEnabled(!locked);
+    ui->checkBox_Noise->setEnabled(!locked);
+    ui->checkBox_Gearbox->setEnabled(!locked);
+    ui->pushButton_exercise_score->setEnabled(locked);
+    ui->pushButton_exercise_end->setEnabled(locked);
+}
+
+void MainWindow::new_exercise() {
+    const QString code =
+        QString::fromStdString(vibsim::exercise_code(rng_.next_seed() % vibsim::kExerciseSeeds));
+    ui->lineEdit_exercise_code->setText(code);
+    load_exercise(code);
+}
+
+void MainWindow::load_exercise(const QString& code) {
+    const std::optional<std::uint64_t> seed = vibsim::exercise_seed(code.toStdString());
+    if (!seed) {
+        ui->label_exercise_result->setText(
+            QStringLiteral("Kód „%1“ není platný: zkontrolujte jej (11 znaků z číslic 2–9 a "
+                           "písmen A–Z bez I, L a O).")
+                .arg(code));
+        return;
+    }
+    if (timer->isActive()) stop_simulation();
+    if (!exercise_) before_exercise_ = form_now();
+    exercise_ = vibsim::draw_exercise(*seed);
+    exercise_record_ = 0;
+    const vibsim::CycleInputs& m = exercise_->machine;
+    // The diagnosis starts empty; noise and the gear pair stand as the exercise has them.
+    vibsim::FaultSwitches start = vibsim::FaultSwitches::of({&vibsim::FaultSwitches::gearbox});
+    start.noise = m.faults.noise;
+    set_form({m.f0, m.t_max, m.fs, m.bearing.n, static_cast<int>(m.bearing.d),
+              static_cast<int>(m.bearing.p), static_cast<int>(m.bearing.theta_deg),
+              m.gearbox.pinion, m.gearbox.gear, m.waveform_real, start});
+    lock_machine(true);
+    ui->lineEdit_exercise_code->setText(QString::fromStdString(vibsim::exercise_code(*seed)));
+    ui->label_exercise_result->setText(
+        QStringLiteral("Cvičení běží: spusťte simulaci, najděte poruchy a zaškrtněte je; pak "
+                       "Vyhodnotit."));
+}
+
+void MainWindow::score_exercise() {
+    if (!exercise_) return;
+    const vibsim::Diagnosis d = vibsim::score_diagnosis(exercise_->machine.faults, read_switches());
+    // The faults by the names the form gives them.
+    auto czech = [this](const std::vector<std::string>& names) {
+        QStringList out;
+        for (const std::string& name : names)
+            for (const vibsim::FaultInfo& f : vibsim::kFaultTable)
+                if (name == f.name)
+                    out << findChild<QCheckBox*>(QLatin1String(f.check_box))->text();
+        return out.isEmpty() ? QStringLiteral("žádná") : out.join(QStringLiteral(", "));
+    };
+    ui->label_exercise_result->setText(
+        QStringLiteral("Nalezeno: %1.\nPřehlédnuto: %2.\nPlaný poplach: %3.\nSkóre: %4 %.\n"
+                       "Skryté poruchy: %5.")
+            .arg(czech(d.found), czech(d.missed), czech(d.false_alarms))
+            .arg(d.score_percent)
+            .arg(czech(exercise_->faults)));
+}
+
+void MainWindow::end_exercise() {
+    if (!exercise_) return;
+    if (timer->isActive()) stop_simulation();
+    exercise_.reset();
+    lock_machine(false);
+    set_form(before_exercise_);
+    ui->label_exercise_result->clear();
 }

@@ -12,6 +12,7 @@
 
 #include "cycle.h"
 #include "envelope_spectrum.h"
+#include "exercise.h"
 #include "navigation_toolbar.h"
 #include "random_source.h"
 #include "spectrum.h"
@@ -106,6 +107,15 @@ class MainWindow : public QMainWindow {
     void save_to_file();
     void build_worker(const QString& file_name, vibsim::Table table);
 
+    // Exercises: a hidden machine fault to find. While one runs, the form shows its machine
+    // (read-only), the cycles make its records from its code, and the fault switches are the
+    // student's diagnosis, which changes nothing in the signal.
+    void new_exercise();
+    void load_exercise(const QString& code);
+    void score_exercise();
+    void end_exercise();
+    bool exercise_running() const { return exercise_.has_value(); }
+
     // Read-only views of the window's state, for what is built on the window and for tests.
     const Acquisition& acquisition() const { return acquisition_; }
     const LastCycle& last_cycle() const { return last_; }
@@ -167,6 +177,18 @@ class MainWindow : public QMainWindow {
     vibsim::RandomSource rng_;
     vibsim::Spectrum spectrum_;
     vibsim::EnvelopeSpectrum envelope_;
-    vibsim::CycleWorkspace workspace_;                        // the loop's cycles reuse it
+    struct SavedForm {  // the form as it was before an exercise
+        double f0, t_max;
+        int fs, n, d, p, theta, pinion, gear;
+        bool real;
+        vibsim::FaultSwitches faults;
+    };
+    void set_form(const SavedForm& form);
+    SavedForm form_now() const;
+    void lock_machine(bool locked);
+    std::optional<vibsim::Exercise> exercise_;
+    SavedForm before_exercise_{};
+    std::uint64_t exercise_record_ = 0;  // the index of the next record of the exercise
+    vibsim::CycleWorkspace workspace_;   // the loop's cycles reuse it
     std::vector<std::shared_ptr<std::vector<double>>> rows_;  // handed out, taken back when free
 };

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <set>
 
+#include "batch.h"
+#include "exercise.h"
 #include "plot_limits.h"
 #include "ranges.h"
 #include "window_fixture.h"
@@ -381,6 +383,73 @@ TEST_F(WindowTest, ARecordThatIsHeldIsNeverRewritten) {
         rows.insert(window->last_cycle().y.get());
     }
     EXPECT_LE(rows.size(), 3u);
+}
+
+// ---------------------------------------------------------------- exercises
+
+// An exercise from a teacher's code: the form shows its machine read-only, the records are the
+// generator's for that code, the switches are the diagnosis and change nothing, nothing on
+// screen tells the hidden fault, and "Vyhodnotit" scores and reveals it; ending it gives the
+// form back.
+TEST_F(WindowTest, AnExerciseHidesItsFaultScoresTheDiagnosisAndEnds) {
+    const MainWindow::Acquisition before = window->acquisition();
+    QStringList tips_before;
+    for (QWidget* w : window->findChildren<QWidget*>()) tips_before << w->toolTip();
+    const QString title = window->windowTitle();
+
+    window->load_exercise(QStringLiteral("22226 bq524k"));  // misalignment-angular is hidden
+    ASSERT_TRUE(window->exercise_running());
+    EXPECT_EQ(ui->lineEdit_exercise_code->text(), QStringLiteral("22226-BQ524K"));
+    EXPECT_EQ(window->acquisition().fs, 12800);
+    EXPECT_EQ(window->acquisition().t_max, 0.5);
+    EXPECT_EQ(ui->spinBox_pitch_diameter->value(), 57);
+    EXPECT_TRUE(ui->spinBox_pitch_diameter->isReadOnly());
+    EXPECT_TRUE(ui->radioButton_Real->isChecked());
+    EXPECT_FALSE(ui->radioButton_Real->isEnabled());
+    // Nothing tells the hidden fault: no diagnosis ticked, the same tooltips and title, and
+    // the exercise's line names no fault.
+    for (const vibsim::FaultInfo& f : vibsim::kFaultTable) {
+        if (f.flag == &vibsim::FaultSwitches::gearbox || f.flag == &vibsim::FaultSwitches::noise)
+            continue;
+        EXPECT_FALSE(fault_box(f)->isChecked()) << f.name;
+    }
+    QStringList tips_now;
+    for (QWidget* w : window->findChildren<QWidget*>()) tips_now << w->toolTip();
+    EXPECT_EQ(tips_now, tips_before);
+    EXPECT_EQ(window->windowTitle(), title);
+    EXPECT_FALSE(ui->label_exercise_result->text().contains(ui->checkBox_MisalignmentA->text()));
+
+    // The records are the exercise's, whatever the student ticks.
+    window->calc_functions();
+    const vibsim::Exercise e = vibsim::draw_exercise(123456789ULL);
+    vibsim::RandomSource rng(vibsim::record_seed(123456789ULL, 0));
+    EXPECT_EQ(*window->last_cycle().y, vibsim::simulate_record(e.machine, rng).y);
+    ui->checkBox_BPFO->setChecked(true);
+    ui->checkBox_MisalignmentA->setChecked(true);
+    window->calc_functions();
+    vibsim::RandomSource next(vibsim::record_seed(123456789ULL, 1));
+    EXPECT_EQ(*window->last_cycle().y, vibsim::simulate_record(e.machine, next).y);
+
+    window->score_exercise();
+    const QString said = ui->label_exercise_result->text();
+    EXPECT_TRUE(said.contains(QStringLiteral("Nalezeno: ") + ui->checkBox_MisalignmentA->text()))
+        << qPrintable(said);
+    EXPECT_TRUE(said.contains(QStringLiteral("Planý poplach: ") + ui->checkBox_BPFO->text()));
+    EXPECT_TRUE(said.contains(QStringLiteral("Skóre: 50 %")));
+    EXPECT_TRUE(
+        said.contains(QStringLiteral("Skryté poruchy: ") + ui->checkBox_MisalignmentA->text()));
+
+    window->end_exercise();
+    EXPECT_FALSE(window->exercise_running());
+    EXPECT_EQ(window->acquisition().fs, before.fs);
+    EXPECT_EQ(window->acquisition().t_max, before.t_max);
+    EXPECT_FALSE(ui->spinBox_pitch_diameter->isReadOnly());
+    EXPECT_TRUE(ui->checkBox_Imbalance->isChecked());  // the default form is back
+    EXPECT_FALSE(ui->checkBox_BPFO->isChecked());
+
+    window->load_exercise(QStringLiteral("22226-BQ524L"));  // mistyped
+    EXPECT_FALSE(window->exercise_running());
+    EXPECT_TRUE(ui->label_exercise_result->text().contains(QStringLiteral("není platný")));
 }
 
 TEST(ResourcePath, FallsBackToTheWorkingDirectory) {
