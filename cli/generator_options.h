@@ -16,10 +16,10 @@ struct GeneratorOptions {
     std::optional<long long> only_record;  // make only this record of the set
     // Make only records first .. first + count - 1 of the set (a shard of it).
     std::optional<long long> first, count;
-    std::string output = "-";  // "-": standard output
-    std::string metadata;      // empty: none; "-": standard output
+    std::string output = "-";             // "-": standard output
+    std::string metadata;                 // empty: none; "-": standard output
     std::optional<std::string> exercise;  // the code of an exercise whose records are made
-    int jobs = 1;              // worker threads; the parser's default: every core
+    int jobs = 1;                         // worker threads; the parser's default: every core
 };
 
 // The name that stands for standard output.
