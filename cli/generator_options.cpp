@@ -92,6 +92,15 @@ struct Parser {
             fail("Volba " + option + " přijímá číslo od " + text_of(r.min) + " do " +
                  text_of(r.max) + " " + unit + " (desetinná tečka), zadáno: \"" + value + "\".");
     }
+    // The index of a record in a set, from 0.
+    void record_index(const std::string& option, const std::string& value,
+                      std::optional<long long>& out) {
+        long long index = 0;
+        if (parse_integer<long long>(value, 0, R::records.max - 1, index))
+            out = index;
+        else
+            fail("Volba " + option + " přijímá pořadí záznamu od 0, zadáno: \"" + value + "\".");
+    }
     // A file name; "-" is standard output. An empty name would silently write nowhere.
     void file_name(const std::string& option, const std::string& value, std::string& out) {
         if (value.empty())
@@ -182,22 +191,8 @@ ParsedOptions parse_generator_options(const std::vector<std::string>& args) {
                         "zadáno: \"" +
                         v + "\".");
          }},
-        {"--record",
-         [&](auto& k, auto& v) {
-             long long index = 0;
-             if (parse_integer<long long>(v, 0, R::records.max - 1, index))
-                 o.only_record = index;
-             else
-                 p.fail("Volba " + k + " přijímá pořadí záznamu od 0, zadáno: \"" + v + "\".");
-         }},
-        {"--first",
-         [&](auto& k, auto& v) {
-             long long index = 0;
-             if (parse_integer<long long>(v, 0, R::records.max - 1, index))
-                 o.first = index;
-             else
-                 p.fail("Volba " + k + " přijímá pořadí záznamu od 0, zadáno: \"" + v + "\".");
-         }},
+        {"--record", [&](auto& k, auto& v) { p.record_index(k, v, o.only_record); }},
+        {"--first", [&](auto& k, auto& v) { p.record_index(k, v, o.first); }},
         {"--count",
          [&](auto& k, auto& v) {
              long long count = 0;
