@@ -49,8 +49,6 @@ class MplCanvas : public QCustomPlot {
     // Shows the legend: inside the plot in the upper corner where the data stays lower, or
     // beside the plot when it is long.
     void show_legend_upper_right();
-    // The layer of the marks, beneath the data line's.
-    QCPLayer* marks_layer() const { return marks_layer_; }
 
     // The harmonic cursor (1x to 10x a peak) or the sideband cursor (a centre and +-1 to 5
     // spacings). A click snaps to the largest bin within three bins of it; the sideband

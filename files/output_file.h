@@ -43,10 +43,6 @@ class OutputFile {
 
     // The name as the user gave it (messages and the console line use it).
     const QString& path() const { return path_; }
-    // The file that is written: the target with its links followed, as an absolute path.
-    const QString& target() const { return target_; }
-    // The temporary that holds the text until the commit; empty for a direct write.
-    const QString& temporary() const { return temporary_; }
     // The Czech message for the first failure: "Soubor NAME nelze uložit: REASON."
     QString failure() const;
 
@@ -64,8 +60,8 @@ class OutputFile {
     void close_handle();
 
     QString path_;
-    QString target_;
-    QString temporary_;
+    QString target_;     // the file written: the path with its links followed, absolute
+    QString temporary_;  // holds the text until the commit; empty for a direct write
     Kind kind_;
     int fd_ = -1;
     bool own_fd_ = true;
