@@ -214,7 +214,7 @@ std::array<QLineEdit*, 8> MainWindow::limit_fields() const {
 }
 
 // Czech number text for tooltips and messages: a decimal comma, thousands apart.
-QString czech_number(double v) { return QLocale(QLocale::Czech).toString(v, 'g', 12); }
+static QString czech_number(double v) { return QLocale(QLocale::Czech).toString(v, 'g', 12); }
 
 // Every input says what it is, in which unit and range (from the engine's table of ranges),
 // and a refused keystroke says why in the status bar.
@@ -511,7 +511,10 @@ std::pair<Row, Row> MainWindow::calc_functions(const Acquisition& acquisition) {
     last_.gearbox_freqs = r.gearbox_freqs;
     // The grid is shared as long as it stays; the record and its spectrum change places with
     // rows that nothing holds any more, so that a tick allocates nothing.
-    if (!last_.t || *last_.t != r.t) last_.t = std::make_shared<const std::vector<double>>(r.t);
+    // A grid is fixed by its length and its last value (t_max): no need to compare it whole.
+    if (!last_.t || last_.t->size() != r.t.size() ||
+        (!r.t.empty() && last_.t->back() != r.t.back()))
+        last_.t = std::make_shared<const std::vector<double>>(r.t);
     last_.y = publish(r.y);
     last_.f_plot = publish(r.f_plot);
     last_.x_mag_plot = publish(r.x_mag_plot);
