@@ -16,6 +16,7 @@
 #include "output_file.h"
 #include "random_source.h"
 #include "record_pipeline.h"
+#include "record_writer.h"
 #include "row_writer.h"
 #include "time_grid.h"
 
@@ -35,33 +36,39 @@ std::string names_json(const std::vector<std::string>& names) {
     return s + "]";
 }
 
+std::string json(const decltype(Setting::value)& value) {
+    struct Text {
+        std::string operator()(long long v) const { return std::to_string(v); }
+        std::string operator()(double v) const { return number(v); }
+        std::string operator()(const std::string& v) const { return "\"" + v + "\""; }
+        std::string operator()(const std::vector<std::string>& v) const { return names_json(v); }
+    };
+    return std::visit(Text{}, value);
+}
+
+// The settings of a run as its files state them: the machine's, then which records of how
+// large a set.
+std::vector<Setting> generator_settings(const GeneratorOptions& o, std::size_t samples) {
+    std::vector<Setting> s = set_settings(o.inputs, samples);
+    s.push_back({"records", o.records});
+    if (o.only_record) s.push_back({"record", *o.only_record});
+    if (o.first) s.push_back({"first", *o.first});
+    if (o.count) s.push_back({"count", *o.count});
+    return s;
+}
+
 // The metadata: the settings and the data set's seed once, then one entry per record,
 // streamed so that a long data set does not collect its labels in memory.
 class MetadataWriter {
   public:
     explicit MetadataWriter(OutputFile* file) : file_(file) {}
     bool begin(const GeneratorOptions& o, std::uint64_t seed, std::size_t samples) {
-        const CycleInputs& in = o.inputs;
         std::string s = "{\n  \"program\": \"vibsim-gen\",\n  \"version\": \"" VIBSIM_VERSION
                         "\",\n  \"seed\": " +
                         std::to_string(seed) + ",\n  \"settings\": {\n";
-        s += "    \"f0\": " + number(in.f0) + ",\n";
-        s += "    \"fs\": " + std::to_string(in.fs) + ",\n";
-        s += "    \"t_max\": " + number(in.t_max) + ",\n";
-        s += "    \"samples\": " + std::to_string(samples) + ",\n";
-        s += "    \"rolling_elements\": " + std::to_string(in.bearing.n) + ",\n";
-        s += "    \"ball_diameter\": " + std::to_string(static_cast<int>(in.bearing.d)) + ",\n";
-        s += "    \"pitch_diameter\": " + std::to_string(static_cast<int>(in.bearing.p)) + ",\n";
-        s += "    \"contact_angle\": " + std::to_string(static_cast<int>(in.bearing.theta_deg)) +
-             ",\n";
-        s += "    \"pinion\": " + std::to_string(in.gearbox.pinion) + ",\n";
-        s += "    \"gear\": " + std::to_string(in.gearbox.gear) + ",\n";
-        s += "    \"faults\": " + names_json(enabled_faults(in.faults)) + ",\n";
-        s += std::string("    \"mode\": \"") + (in.waveform_real ? "real" : "harmonic") + "\",\n";
-        s += "    \"records\": " + std::to_string(o.records);
-        if (o.only_record) s += ",\n    \"record\": " + std::to_string(*o.only_record);
-        if (o.first) s += ",\n    \"first\": " + std::to_string(*o.first);
-        if (o.count) s += ",\n    \"count\": " + std::to_string(*o.count);
+        const std::vector<Setting> settings = generator_settings(o, samples);
+        for (std::size_t i = 0; i < settings.size(); ++i)
+            s += (i ? ",\n    \"" : "    \"") + settings[i].name + "\": " + json(settings[i].value);
         s += "\n  },\n";
         if (o.exercise) {
             // The key for the teacher: the exercise's code and its hidden faults.
@@ -72,19 +79,14 @@ class MetadataWriter {
         s += "  \"records\": [";
         return put(s);
     }
-    // A record's entry; made on the worker that made the record.
-    static std::string label(long long index, std::uint64_t seed, const CycleResult& r,
-                             const FaultSwitches& f) {
-        FaultSwitches contained = f;
-        contained.gearbox = r.gearbox_on;
-        return "    {\"index\": " + std::to_string(index) + ", \"seed\": " + std::to_string(seed) +
-               ", \"f0c\": " + number(r.f0c) + ", \"bpfo\": " + number(r.bearing_freqs.bpfo) +
-               ", \"bpfi\": " + number(r.bearing_freqs.bpfi) +
-               ", \"bsf\": " + number(r.bearing_freqs.bsf) +
-               ", \"ftf\": " + number(r.bearing_freqs.ftf) +
-               ", \"f_gear\": " + number(r.gearbox_freqs.f_gear) +
-               ", \"f_mesh\": " + number(r.gearbox_freqs.f_mesh) +
-               ", \"faults\": " + names_json(enabled_faults(contained)) + "}";
+    // A record's entry.
+    static std::string label(const RecordLabel& l) {
+        return "    {\"index\": " + std::to_string(l.index) +
+               ", \"seed\": " + std::to_string(l.seed) + ", \"f0c\": " + number(l.f0c) +
+               ", \"bpfo\": " + number(l.bpfo) + ", \"bpfi\": " + number(l.bpfi) +
+               ", \"bsf\": " + number(l.bsf) + ", \"ftf\": " + number(l.ftf) +
+               ", \"f_gear\": " + number(l.f_gear) + ", \"f_mesh\": " + number(l.f_mesh) +
+               ", \"faults\": " + names_json(enabled_faults(l.faults)) + "}";
     }
     bool record(const std::string& label) {
         const bool first = first_;
@@ -122,8 +124,8 @@ class Progress {
 
 // A failed run discards both outputs: nothing half written is left behind, and the earlier
 // files stay as they were.
-int failed(std::FILE* err, const QString& message, OutputFile* csv, OutputFile* meta) {
-    if (csv) csv->discard();
+int failed(std::FILE* err, const QString& message, OutputFile* data, OutputFile* meta) {
+    if (data) data->discard();
     if (meta) meta->discard();
     print(err, "vibsim-gen: " + message.toStdString() + "\n");
     return 1;
@@ -182,10 +184,14 @@ int run_generator(const std::vector<std::string>& args, std::FILE* out, std::FIL
         return 2;
     }
     // Both outputs are opened before the first record: a name that cannot be written is bad
-    // input, refused before anything is made.
+    // input, refused before anything is made. A binary container is written by its library
+    // under a reserved temporary name.
+    const bool text = o.format == DataFormat::Csv;
     QString error;
-    std::unique_ptr<OutputFile> csv = open_output(o.output, out, &error);
-    if (!csv) {
+    std::unique_ptr<OutputFile> data =
+        text ? open_output(o.output, out, &error)
+             : OutputFile::reserve(QString::fromStdString(o.output), &error);
+    if (!data) {
         print(err, "vibsim-gen: " + error.toStdString() + "\n");
         return 2;
     }
@@ -193,52 +199,65 @@ int run_generator(const std::vector<std::string>& args, std::FILE* out, std::FIL
     if (!o.metadata.empty()) {
         meta = open_output(o.metadata, out, &error);
         if (!meta) {
-            csv->discard();
+            data->discard();
             print(err, "vibsim-gen: " + error.toStdString() + "\n");
             return 2;
         }
     }
 
     const std::uint64_t seed = o.seed ? *o.seed : RandomSource::random_seed();
-    const std::vector<double> grid = make_time_grid(o.inputs.fs, o.inputs.t_max);
-    RowWriter rows(*csv);
-    MetadataWriter labels(meta.get());
-    bool ok = rows.write_row(grid.data(), grid.size()) && rows.finish() &&
-              labels.begin(o, seed, grid.size());
-
-    // The records are made and formatted on the workers and written here in their order.
     RecordSet set{o.inputs, seed, o.only_record ? *o.only_record : o.first.value_or(0), 0};
     set.count = o.only_record ? 1 : o.count.value_or(o.records - set.first);
+    DatasetHeader header{
+        seed, o.inputs.fs, {}, set.count, make_time_grid(o.inputs.fs, o.inputs.t_max)};
+    const std::size_t samples = header.grid.size();
+    header.settings = generator_settings(o, samples);
+    MetadataWriter labels(meta.get());
+    std::unique_ptr<RecordWriter> records;
+    bool ok;
+    if (text) {
+        RowWriter rows(*data);
+        ok = rows.write_row(header.grid.data(), samples) && rows.finish();
+    } else {
+        records = RecordWriter::open(o.format, *data, header);
+        ok = records != nullptr;
+    }
+    ok = ok && labels.begin(o, seed, samples);
+
+    // The records are made (and for CSV formatted) on the workers and written here in their
+    // order.
     Progress shown(err, progress, set.count);
     long long made = 0;
     if (ok) {
-        RecordPipeline pipeline(set, o.jobs,
-                                [&o](long long k, std::uint64_t own, const CycleResult& r) {
-                                    return MetadataWriter::label(k, own, r, o.inputs.faults);
-                                });
+        RecordPipeline pipeline(
+            set, o.jobs, text ? RecordPipeline::Output::Text : RecordPipeline::Output::Values);
         while (ok && !interrupted()) {
             const RecordPipeline::Made* m = pipeline.next();
             if (!m) break;
-            ok = csv->write(m->line.data(), m->used) && labels.record(m->label);
+            ok = (text ? data->write(m->line.data(), m->used)
+                       : records->add(m->values.data(), m->values.size(), m->label)) &&
+                 labels.record(MetadataWriter::label(m->label));
             pipeline.release();
             shown.update(++made);
         }
     }
     if (const int signal = interrupted()) {
-        csv->discard();
+        records.reset();
+        data->discard();
         if (meta) meta->discard();
         print(err, std::string(progress ? "\n" : "") + "vibsim-gen: přerušeno signálem " +
                        signal_name(signal) + " po " + std::to_string(made) +
                        " záznamech; nic nebylo uloženo, dřívější soubory zůstaly beze změny.\n");
         return 128 + signal;
     }
-    ok = ok && labels.end();
+    ok = ok && labels.end() && (text || records->close());
+    records.reset();
     if (!ok) {
-        const OutputFile* culprit = meta && !meta->ok() ? meta.get() : csv.get();
-        return failed(err, culprit->failure(), csv.get(), meta.get());
+        const OutputFile* culprit = meta && !meta->ok() ? meta.get() : data.get();
+        return failed(err, culprit->failure(), data.get(), meta.get());
     }
     // The data and its metadata go in place together, or neither does.
-    std::vector<OutputFile*> files{csv.get()};
+    std::vector<OutputFile*> files{data.get()};
     if (meta) files.push_back(meta.get());
     if (!OutputFile::commit_together(files, &error)) return failed(err, error, nullptr, nullptr);
     return 0;

@@ -1,5 +1,8 @@
 #include "generator_options.h"
 
+#include <QFileInfo>
+#include <QString>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <functional>
@@ -7,6 +10,7 @@
 #include <sstream>
 #include <thread>
 
+#include "data_format.h"
 #include "exercise.h"
 #include "ranges.h"
 
@@ -135,16 +139,10 @@ struct Parser {
 
 }  // namespace
 
-std::vector<std::string> enabled_faults(const FaultSwitches& sw) {
-    std::vector<std::string> v;
-    for (const FaultInfo& f : kFaultTable)
-        if (sw.*f.flag) v.emplace_back(f.name);
-    return v;
-}
-
 ParsedOptions parse_generator_options(const std::vector<std::string>& args) {
     Parser p;
     GeneratorOptions& o = p.result.options;
+    std::optional<DataFormat> named_format;
     CycleInputs& in = o.inputs;
     // The window's defaults: its form's values, imbalance and a running gear pair, harmonic.
     in.f0 = R::input_freq.value;
@@ -206,6 +204,12 @@ ParsedOptions parse_generator_options(const std::vector<std::string>& args) {
         {"--jobs", [&](auto& k, auto& v) { p.integer(k, v, kJobs, o.jobs); }},
         {"--output", [&](auto& k, auto& v) { p.file_name(k, v, o.output); }},
         {"--metadata", [&](auto& k, auto& v) { p.file_name(k, v, o.metadata); }},
+        {"--format",
+         [&](auto& k, auto& v) {
+             named_format = format_named(v);
+             if (!named_format)
+                 p.fail("Volba " + k + " přijímá " + format_names() + ", zadáno: \"" + v + "\".");
+         }},
     };
 
     p.result.action = ParsedOptions::Action::Generate;
@@ -286,6 +290,30 @@ ParsedOptions parse_generator_options(const std::vector<std::string>& args) {
                " přesahují sadu o " + text_of(o.records) + " záznamech (--records).");
     if (o.output == kStandardOutput && o.metadata == kStandardOutput)
         p.fail("Volby --output a --metadata nemohou obě psát na standardní výstup (-).");
+    if (p.failed) return p.result;
+
+    // The format: as named, else by the output's extension. A name without an extension
+    // (and standard output) is CSV, as every earlier version wrote.
+    const QString output = QString::fromStdString(o.output);
+    const std::optional<DataFormat> by_name = format_of_file(output);
+    const bool has_extension = o.output != kStandardOutput && !QFileInfo(output).suffix().isEmpty();
+    if (named_format)
+        o.format = *named_format;
+    else if (by_name)
+        o.format = *by_name;
+    else if (has_extension)
+        p.fail("Soubor \"" + o.output + "\" má příponu, ze které nepoznám formát: zvolte jej " +
+               "volbou --format (" + format_names() + ") nebo příponou " + format_extensions() +
+               ".");
+    std::string format = format_info(o.format).name;
+    for (char& c : format) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const long long count = o.only_record ? 1 : o.count.value_or(o.records - o.first.value_or(0));
+    if (!p.failed && o.format != DataFormat::Csv && o.output == kStandardOutput)
+        p.fail("Formát " + format +
+               " nelze psát na standardní výstup: zadejte soubor volbou --output.");
+    else if (!p.failed && !format_info(o.format).many_records && count > 1)
+        p.fail("Soubor " + format + " pojme jeden záznam, vybráno jich je " + text_of(count) +
+               ": zvolte jeden volbou --record K.");
     return p.result;
 }
 
@@ -294,8 +322,10 @@ std::string generator_help() {
     s << "Použití: vibsim-gen [VOLBY]\n"
          "Vytvoří sadu syntetických vibračních záznamů rotačního stroje (hřídel, valivé ložisko,\n"
          "ozubený převod) se zvolenými poruchami a zapíše je jako tabulku CSV: řádek 0 je časová\n"
-         "osa v sekundách, každý další řádek jeden záznam. Stejné volby a stejné semínko dávají\n"
-         "bajtově stejný výstup. Desetinná čísla se zadávají s tečkou.\n\n"
+         "osa v sekundách, každý další řádek jeden záznam; nebo do souboru HDF5 či MATLAB (časová\n"
+         "osa t, záznamy records, štítky a nastavení v souboru) nebo jeden záznam jako zvuk WAV.\n"
+         "Stejné volby a stejné semínko dávají bajtově stejný výstup. Desetinná čísla se zadávají\n"
+         "s tečkou.\n\n"
          "Sběr dat:\n"
       << "  --f0 HZ                vstupní (jmenovitá) frekvence hřídele, " << R::input_freq.min
       << " až " << R::input_freq.max << " Hz (výchozí " << R::input_freq.value << ")\n"
@@ -340,7 +370,10 @@ std::string generator_help() {
       << "  --jobs N               počet vláken, " << kJobs.min << " až " << kJobs.max
       << " (výchozí počet jader, zde " << kJobs.value
       << "); výstup na něm nezávisí\n"
-         "  -o, --output FILE      soubor CSV (bez volby nebo s - standardní výstup)\n"
+         "  -o, --output FILE      výstupní soubor (bez volby nebo s - standardní výstup, CSV)\n"
+         "  --format F             formát: csv, hdf5, mat (MATLAB 7.3) nebo wav (jeden záznam);\n"
+         "                         bez volby podle přípony (.csv, .h5, .hdf5, .mat, .wav),\n"
+         "                         jméno bez přípony je CSV\n"
          "  --metadata FILE        soubor JSON s nastavením, semínky a frekvencemi záznamů\n"
          "                         (- standardní výstup)\n"
          "  -h, --help             tento přehled\n"

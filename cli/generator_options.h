@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cycle.h"
+#include "data_format.h"
 
 namespace vibsim {
 
@@ -17,6 +18,7 @@ struct GeneratorOptions {
     // Make only records first .. first + count - 1 of the set (a shard of it).
     std::optional<long long> first, count;
     std::string output = "-";             // "-": standard output
+    DataFormat format = DataFormat::Csv;  // as --format names it, or by the output's extension
     std::string metadata;                 // empty: none; "-": standard output
     std::optional<std::string> exercise;  // the code of an exercise whose records are made
     int jobs = 1;                         // worker threads; the parser's default: every core
@@ -34,9 +36,6 @@ struct ParsedOptions {
 
 // Reads the arguments (without the program's name). Decimal values take a dot.
 ParsedOptions parse_generator_options(const std::vector<std::string>& args);
-
-// The names of the faults switched on in f (the gear pair as "gearbox").
-std::vector<std::string> enabled_faults(const FaultSwitches& f);
 
 std::string generator_help();
 

@@ -7,8 +7,8 @@
 
 namespace vibsim {
 
-RecordPipeline::RecordPipeline(const RecordSet& set, int jobs, Label label)
-    : set_(set), label_(std::move(label)), next_to_make_(set.first), next_to_write_(set.first) {
+RecordPipeline::RecordPipeline(const RecordSet& set, int jobs, Output output)
+    : set_(set), output_(output), next_to_make_(set.first), next_to_write_(set.first) {
     const long long workers = std::max<long long>(1, std::min<long long>(jobs, set.count));
     slots_.resize(static_cast<std::size_t>(2 * workers));
     for (long long w = 0; w < workers; ++w) workers_.emplace_back([this] { work(); });
@@ -43,12 +43,16 @@ void RecordPipeline::work() {
             {set_.inputs, set_.seed, k, 1},
             [&](long long index, std::uint64_t seed, const CycleResult& r) {
                 m.index = index;
+                m.label = label_record(index, seed, r, set_.inputs.faults);
+                if (output_ == Output::Values) {
+                    m.values.assign(r.y.begin(), r.y.end());
+                    return true;
+                }
                 const std::size_t room = r.y.size() * (kMaxValueChars + 1) + eol_len;
                 if (m.line.size() < room) m.line.resize(room);
                 char* out = format_values(m.line.data(), r.y.data(), r.y.size());
                 std::memcpy(out, eol, eol_len);
                 m.used = static_cast<std::size_t>(out - m.line.data()) + eol_len;
-                m.label = label_ ? label_(index, seed, r) : std::string();
                 return true;
             },
             &workspace);

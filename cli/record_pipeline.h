@@ -1,7 +1,6 @@
 #pragma once
 #include <condition_variable>
 #include <cstddef>
-#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -12,25 +11,26 @@
 namespace vibsim {
 
 // Makes the records of a set on several worker threads and hands them to one writer in the
-// order of the set. Each worker makes a record from its own seed and formats it there, into
-// its CSV line and its metadata label, so that both the synthesis and the number text use
-// every core; the writer only writes. At most two records a worker are held at a time.
+// order of the set. Each worker makes a record from its own seed and, for a CSV file,
+// formats it there into its line, so that both the synthesis and the number text use every
+// core; the writer only writes. At most two records a worker are held at a time.
 //
-// Threads: construct, call next() and release() and destroy on the writer's thread; the
-// label function runs on the workers.
+// Threads: construct, call next() and release() and destroy on the writer's thread.
 class RecordPipeline {
   public:
-    // The label of a record for the metadata, made beside its line.
-    using Label =
-        std::function<std::string(long long index, std::uint64_t seed, const CycleResult& record)>;
+    enum class Output {
+        Text,    // the record as its CSV line
+        Values,  // the record's samples as they are
+    };
     struct Made {
         long long index = 0;
-        std::vector<char> line;  // the CSV text with its line break; `used` bytes of it
+        std::vector<char> line;  // Text: the CSV text with its line break; `used` bytes of it
         std::size_t used = 0;
-        std::string label;
+        std::vector<double> values;  // Values: the record
+        RecordLabel label;
     };
 
-    RecordPipeline(const RecordSet& set, int jobs, Label label);
+    RecordPipeline(const RecordSet& set, int jobs, Output output);
     ~RecordPipeline();  // stops the workers and waits for them
     RecordPipeline(const RecordPipeline&) = delete;
     RecordPipeline& operator=(const RecordPipeline&) = delete;
@@ -52,7 +52,7 @@ class RecordPipeline {
     }
 
     const RecordSet set_;
-    const Label label_;
+    const Output output_;
     std::vector<Slot> slots_;
     std::mutex mutex_;
     std::condition_variable changed_;

@@ -186,6 +186,9 @@ QString error_reason(int error) {
             return QStringLiteral("příliš mnoho symbolických odkazů v cestě");
         case EIO:
             return QStringLiteral("chyba zařízení při zápisu");
+        case ESPIPE:
+            return QStringLiteral(
+                "tento formát lze zapsat jen do souboru, ne do zařízení ani roury");
         default:
             return QStringLiteral("zápis selhal (%1)")
                 .arg(QString::fromLocal8Bit(std::strerror(error)));
@@ -202,6 +205,14 @@ OutputFile::~OutputFile() {
 }
 
 std::unique_ptr<OutputFile> OutputFile::open(const QString& path, QString* error) {
+    return create(path, error, false);
+}
+
+std::unique_ptr<OutputFile> OutputFile::reserve(const QString& path, QString* error) {
+    return create(path, error, true);
+}
+
+std::unique_ptr<OutputFile> OutputFile::create(const QString& path, QString* error, bool by_name) {
     auto refuse = [&](std::unique_ptr<OutputFile> file, int e) -> std::unique_ptr<OutputFile> {
         file->fail(e);
         if (error) *error = file->failure();
@@ -217,6 +228,9 @@ std::unique_ptr<OutputFile> OutputFile::open(const QString& path, QString* error
     if (exists && (st.st_mode & S_IFMT) == S_IFDIR)
         return refuse(std::unique_ptr<OutputFile>(new OutputFile(path, target, Kind::Atomic)),
                       EISDIR);
+    if (exists && (st.st_mode & S_IFMT) != S_IFREG && by_name)
+        return refuse(std::unique_ptr<OutputFile>(new OutputFile(path, target, Kind::Direct)),
+                      ESPIPE);
     if (exists && (st.st_mode & S_IFMT) != S_IFREG) {
         // A device or a pipe: there is no file to replace, and a temporary renamed over it
         // would destroy it.
@@ -238,8 +252,17 @@ std::unique_ptr<OutputFile> OutputFile::open(const QString& path, QString* error
         return refuse(std::move(file), e);
     }
     if (exists) copy_mode(file->fd_, st);
+    if (by_name) {
+        // The library opens the temporary itself.
+        file->by_name_ = true;
+        const int fd = file->fd_;
+        file->fd_ = -1;
+        if (close_fd(fd) != 0) return refuse(std::move(file), errno);
+    }
     return file;
 }
+
+std::string OutputFile::library_path() const { return QFile::encodeName(temporary_).toStdString(); }
 
 std::unique_ptr<OutputFile> OutputFile::wrap(std::FILE* stream, const QString& name) {
     std::fflush(stream);
@@ -298,6 +321,19 @@ bool OutputFile::write(const char* data, std::size_t size) {
 
 bool OutputFile::finish() {
     if (finished_) return ok();
+    if (by_name_ && !error_) {
+        // What the library wrote and closed goes to the disk before the rename.
+        const int fd = open_existing(temporary_);
+        if (fd < 0) return fail(errno);
+        if (sync_fd(fd) != 0) {
+            const int e = errno;
+            close_fd(fd);
+            return fail(e);
+        }
+        if (close_fd(fd) != 0) return fail(errno);
+        finished_ = true;
+        return true;
+    }
     if (error_ || fd_ < 0) return fail(EBADF);
     if (!flush_buffer()) return false;
     if (kind_ == Kind::Atomic && sync_fd(fd_) != 0) return fail(errno);

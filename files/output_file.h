@@ -1,8 +1,10 @@
 #pragma once
 #include <QString>
+#include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace vibsim {
@@ -27,6 +29,11 @@ class OutputFile {
     static std::unique_ptr<OutputFile> open(const QString& path, QString* error);
     // Writes to an open stream such as standard output (what it holds is flushed first).
     static std::unique_ptr<OutputFile> wrap(std::FILE* stream, const QString& name);
+    // For a library that writes a file by its name (HDF5, matio, libsndfile): an empty
+    // temporary is made beside the target and closed; the library writes it at
+    // library_path(), finish() syncs it to the disk and commit() puts it in place, as for
+    // any other file. Standard output, a device or a pipe cannot take such a file: refused.
+    static std::unique_ptr<OutputFile> reserve(const QString& path, QString* error);
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
@@ -38,6 +45,10 @@ class OutputFile {
     // finish(), then puts the file in place of its target. False on any failure, after
     // which the target is as it was.
     bool commit();
+    // The temporary's name as the system spells it, for a library (reserve() only).
+    std::string library_path() const;
+    // The library failed with this system error; 0 where it did not tell one.
+    void set_failure(int error) { fail(error ? error : EIO); }
     // Gives up: the temporary goes, the target keeps what it held.
     void discard();
 
@@ -54,6 +65,7 @@ class OutputFile {
   private:
     enum class Kind { Atomic, Direct };
     OutputFile(QString path, QString target, Kind kind);
+    static std::unique_ptr<OutputFile> create(const QString& path, QString* error, bool by_name);
     bool fail(int error);
     bool write_through(const char* data, std::size_t size);
     bool flush_buffer();
@@ -65,7 +77,8 @@ class OutputFile {
     Kind kind_;
     int fd_ = -1;
     bool own_fd_ = true;
-    int error_ = 0;  // errno of the first failure
+    bool by_name_ = false;  // a library writes the temporary by its name
+    int error_ = 0;         // errno of the first failure
     bool finished_ = false;
     bool committed_ = false;
     bool replaced_ = false;  // the target existed when the commit began

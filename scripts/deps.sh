@@ -4,6 +4,7 @@ VIBSIM_PACKAGES=(
   build-essential cmake pkg-config git clang-format
   qtbase5-dev libqcustomplot-dev qttranslations5-l10n fonts-dejavu-core
   libfftw3-dev libpcg-cpp-dev libfmt-dev
+  libhdf5-dev libmatio-dev libsndfile1-dev
   libgtest-dev libbenchmark-dev
 )
 

@@ -30,6 +30,46 @@ long long make_records(const RecordSet& set, const RecordSink& sink, CycleWorksp
     return made;
 }
 
+std::vector<std::string> enabled_faults(const FaultSwitches& sw) {
+    std::vector<std::string> v;
+    for (const FaultInfo& f : kFaultTable)
+        if (sw.*f.flag) v.emplace_back(f.name);
+    return v;
+}
+
+RecordLabel label_record(long long index, std::uint64_t seed, const CycleResult& r,
+                         const FaultSwitches& asked) {
+    RecordLabel l;
+    l.index = index;
+    l.seed = seed;
+    l.f0c = r.f0c;
+    l.bpfo = r.bearing_freqs.bpfo;
+    l.bpfi = r.bearing_freqs.bpfi;
+    l.bsf = r.bearing_freqs.bsf;
+    l.ftf = r.bearing_freqs.ftf;
+    l.f_gear = r.gearbox_freqs.f_gear;
+    l.f_mesh = r.gearbox_freqs.f_mesh;
+    l.faults = asked;
+    l.faults.gearbox = r.gearbox_on;
+    return l;
+}
+
+std::vector<Setting> set_settings(const CycleInputs& in, std::size_t samples) {
+    // The geometry fields hold whole millimetres and degrees.
+    return {{"f0", in.f0},
+            {"fs", static_cast<long long>(in.fs)},
+            {"t_max", in.t_max},
+            {"samples", static_cast<long long>(samples)},
+            {"rolling_elements", static_cast<long long>(in.bearing.n)},
+            {"ball_diameter", static_cast<long long>(in.bearing.d)},
+            {"pitch_diameter", static_cast<long long>(in.bearing.p)},
+            {"contact_angle", static_cast<long long>(in.bearing.theta_deg)},
+            {"pinion", static_cast<long long>(in.gearbox.pinion)},
+            {"gear", static_cast<long long>(in.gearbox.gear)},
+            {"faults", enabled_faults(in.faults)},
+            {"mode", std::string(in.waveform_real ? "real" : "harmonic")}};
+}
+
 double batch_memory_bytes(long long records, std::size_t samples) {
     return (static_cast<double>(records) + 1.0) * static_cast<double>(samples) * sizeof(double);
 }

@@ -2,6 +2,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <variant>
+#include <vector>
 
 #include "cycle.h"
 
@@ -30,6 +33,31 @@ using RecordSink =
 // allocates.
 long long make_records(const RecordSet& set, const RecordSink& sink,
                        CycleWorkspace* workspace = nullptr);
+
+// The names of the switches that are on, in the order of the fault table (the gear pair
+// as "gearbox").
+std::vector<std::string> enabled_faults(const FaultSwitches& f);
+
+// What a data set says of one of its records: where it stands in the set, its own seed, the
+// machine's characteristic frequencies in this record (the jittered shaft frequency moves
+// them all) and which components it contains.
+struct RecordLabel {
+    long long index = 0;
+    std::uint64_t seed = 0;
+    double f0c = 0, bpfo = 0, bpfi = 0, bsf = 0, ftf = 0, f_gear = 0, f_mesh = 0;
+    // The switches asked for, with the gear pair as it ran: a gear fault runs it.
+    FaultSwitches faults;
+};
+RecordLabel label_record(long long index, std::uint64_t seed, const CycleResult& record,
+                         const FaultSwitches& asked);
+
+// The settings of a set by name, as every data file states them: numbers, a text (the
+// mode) or a list of texts (the faults switched on).
+struct Setting {
+    std::string name;
+    std::variant<long long, double, std::string, std::vector<std::string>> value;
+};
+std::vector<Setting> set_settings(const CycleInputs& inputs, std::size_t samples);
 
 // The memory a batch needs when it keeps all its records until they are written (as the
 // window does): the grid and the records, as doubles.

@@ -1,0 +1,235 @@
+// HDF5 through its C library: /t, /records (one chunk a record, so a reader can take one
+// record alone), /labels (a compound table), /faults (records × switches of 0/1, the names
+// in its attribute "names"), and the settings as attributes of the root.
+#include <hdf5.h>
+
+#include <cstddef>
+#include <cstring>
+
+#include "record_writers.h"
+
+namespace vibsim {
+namespace {
+
+// The labels are written in blocks of rows, so that a long set writes few small pieces.
+constexpr hsize_t kLabelBlock = 4096;
+
+struct LabelRow {
+    long long index;
+    unsigned long long seed;
+    double frequency[std::size(kLabelFrequencies)];
+};
+
+// The library prints its error stack by default; the writer says what failed in Czech.
+void quiet() { H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr); }
+
+hid_t text_type() {
+    const hid_t t = H5Tcopy(H5T_C_S1);
+    H5Tset_size(t, H5T_VARIABLE);
+    H5Tset_cset(t, H5T_CSET_UTF8);
+    return t;
+}
+
+// A scalar or one-dimensional attribute of an object.
+bool put_attribute(hid_t owner, const char* name, hid_t type, hsize_t count, const void* value) {
+    const hid_t space = count == 0 ? H5Screate(H5S_SCALAR) : H5Screate_simple(1, &count, nullptr);
+    const hid_t a = H5Acreate2(owner, name, type, space, H5P_DEFAULT, H5P_DEFAULT);
+    const bool ok = a >= 0 && H5Awrite(a, type, value) >= 0;
+    if (a >= 0) H5Aclose(a);
+    H5Sclose(space);
+    return ok;
+}
+
+bool put_texts(hid_t owner, const char* name, const std::vector<const char*>& texts) {
+    const hid_t t = text_type();
+    const bool ok = put_attribute(owner, name, t, texts.size(), texts.data());
+    H5Tclose(t);
+    return ok;
+}
+
+bool put_text(hid_t owner, const char* name, const char* text) {
+    const hid_t t = text_type();
+    const bool ok = put_attribute(owner, name, t, 0, &text);
+    H5Tclose(t);
+    return ok;
+}
+
+bool put_setting(hid_t owner, const Setting& s) {
+    const char* name = s.name.c_str();
+    if (const auto* v = std::get_if<long long>(&s.value))
+        return put_attribute(owner, name, H5T_NATIVE_LLONG, 0, v);
+    if (const auto* v = std::get_if<double>(&s.value))
+        return put_attribute(owner, name, H5T_NATIVE_DOUBLE, 0, v);
+    if (const auto* v = std::get_if<std::string>(&s.value))
+        return put_text(owner, name, v->c_str());
+    std::vector<const char*> texts;
+    for (const std::string& e : std::get<std::vector<std::string>>(s.value))
+        texts.push_back(e.c_str());
+    // An empty list still has its one-dimensional shape.
+    const hid_t t = text_type();
+    const hsize_t count = texts.size();
+    const hid_t space = H5Screate_simple(1, &count, nullptr);
+    const hid_t a = H5Acreate2(owner, name, t, space, H5P_DEFAULT, H5P_DEFAULT);
+    const bool ok = a >= 0 && (texts.empty() || H5Awrite(a, t, texts.data()) >= 0);
+    if (a >= 0) H5Aclose(a);
+    H5Sclose(space);
+    H5Tclose(t);
+    return ok;
+}
+
+// A chunked dataset of fixed shape whose chunks are written whole, never filled first.
+hid_t chunked(hid_t file, const char* name, hid_t type, int rank, const hsize_t* dims,
+              const hsize_t* chunk) {
+    const hid_t space = H5Screate_simple(rank, dims, nullptr);
+    const hid_t plist = H5Pcreate(H5P_DATASET_CREATE);
+    H5Pset_chunk(plist, rank, chunk);
+    H5Pset_fill_time(plist, H5D_FILL_TIME_NEVER);
+    const hid_t d = H5Dcreate2(file, name, type, space, H5P_DEFAULT, plist, H5P_DEFAULT);
+    H5Pclose(plist);
+    H5Sclose(space);
+    return d;
+}
+
+class Hdf5Writer final : public RecordWriter {
+  public:
+    Hdf5Writer(OutputFile& file, const DatasetHeader& h)
+        : RecordWriter(file), records_(static_cast<hsize_t>(h.records)), n_(h.grid.size()) {}
+    ~Hdf5Writer() override { release(); }
+
+    bool begin(const DatasetHeader& h) {
+        quiet();
+        const hid_t access = H5Pcreate(H5P_FILE_ACCESS);
+        // Locks are of no use to a file nobody else knows yet, and some file systems
+        // refuse them.
+        H5Pset_file_locking(access, false, true);
+        file_id_ = H5Fcreate(file_.library_path().c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, access);
+        H5Pclose(access);
+        if (file_id_ < 0) return failed();
+
+        const std::uint64_t seed = h.seed;
+        if (!put_text(file_id_, "program", "vibsim") ||
+            !put_text(file_id_, "version", VIBSIM_VERSION) ||
+            !put_attribute(file_id_, "seed", H5T_NATIVE_UINT64, 0, &seed))
+            return failed();
+        for (const Setting& s : h.settings)
+            if (!put_setting(file_id_, s)) return failed();
+
+        const hsize_t n = n_;
+        const hid_t space = H5Screate_simple(1, &n, nullptr);
+        const hid_t t = H5Dcreate2(file_id_, "t", H5T_NATIVE_DOUBLE, space, H5P_DEFAULT,
+                                   H5P_DEFAULT, H5P_DEFAULT);
+        H5Sclose(space);
+        const bool grid_ok = t >= 0 && H5Dwrite(t, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT,
+                                                h.grid.data()) >= 0;
+        if (t >= 0) H5Dclose(t);
+        if (!grid_ok) return failed();
+
+        const hsize_t dims[2] = {records_, n_}, chunk[2] = {1, n_};
+        data_ = chunked(file_id_, "records", H5T_NATIVE_DOUBLE, 2, dims, chunk);
+        if (data_ < 0) return failed();
+
+        label_type_ = H5Tcreate(H5T_COMPOUND, sizeof(LabelRow));
+        H5Tinsert(label_type_, "index", offsetof(LabelRow, index), H5T_NATIVE_LLONG);
+        H5Tinsert(label_type_, "seed", offsetof(LabelRow, seed), H5T_NATIVE_ULLONG);
+        for (std::size_t i = 0; i < std::size(kLabelFrequencies); ++i)
+            H5Tinsert(label_type_, kLabelFrequencies[i].name,
+                      offsetof(LabelRow, frequency) + i * sizeof(double), H5T_NATIVE_DOUBLE);
+        const hsize_t block = std::min(records_, kLabelBlock);
+        labels_ = chunked(file_id_, "labels", label_type_, 1, &records_, &block);
+        const std::vector<const char*> columns = fault_columns();
+        const hsize_t fdims[2] = {records_, columns.size()}, fchunk[2] = {block, columns.size()};
+        faults_ = chunked(file_id_, "faults", H5T_NATIVE_UINT8, 2, fdims, fchunk);
+        if (labels_ < 0 || faults_ < 0 || !put_texts(faults_, "names", columns)) return failed();
+        return true;
+    }
+
+    bool add(const double* y, std::size_t n, const RecordLabel& label) override {
+        quiet();
+        if (!ok()) return false;
+        if (n != n_ || written_ >= records_) return file_.set_failure(EINVAL), false;
+        // A record is one chunk: it goes to the file as it is, past the library's cache.
+        const hsize_t offset[2] = {written_, 0};
+        if (H5Dwrite_chunk(data_, H5P_DEFAULT, 0, offset, n * sizeof(double), y) < 0)
+            return fail_and_release();
+        ++written_;
+        LabelRow row{label.index, label.seed, {}};
+        for (std::size_t i = 0; i < std::size(kLabelFrequencies); ++i)
+            row.frequency[i] = label.*kLabelFrequencies[i].field;
+        rows_.push_back(row);
+        for (const FaultInfo& f : kFaultTable) switches_.push_back(label.faults.*f.flag ? 1 : 0);
+        return rows_.size() < kLabelBlock || flush_labels() || fail_and_release();
+    }
+
+    bool close() override {
+        quiet();
+        if (!ok()) return false;
+        if (written_ != records_) return file_.set_failure(EINVAL), false;
+        if (!flush_labels()) return fail_and_release();
+        if (!release()) return failed();
+        return file_.finish();
+    }
+
+  private:
+    bool flush_labels() {
+        if (rows_.empty()) return true;
+        const hsize_t count = rows_.size(), start = written_ - count;
+        const hsize_t columns = switches_.size() / rows_.size();
+        const bool ok = write_block(labels_, label_type_, 1, &start, &count, rows_.data());
+        const hsize_t fstart[2] = {start, 0}, fcount[2] = {count, columns};
+        const bool ok2 =
+            ok && write_block(faults_, H5T_NATIVE_UINT8, 2, fstart, fcount, switches_.data());
+        rows_.clear();
+        switches_.clear();
+        return ok2;
+    }
+
+    static bool write_block(hid_t d, hid_t type, int rank, const hsize_t* start,
+                            const hsize_t* count, const void* data) {
+        const hid_t fspace = H5Dget_space(d);
+        const hid_t mspace = H5Screate_simple(rank, count, nullptr);
+        const bool ok =
+            H5Sselect_hyperslab(fspace, H5S_SELECT_SET, start, nullptr, count, nullptr) >= 0 &&
+            H5Dwrite(d, type, mspace, fspace, H5P_DEFAULT, data) >= 0;
+        H5Sclose(mspace);
+        H5Sclose(fspace);
+        return ok;
+    }
+
+    bool fail_and_release() {
+        failed();
+        release();
+        return false;
+    }
+
+    // Closes what is open; false when the file could not be closed (its last metadata not
+    // written, say).
+    bool release() {
+        for (hid_t* d : {&data_, &labels_, &faults_})
+            if (*d >= 0) H5Dclose(*d), *d = -1;
+        if (label_type_ >= 0) H5Tclose(label_type_), label_type_ = -1;
+        bool closed = true;
+        if (file_id_ >= 0) {
+            errno = 0;
+            closed = H5Fclose(file_id_) >= 0;
+            file_id_ = -1;
+        }
+        return closed;
+    }
+
+    const hsize_t records_;
+    const std::size_t n_;
+    hid_t file_id_ = -1, data_ = -1, labels_ = -1, faults_ = -1, label_type_ = -1;
+    hsize_t written_ = 0;
+    std::vector<LabelRow> rows_;
+    std::vector<unsigned char> switches_;
+};
+
+}  // namespace
+
+std::unique_ptr<RecordWriter> open_hdf5_writer(OutputFile& file, const DatasetHeader& header) {
+    auto w = std::make_unique<Hdf5Writer>(file, header);
+    if (!w->begin(header)) return nullptr;
+    return w;
+}
+
+}  // namespace vibsim

@@ -1,0 +1,185 @@
+// MATLAB 7.3 files through matio: `t` (1 × N), `records` (records × N, a row a record,
+// appended record by record), `labels` (a struct of columns, one row a record, so that
+// struct2table(labels) is the table of the set) and `settings` (a struct: every setting,
+// the set's seed, the program's version and the names of the fault columns).
+#include <matio.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "record_writers.h"
+
+namespace vibsim {
+namespace {
+
+// matio prints its warnings and errors; the writer says what failed in Czech.
+void silent_log(int, char*) {}
+
+// A variable that points to data it does not own (a struct's field has no name).
+matvar_t* variable(const char* name, matio_classes cls, matio_types type, std::size_t rows,
+                   std::size_t columns, const void* data) {
+    std::size_t dims[2] = {rows, columns};
+    return Mat_VarCreate(name, cls, type, 2, dims, const_cast<void*>(data), MAT_F_DONT_COPY_DATA);
+}
+
+matvar_t* text(const std::string& s) {
+    return variable(nullptr, MAT_C_CHAR, MAT_T_UTF8, 1, s.size(), s.data());
+}
+
+// A 1 × n cell array of texts.
+matvar_t* texts(const std::vector<std::string>& list) {
+    std::size_t dims[2] = {1, list.size()};
+    matvar_t* cell = Mat_VarCreate(nullptr, MAT_C_CELL, MAT_T_CELL, 2, dims, nullptr, 0);
+    for (std::size_t i = 0; i < list.size(); ++i)
+        Mat_VarSetCell(cell, static_cast<int>(i), text(list[i]));
+    return cell;
+}
+
+class MatWriter final : public RecordWriter {
+  public:
+    MatWriter(OutputFile& file, const DatasetHeader& h)
+        : RecordWriter(file), header_(h), n_(h.grid.size()) {}
+    ~MatWriter() override { release(); }
+
+    bool begin() {
+        Mat_LogInitFunc("vibsim", silent_log);
+        const std::string note = "VibSim " VIBSIM_VERSION ", syntetické vibrační záznamy";
+        mat_ = Mat_CreateVer(file_.library_path().c_str(), note.c_str(), MAT_FT_MAT73);
+        if (!mat_) return failed();
+        return write(variable("t", MAT_C_DOUBLE, MAT_T_DOUBLE, 1, n_, header_.grid.data()));
+    }
+
+    bool add(const double* y, std::size_t n, const RecordLabel& label) override {
+        if (!ok()) return false;
+        if (n != n_ || static_cast<long long>(labels_.size()) >= header_.records)
+            return file_.set_failure(EINVAL), false;
+        // One row more: matio extends the variable along its first dimension.
+        matvar_t* row = variable("records", MAT_C_DOUBLE, MAT_T_DOUBLE, 1, n_, y);
+        errno = 0;
+        const int e = Mat_VarWriteAppend(mat_, row, MAT_COMPRESSION_NONE, 1);
+        Mat_VarFree(row);
+        if (e != 0) return failed();
+        labels_.push_back(label);
+        return true;
+    }
+
+    bool close() override {
+        if (!ok()) return false;
+        if (static_cast<long long>(labels_.size()) != header_.records)
+            return file_.set_failure(EINVAL), false;
+        if (!write(labels()) || !write(settings())) return false;
+        errno = 0;
+        const int e = Mat_Close(mat_);
+        mat_ = nullptr;
+        if (e != 0) return failed();
+        return file_.finish();
+    }
+
+  private:
+    bool write(matvar_t* v) {
+        errno = 0;
+        const bool written = v && Mat_VarWrite(mat_, v, MAT_COMPRESSION_NONE) == 0;
+        Mat_VarFree(v);
+        return written || failed();
+    }
+
+    matvar_t* labels() {
+        const std::size_t m = labels_.size();
+        index_.resize(m);
+        seed_.resize(m);
+        frequency_.assign(std::size(kLabelFrequencies) * m, 0.0);
+        const std::vector<const char*> columns = fault_columns();
+        switches_.assign(columns.size() * m, 0);
+        for (std::size_t k = 0; k < m; ++k) {
+            const RecordLabel& l = labels_[k];
+            index_[k] = l.index;
+            seed_[k] = l.seed;
+            for (std::size_t i = 0; i < std::size(kLabelFrequencies); ++i)
+                frequency_[i * m + k] = l.*kLabelFrequencies[i].field;
+            // Column-major, as MATLAB keeps a matrix: column j is switch j of every record.
+            for (std::size_t j = 0; j < columns.size(); ++j)
+                switches_[j * m + k] = l.faults.*kFaultTable[j].flag ? 1 : 0;
+        }
+        std::vector<const char*> fields{"index", "seed"};
+        for (const LabelColumn& c : kLabelFrequencies) fields.push_back(c.name);
+        fields.push_back("faults");
+        fields.push_back(nullptr);  // the end of the list
+        std::size_t dims[2] = {1, 1};
+        matvar_t* s = Mat_VarCreateStruct2("labels", 2, dims, fields.data());
+        Mat_VarSetStructFieldByName(
+            s, "index", 0, variable(nullptr, MAT_C_INT64, MAT_T_INT64, m, 1, index_.data()));
+        Mat_VarSetStructFieldByName(
+            s, "seed", 0, variable(nullptr, MAT_C_UINT64, MAT_T_UINT64, m, 1, seed_.data()));
+        for (std::size_t i = 0; i < std::size(kLabelFrequencies); ++i)
+            Mat_VarSetStructFieldByName(
+                s, kLabelFrequencies[i].name, 0,
+                variable(nullptr, MAT_C_DOUBLE, MAT_T_DOUBLE, m, 1, frequency_.data() + i * m));
+        Mat_VarSetStructFieldByName(
+            s, "faults", 0,
+            variable(nullptr, MAT_C_UINT8, MAT_T_UINT8, m, columns.size(), switches_.data()));
+        return s;
+    }
+
+    matvar_t* settings() {
+        std::vector<const char*> fields;
+        for (const Setting& s : header_.settings) fields.push_back(s.name.c_str());
+        for (const char* extra : {"seed", "program", "version", "fault_names"})
+            fields.push_back(extra);
+        fields.push_back(nullptr);  // the end of the list
+        std::size_t dims[2] = {1, 1};
+        matvar_t* s = Mat_VarCreateStruct2("settings", 2, dims, fields.data());
+        // Numbers are doubles, as MATLAB takes a typed number; the seed keeps all 64 bits.
+        numbers_.clear();
+        numbers_.reserve(header_.settings.size());
+        for (const Setting& setting : header_.settings) {
+            matvar_t* v = nullptr;
+            if (const auto* i = std::get_if<long long>(&setting.value)) {
+                numbers_.push_back(static_cast<double>(*i));
+                v = variable(nullptr, MAT_C_DOUBLE, MAT_T_DOUBLE, 1, 1, &numbers_.back());
+            } else if (const auto* d = std::get_if<double>(&setting.value)) {
+                numbers_.push_back(*d);
+                v = variable(nullptr, MAT_C_DOUBLE, MAT_T_DOUBLE, 1, 1, &numbers_.back());
+            } else if (const auto* t = std::get_if<std::string>(&setting.value)) {
+                v = text(*t);
+            } else {
+                v = texts(std::get<std::vector<std::string>>(setting.value));
+            }
+            Mat_VarSetStructFieldByName(s, setting.name.c_str(), 0, v);
+        }
+        Mat_VarSetStructFieldByName(
+            s, "seed", 0, variable(nullptr, MAT_C_UINT64, MAT_T_UINT64, 1, 1, &header_.seed));
+        Mat_VarSetStructFieldByName(s, "program", 0, text(program_));
+        Mat_VarSetStructFieldByName(s, "version", 0, text(version_));
+        fault_names_.clear();
+        for (const char* c : fault_columns()) fault_names_.emplace_back(c);
+        Mat_VarSetStructFieldByName(s, "fault_names", 0, texts(fault_names_));
+        return s;
+    }
+
+    void release() {
+        if (mat_) Mat_Close(mat_);
+        mat_ = nullptr;
+    }
+
+    const DatasetHeader header_;
+    const std::size_t n_;
+    mat_t* mat_ = nullptr;
+    std::vector<RecordLabel> labels_;  // a few dozen bytes a record, written at the end
+    // What the label and settings variables point to until they are written.
+    std::vector<long long> index_;
+    std::vector<std::uint64_t> seed_;
+    std::vector<double> frequency_, numbers_;
+    std::vector<unsigned char> switches_;
+    std::vector<std::string> fault_names_;
+    const std::string program_ = "vibsim", version_ = VIBSIM_VERSION;
+};
+
+}  // namespace
+
+std::unique_ptr<RecordWriter> open_mat_writer(OutputFile& file, const DatasetHeader& header) {
+    auto w = std::make_unique<MatWriter>(file, header);
+    if (!w->begin()) return nullptr;
+    return w;
+}
+
+}  // namespace vibsim

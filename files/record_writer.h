@@ -1,0 +1,65 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "batch.h"
+#include "data_format.h"
+#include "output_file.h"
+
+namespace vibsim {
+
+// What a data file says of its set as a whole.
+struct DatasetHeader {
+    std::uint64_t seed = 0;         // the set's seed
+    int fs = 0;                     // Hz
+    std::vector<Setting> settings;  // as the metadata names them
+    long long records = 0;          // how many records follow
+    std::vector<double> grid;       // the time axis, s
+};
+
+// Writes a data set into a binary container (HDF5, MATLAB 7.3, WAV) through the library
+// made for it, record by record, so that memory stays near one record: the grid and the
+// settings first, then each record with its label, then close(). The file is one reserved
+// with OutputFile::reserve(); close() leaves it finished, for the caller to commit (alone
+// or with its metadata). Any failure is kept in the file: from then on nothing is written,
+// and the file's failure() says what happened in Czech.
+//
+// One thread at a time per writer.
+class RecordWriter {
+  public:
+    // A writer for format (not CSV) into file. On failure the file holds the reason and
+    // null is returned.
+    static std::unique_ptr<RecordWriter> open(DataFormat format, OutputFile& file,
+                                              const DatasetHeader& header);
+    virtual ~RecordWriter() = default;
+    virtual bool add(const double* y, std::size_t n, const RecordLabel& label) = 0;
+    // Closes the library's file and syncs it; false on any failure.
+    virtual bool close() = 0;
+
+  protected:
+    explicit RecordWriter(OutputFile& file) : file_(file) {}
+    bool ok() const { return file_.ok(); }
+    // Keeps the system's reason for a failed library call (errno as the call left it).
+    bool failed();
+    OutputFile& file_;
+};
+
+// The columns of a label, in the order of every file: name and value.
+struct LabelColumn {
+    const char* name;
+    double RecordLabel::*field;
+};
+inline constexpr LabelColumn kLabelFrequencies[] = {
+    {"f0c", &RecordLabel::f0c},       {"bpfo", &RecordLabel::bpfo},
+    {"bpfi", &RecordLabel::bpfi},     {"bsf", &RecordLabel::bsf},
+    {"ftf", &RecordLabel::ftf},       {"f_gear", &RecordLabel::f_gear},
+    {"f_mesh", &RecordLabel::f_mesh},
+};
+
+// The factor that scales a record to a peak of 0.9 in a WAV file, and the comment that
+// states it: "… vzorek = záznam × 0.123…".
+double wav_scale(const double* y, std::size_t n);
+
+}  // namespace vibsim
