@@ -92,8 +92,8 @@ MainWindow::MainWindow(QWidget* parent)
     update_graph();
 
     prompts_.ask_save_file_name = [](QWidget* parent, const QString& caption, const QString& name,
-                                     const QString& filter) {
-        return QFileDialog::getSaveFileName(parent, caption, name, filter);
+                                     const QString& filters, QString* chosen) {
+        return QFileDialog::getSaveFileName(parent, caption, name, filters, chosen);
     };
     prompts_.ask_close_during_batch = [](QWidget* parent) {
         QMessageBox box(QMessageBox::Question, QStringLiteral("Probíhá ukládání dávky"),
@@ -496,14 +496,15 @@ vibsim::CycleInputs MainWindow::cycle_inputs(const Acquisition& acquisition) con
 std::pair<Row, Row> MainWindow::calc_functions() { return calc_functions(acquisition_); }
 
 std::pair<Row, Row> MainWindow::calc_functions(const Acquisition& acquisition) {
-    if (exercise_) {
-        // The exercise's records, from its code: the same as the generator's for that code.
-        vibsim::RandomSource own(vibsim::record_seed(exercise_->seed, exercise_record_++));
-        vibsim::simulate_cycle(cycle_inputs(acquisition), own, spectrum_, workspace_);
-    } else {
-        vibsim::simulate_cycle(cycle_inputs(acquisition), rng_, spectrum_, workspace_);
-    }
+    // An exercise's records come from its code: the same as the generator's for that code.
+    // Every record comes from a seed of its own, which its label in a data file gives.
+    const vibsim::CycleInputs in = cycle_inputs(acquisition);
+    const std::uint64_t seed =
+        exercise_ ? vibsim::record_seed(exercise_->seed, exercise_record_++) : rng_.next_seed();
+    vibsim::RandomSource own(seed);
+    vibsim::simulate_cycle(in, own, spectrum_, workspace_);
     vibsim::CycleResult& r = workspace_.result;
+    last_.label = vibsim::label_record(0, seed, r, in.faults);
     // A gear fault runs the gear pair: the switch shows it from now on (not in an exercise,
     // where the switches are the student's and the pair always runs).
     if (r.gearbox_on && !exercise_) ui->checkBox_Gearbox->setChecked(true);
@@ -538,6 +539,7 @@ Row MainWindow::publish(std::vector<double>& v) {
 }
 
 void MainWindow::show_result(vibsim::CycleResult r) {
+    last_.label = vibsim::label_record(0, 0, r, read_switches());
     last_.bearing_freqs = r.bearing_freqs;
     last_.gearbox_freqs = r.gearbox_freqs;
     last_.t = std::make_shared<const std::vector<double>>(std::move(r.t));
@@ -728,30 +730,67 @@ void MainWindow::update_copies_to_doc_value(const QString& text) {
     }
 }
 
+QString MainWindow::ask_data_file(const QString& proposed, bool with_sound,
+                                  vibsim::DataFormat* format) {
+    QStringList filters;
+    for (const vibsim::FormatInfo& f : vibsim::kFormatTable)
+        if (f.many_records || with_sound) filters << QString::fromUtf8(f.filter);
+    QString chosen = filters.front();
+    QString name = prompts_.ask_save_file_name(this, QStringLiteral("Uložit soubor"), proposed,
+                                               filters.join(QStringLiteral(";;")), &chosen);
+    if (name.isEmpty()) return name;
+    if (const std::optional<vibsim::DataFormat> typed = vibsim::format_of_file(name)) {
+        *format = *typed;
+        return name;
+    }
+    *format = vibsim::DataFormat::Csv;
+    for (const vibsim::FormatInfo& f : vibsim::kFormatTable)
+        if (chosen == QString::fromUtf8(f.filter)) *format = f.format;
+    // A new name typed without an extension gets the chosen format's (a device, say, is
+    // written as it is named).
+    if (QFileInfo(name).suffix().isEmpty() && !QFileInfo::exists(name))
+        name += QString::fromLatin1(vibsim::format_info(*format).extensions).section(' ', 0, 0);
+    return name;
+}
+
 // Opens the chosen file before anything is computed, so that a missing folder or a file
 // that may not be written is said at once. The previous result line goes.
-bool MainWindow::open_for_writing(const QString& name, std::unique_ptr<vibsim::OutputFile>* file) {
+bool MainWindow::open_for_writing(const QString& name, vibsim::DataFormat format,
+                                  std::unique_ptr<vibsim::OutputFile>* file) {
     statusBar()->clearMessage();
     QString error;
-    *file = vibsim::OutputFile::open(name, &error);
+    *file = vibsim::open_for(format, name, &error);
     if (!*file) report_failure(error);
     return static_cast<bool>(*file);
 }
 
+// What a data file of the window says of its set besides the records.
+static void describe_set(vibsim::Dataset* data, const vibsim::CycleInputs& in, std::uint64_t seed,
+                         std::size_t samples) {
+    data->seed = seed;
+    data->fs = in.fs;
+    data->settings = vibsim::set_settings(in, samples);
+    data->settings.push_back({"records", static_cast<long long>(data->table.size()) - 1});
+}
+
 void MainWindow::export_data() {
-    const QString name = prompts_.ask_save_file_name(this, QStringLiteral("Uložit soubor"),
-                                                     QStringLiteral("export.csv"),
-                                                     QStringLiteral("CSV files (*.csv)"));
+    vibsim::DataFormat format = vibsim::DataFormat::Csv;
+    const QString name = ask_data_file(QStringLiteral("export.csv"), true, &format);
     if (name.isEmpty()) return;
     // The record finished last when the name was confirmed (the loop ran on meanwhile).
     if (!last_.temp.first || !last_.temp.second) return;
-    const Table table{last_.temp.first, last_.temp.second};
+    vibsim::Dataset data;
+    data.format = format;
+    data.table = {last_.temp.first, last_.temp.second};
+    if (last_.label) data.labels = {*last_.label};
+    describe_set(&data, cycle_inputs(acquisition_), last_.label ? last_.label->seed : 0,
+                 last_.temp.second->size());
     std::unique_ptr<vibsim::OutputFile> file;
-    if (!open_for_writing(name, &file)) return;
+    if (!open_for_writing(name, format, &file)) return;
     statusBar()->showMessage(QStringLiteral("Zapisuji soubor %1…").arg(name));
     statusBar()->repaint();
     vibsim::WriteQueue::Ticket ticket = write_queue_.take(name);
-    const vibsim::WriteResult r = vibsim::save_table(*file, table, ticket);
+    const vibsim::WriteResult r = vibsim::save_dataset(*file, data, ticket);
     if (r.ok)
         statusBar()->showMessage(vibsim::saved_line(name), 5000);
     else
@@ -759,9 +798,8 @@ void MainWindow::export_data() {
 }
 
 void MainWindow::save_to_file() {
-    const QString name = prompts_.ask_save_file_name(this, QStringLiteral("Uložit soubor"),
-                                                     QStringLiteral("simulace_vibraci.csv"),
-                                                     QStringLiteral("CSV files (*.csv)"));
+    vibsim::DataFormat format = vibsim::DataFormat::Csv;
+    const QString name = ask_data_file(QStringLiteral("simulace_vibraci.csv"), false, &format);
     if (name.isEmpty()) return;
     const int count = save_x_values;
     // Every row of one batch has one length: the batch keeps the acquisition parameters it
@@ -781,12 +819,13 @@ void MainWindow::save_to_file() {
         return;
     }
     std::unique_ptr<vibsim::OutputFile> file;
-    if (!open_for_writing(name, &file)) return;
+    if (!open_for_writing(name, format, &file)) return;
 
-    Table table;
-    const bool complete = run_batch(count, acquisition, &table);
+    vibsim::Dataset data;
+    data.format = format;
+    const bool complete = run_batch(count, acquisition, &data);
     if (complete)
-        build_worker(std::move(file), std::move(table));
+        build_worker(std::move(file), std::move(data));
     else
         file->discard();  // the earlier file stays as it was
     if (close_after_batch_ && running_batches_.empty()) {
@@ -797,7 +836,7 @@ void MainWindow::save_to_file() {
 
 // Computes the rows of a batch with a progress bar and a cancel button in the status bar.
 // False when the batch was cancelled or did not fit in memory (said in the status bar).
-bool MainWindow::run_batch(int count, const Acquisition& acquisition, Table* table) {
+bool MainWindow::run_batch(int count, const Acquisition& acquisition, vibsim::Dataset* data) {
     auto* strip = new QWidget(statusBar());
     auto* layout = new QHBoxLayout(strip);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -822,18 +861,22 @@ bool MainWindow::run_batch(int count, const Acquisition& acquisition, Table* tab
                           0, count};
     vibsim::CycleResult last;
     bool fits = true;
+    Table* table = &data->table;
     try {
         table->reserve(static_cast<std::size_t>(count) + 1);
         table->push_back(std::make_shared<const std::vector<double>>(
             vibsim::make_time_grid(acquisition.fs, acquisition.t_max)));
-        vibsim::make_records(set, [&](long long k, std::uint64_t, const vibsim::CycleResult& r) {
-            table->push_back(std::make_shared<const std::vector<double>>(r.y));
-            if (k + 1 == count) last = r;
-            progress->setValue(static_cast<int>(k + 1));
-            // Keeps the window responsive; loop ticks may run a cycle of their own in between.
-            QCoreApplication::processEvents();
-            return !cancelled;
-        });
+        data->labels.reserve(static_cast<std::size_t>(count));
+        vibsim::make_records(
+            set, [&](long long k, std::uint64_t seed, const vibsim::CycleResult& r) {
+                table->push_back(std::make_shared<const std::vector<double>>(r.y));
+                data->labels.push_back(vibsim::label_record(k, seed, r, set.inputs.faults));
+                if (k + 1 == count) last = r;
+                progress->setValue(static_cast<int>(k + 1));
+                // Keeps the window responsive; loop ticks may run a cycle of their own in between.
+                QCoreApplication::processEvents();
+                return !cancelled;
+            });
     } catch (const std::bad_alloc&) {
         // Where the system could not tell the free memory beforehand.
         fits = false;
@@ -847,7 +890,10 @@ bool MainWindow::run_batch(int count, const Acquisition& acquisition, Table* tab
     running_batches_.erase(std::find(running_batches_.begin(), running_batches_.end(), &cancelled));
     statusBar()->removeWidget(strip);
     delete strip;
-    if (!fits || cancelled) table->clear();
+    if (!fits || cancelled)
+        *data = vibsim::Dataset{};
+    else
+        describe_set(data, set.inputs, set.seed, table->front()->size());
     if (!fits)
         report_failure(QStringLiteral("Dávka %1 záznamů se nevešla do paměti; nic nebylo "
                                       "uloženo. Zmenšete počet záznamů nebo délku záznamu.")
@@ -860,17 +906,19 @@ bool MainWindow::run_batch(int count, const Acquisition& acquisition, Table* tab
 
 void MainWindow::build_worker(const QString& file_name, Table table) {
     std::unique_ptr<vibsim::OutputFile> file;
-    if (open_for_writing(file_name, &file)) build_worker(std::move(file), std::move(table));
+    vibsim::Dataset data;
+    data.table = std::move(table);
+    if (open_for_writing(file_name, data.format, &file))
+        build_worker(std::move(file), std::move(data));
 }
 
-void MainWindow::build_worker(std::unique_ptr<vibsim::OutputFile> file, Table table) {
+void MainWindow::build_worker(std::unique_ptr<vibsim::OutputFile> file, vibsim::Dataset data) {
     const QString name = file->path();
     statusBar()->showMessage(QStringLiteral("Zapisuji soubor %1…").arg(name));
-    auto* task = new vibsim::SaveThread(write_queue_, std::move(file), std::move(table),
-                                        [this, name](const vibsim::WriteResult& r) {
-                                            emit save_finished(
-                                                r.ok, r.ok ? vibsim::saved_line(name) : r.message);
-                                        });
+    auto* task = new vibsim::SaveThread(
+        write_queue_, std::move(file), std::move(data), [this, name](const vibsim::WriteResult& r) {
+            emit save_finished(r.ok, r.ok ? vibsim::saved_line(name) : r.message);
+        });
     threadpool->start(task);
 }
 

@@ -57,6 +57,9 @@ class MainWindow : public QMainWindow {
         vibsim::Row f_plot, x_mag_plot;  // spectrum, the 0 Hz bin included; shared with the pane
         std::optional<vibsim::BearingFreqs> bearing_freqs;
         std::optional<vibsim::GearboxFreqs> gearbox_freqs;
+        // The record's label for the data files: its own seed, the machine's frequencies and
+        // the components it contains.
+        std::optional<vibsim::RecordLabel> label;
         // The envelope spectrum of the record in the typed band; empty for a band that
         // cannot be used.
         vibsim::Row env_f, env_mag;
@@ -64,9 +67,10 @@ class MainWindow : public QMainWindow {
     // What closing the window during a batch does.
     enum class CloseDuringBatch { CancelBatch, Wait, KeepOpen };
     // The questions the window asks the user; tests replace them so that no modal dialog
-    // opens. The save dialog: (parent, caption, proposed name, filter) -> path or empty.
+    // opens. The save dialog: (parent, caption, proposed name, filters, the chosen filter)
+    // -> path or empty.
     struct Prompts {
-        std::function<QString(QWidget*, const QString&, const QString&, const QString&)>
+        std::function<QString(QWidget*, const QString&, const QString&, const QString&, QString*)>
             ask_save_file_name;
         std::function<CloseDuringBatch(QWidget*)> ask_close_during_batch;
     };
@@ -156,9 +160,13 @@ class MainWindow : public QMainWindow {
     std::vector<vibsim::NamedFrequency> named_frequencies() const;
     vibsim::CycleInputs cycle_inputs(const Acquisition& acquisition) const;
     void set_acquisition_fields_enabled(bool enabled);
-    bool open_for_writing(const QString& name, std::unique_ptr<vibsim::OutputFile>* file);
-    bool run_batch(int count, const Acquisition& acquisition, vibsim::Table* table);
-    void build_worker(std::unique_ptr<vibsim::OutputFile> file, vibsim::Table table);
+    // Asks for a file to save into; the format follows the extension typed, else the chosen
+    // filter (whose extension a name without one gets). Empty when cancelled.
+    QString ask_data_file(const QString& proposed, bool with_sound, vibsim::DataFormat* format);
+    bool open_for_writing(const QString& name, vibsim::DataFormat format,
+                          std::unique_ptr<vibsim::OutputFile>* file);
+    bool run_batch(int count, const Acquisition& acquisition, vibsim::Dataset* data);
+    void build_worker(std::unique_ptr<vibsim::OutputFile> file, vibsim::Dataset data);
     vibsim::Row publish(std::vector<double>& v);
 
     std::unique_ptr<Ui::MainWindow> ui;

@@ -4,9 +4,9 @@
 
 namespace vibsim {
 
-WriteResult save_table(OutputFile& file, const Table& table, WriteQueue::Ticket& ticket) {
+WriteResult save_dataset(OutputFile& file, const Dataset& data, WriteQueue::Ticket& ticket) {
     ticket.wait();
-    const WriteResult result = write_table(file, table);
+    const WriteResult result = write_dataset(file, data);
     ticket.release();
     if (result.ok)
         print_line(saved_line(file.path()));
@@ -15,15 +15,15 @@ WriteResult save_table(OutputFile& file, const Table& table, WriteQueue::Ticket&
     return result;
 }
 
-SaveThread::SaveThread(WriteQueue& queue, std::unique_ptr<OutputFile> file, Table table, Done done)
+SaveThread::SaveThread(WriteQueue& queue, std::unique_ptr<OutputFile> file, Dataset data, Done done)
     : file_(std::move(file)),
-      table_(std::move(table)),
+      data_(std::move(data)),
       ticket_(queue.take(file_->path())),
       done_(std::move(done)) {}
 
 void SaveThread::run() {
-    const WriteResult result = save_table(*file_, table_, ticket_);
-    table_.clear();  // the rows are no longer needed once written
+    const WriteResult result = save_dataset(*file_, data_, ticket_);
+    data_ = Dataset{};  // the rows are no longer needed once written
     file_.reset();
     if (done_) done_(result);
 }

@@ -10,30 +10,30 @@
 
 namespace vibsim {
 
-// A background task that writes one table into one file, already opened, then prints the
+// A background task that writes one data set into one file, already opened, then prints the
 // console line "Soubor <name> uložen." (or, on failure, the Czech message on standard
 // error).
 //
-// Created on the GUI thread, which hands it the open file and the table and takes its place
-// in the file's write queue; run() happens on a pool thread, and the table is touched by
+// Created on the GUI thread, which hands it the open file and the data and takes its place
+// in the file's write queue; run() happens on a pool thread, and the data is touched by
 // nothing else from then on. `done` is called on the pool thread when the write has ended.
 // A task destroyed without running discards its file and releases its turn.
 class SaveThread : public QRunnable {
   public:
     using Done = std::function<void(const WriteResult&)>;
 
-    SaveThread(WriteQueue& queue, std::unique_ptr<OutputFile> file, Table table, Done done = {});
+    SaveThread(WriteQueue& queue, std::unique_ptr<OutputFile> file, Dataset data, Done done = {});
     void run() override;
 
   private:
     std::unique_ptr<OutputFile> file_;
-    Table table_;
+    Dataset data_;
     WriteQueue::Ticket ticket_;
     Done done_;
 };
 
-// Writes a table into an open file on the calling thread in the file's turn, then prints
+// Writes a data set into an open file on the calling thread in the file's turn, then prints
 // the console line or the error; what export and the save task both do.
-WriteResult save_table(OutputFile& file, const Table& table, WriteQueue::Ticket& ticket);
+WriteResult save_dataset(OutputFile& file, const Dataset& data, WriteQueue::Ticket& ticket);
 
 }  // namespace vibsim

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "record_writer.h"
 #include "row_writer.h"
 
 namespace vibsim {
@@ -22,6 +23,33 @@ WriteResult write_table(const QString& path, const Table& table) {
     std::unique_ptr<OutputFile> file = OutputFile::open(path, &error);
     if (!file) return {false, error};
     return write_table(*file, table);
+}
+
+WriteResult write_dataset(OutputFile& file, const Dataset& data) {
+    if (data.format == DataFormat::Csv) return write_table(file, data.table);
+    DatasetHeader header{data.seed, data.fs, data.settings,
+                         static_cast<long long>(data.table.size()) - 1,
+                         data.table.empty() ? std::vector<double>{} : *data.table.front()};
+    std::unique_ptr<RecordWriter> writer = RecordWriter::open(data.format, file, header);
+    bool ok = writer != nullptr;
+    for (std::size_t k = 1; ok && k < data.table.size(); ++k) {
+        RecordLabel label;
+        label.index = static_cast<long long>(k) - 1;
+        const RecordLabel& l = k - 1 < data.labels.size() ? data.labels[k - 1] : label;
+        ok = writer->add(data.table[k]->data(), data.table[k]->size(), l);
+    }
+    ok = ok && writer->close();
+    writer.reset();
+    if (!ok || !file.commit()) {
+        file.discard();
+        return {false, file.failure()};
+    }
+    return {true, {}};
+}
+
+std::unique_ptr<OutputFile> open_for(DataFormat format, const QString& path, QString* error) {
+    return format == DataFormat::Csv ? OutputFile::open(path, error)
+                                     : OutputFile::reserve(path, error);
 }
 
 QString saved_line(const QString& path) { return QStringLiteral("Soubor %1 uložen.").arg(path); }

@@ -3,6 +3,8 @@
 #include <memory>
 #include <vector>
 
+#include "batch.h"
+#include "data_format.h"
 #include "output_file.h"
 
 namespace vibsim {
@@ -24,6 +26,23 @@ struct WriteResult {
 WriteResult write_table(OutputFile& file, const Table& table);
 // The same, opening path first.
 WriteResult write_table(const QString& path, const Table& table);
+
+// A data set as the window saves it: the table, and for the binary containers the label of
+// each record (row k + 1 has label k) and what the set was made with.
+struct Dataset {
+    DataFormat format = DataFormat::Csv;
+    Table table;
+    std::vector<RecordLabel> labels;
+    std::uint64_t seed = 0;
+    int fs = 0;
+    std::vector<Setting> settings;
+};
+
+// Writes the data set into an open file (reserved, for a binary container) in its format and
+// puts the file in place; on any failure the target keeps what it held. Any thread.
+WriteResult write_dataset(OutputFile& file, const Dataset& data);
+// Opens path for the format (OutputFile::open or reserve); on failure *error says why.
+std::unique_ptr<OutputFile> open_for(DataFormat format, const QString& path, QString* error);
 
 // The console line after a written file: "Soubor <path> uložen."
 QString saved_line(const QString& path);

@@ -112,7 +112,9 @@ TEST_F(FilesTest, ExportWritesTheGridAndTheLastRecord) {
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].caption, QStringLiteral("Uložit soubor"));
     EXPECT_EQ(asked[0].name, QStringLiteral("export.csv"));
-    EXPECT_EQ(asked[0].filter, QStringLiteral("CSV files (*.csv)"));
+    // CSV first; the containers after it, and a sound of the one record.
+    EXPECT_EQ(asked[0].filter, QStringLiteral("CSV files (*.csv);;Soubory HDF5 (*.h5 *.hdf5);;"
+                                              "Soubory MATLAB (*.mat);;Zvuk WAV (*.wav)"));
 
     const QList<QByteArray> lines = table_lines(answer);
     ASSERT_EQ(lines.size(), 2);

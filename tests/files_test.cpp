@@ -248,6 +248,12 @@ TEST(WriteQueue, ATicketDroppedWithoutWritingReleasesItsTurn) {
     EXPECT_TRUE(third_wrote);
 }
 
+vibsim::Dataset csv_data(vibsim::Table table) {
+    vibsim::Dataset d;
+    d.table = std::move(table);
+    return d;
+}
+
 TEST(SaveThread, ATaskDestroyedWithoutRunningLetsTheNextWriteGo) {
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("dropped.csv"));
@@ -256,7 +262,7 @@ TEST(SaveThread, ATaskDestroyedWithoutRunningLetsTheNextWriteGo) {
     {
         QString error;
         vibsim::SaveThread never_run(queue, vibsim::OutputFile::open(target, &error),
-                                     {row_of({9.0})});
+                                     csv_data({row_of({9.0})}));
     }
     EXPECT_EQ(write_faults::read_file(target), write_faults::kEarlier);  // its file discarded
     EXPECT_EQ(write_faults::entries(dir.path()), QStringList{QStringLiteral("dropped.csv")});
@@ -275,9 +281,9 @@ TEST(SaveThread, TwoTasksOfOneFileWriteInTheOrderTheyWereMade) {
     const std::vector<double> big(3000000, 1.25);
     QString error;
     pool.start(new vibsim::SaveThread(queue, vibsim::OutputFile::open(target, &error),
-                                      {row_of(big), row_of(big)}));
+                                      csv_data({row_of(big), row_of(big)})));
     pool.start(new vibsim::SaveThread(queue, vibsim::OutputFile::open(target, &error),
-                                      {row_of({2.0, 3.0})}));
+                                      csv_data({row_of({2.0, 3.0})})));
     pool.waitForDone();
     EXPECT_EQ(write_faults::read_file(target), "2.0,3.0\n");
 }

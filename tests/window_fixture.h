@@ -27,15 +27,16 @@ class WindowTest : public ::testing::Test {
     }
     // What the close question answers (and counts how often it was asked).
     void set_close_answer(MainWindow::CloseDuringBatch choice) {
-        window->set_prompts(
-            {[this](QWidget*, const QString& caption, const QString& name, const QString& filter) {
-                 asked.push_back({caption, name, filter});
-                 return answer;
-             },
-             [this, choice](QWidget*) {
-                 ++asked_to_close;
-                 return choice;
-             }});
+        window->set_prompts({[this](QWidget*, const QString& caption, const QString& name,
+                                    const QString& filter, QString* chosen) {
+                                 asked.push_back({caption, name, filter});
+                                 if (!chosen_filter.isEmpty()) *chosen = chosen_filter;
+                                 return answer;
+                             },
+                             [this, choice](QWidget*) {
+                                 ++asked_to_close;
+                                 return choice;
+                             }});
     }
     void TearDown() override { window.reset(); }
 
@@ -52,7 +53,8 @@ class WindowTest : public ::testing::Test {
     };
     std::unique_ptr<MainWindow> window;
     Ui::MainWindow* ui = nullptr;
-    QString answer;  // what the save dialog returns; empty: cancelled
+    QString answer;         // what the save dialog returns; empty: cancelled
+    QString chosen_filter;  // the filter chosen in it; empty: the one it proposed
     std::vector<Asked> asked;
     int asked_to_close = 0;
 };
