@@ -15,6 +15,7 @@
 #include <io.h>
 #include <windows.h>
 #else
+#include <sys/statvfs.h>
 #include <unistd.h>
 #endif
 
@@ -260,6 +261,18 @@ std::unique_ptr<OutputFile> OutputFile::create(const QString& path, QString* err
         if (close_fd(fd) != 0) return refuse(std::move(file), errno);
     }
     return file;
+}
+
+void OutputFile::set_failure(int error) {
+#ifndef _WIN32
+    if (error == 0 || error == EIO) {
+        struct statvfs room;
+        if (::statvfs(native(QFileInfo(target_).absolutePath()).constData(), &room) == 0 &&
+            static_cast<unsigned long long>(room.f_bavail) * room.f_frsize < (64u << 10))
+            error = ENOSPC;
+    }
+#endif
+    fail(error ? error : EIO);
 }
 
 std::string OutputFile::library_path() const { return QFile::encodeName(temporary_).toStdString(); }

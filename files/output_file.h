@@ -47,8 +47,9 @@ class OutputFile {
     bool commit();
     // The temporary's name as the system spells it, for a library (reserve() only).
     std::string library_path() const;
-    // The library failed with this system error; 0 where it did not tell one.
-    void set_failure(int error) { fail(error ? error : EIO); }
+    // The library failed with this system error; 0 (or EIO) where it did not tell one, and
+    // then a folder with next to no free room says the disk is full.
+    void set_failure(int error);
     // Gives up: the temporary goes, the target keeps what it held.
     void discard();
 

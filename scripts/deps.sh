@@ -6,6 +6,7 @@ VIBSIM_PACKAGES=(
   libfftw3-dev libpcg-cpp-dev libfmt-dev
   libhdf5-dev libmatio-dev libsndfile1-dev
   libgtest-dev libbenchmark-dev
+  python3 python3-numpy python3-pytest python3-h5py python3-scipy
 )
 
 vibsim_install_deps() {

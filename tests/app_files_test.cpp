@@ -20,7 +20,9 @@
 #include <unistd.h>
 #endif
 
+#include "batch.h"
 #include "csv_format.h"
+#include "read_formats.h"
 #include "time_grid.h"
 #include "window_fixture.h"
 #include "write_faults.h"
@@ -147,6 +149,37 @@ TEST_F(FilesTest, ABatchWritesFreshRecordsOnOneGridInTheBackground) {
     // The batch's cycles are the window's last ones: export now writes the batch's last row.
     EXPECT_EQ(parse_line(lines[3]), *window->last_cycle().temp.second);
     EXPECT_EQ(window->statusBar()->currentMessage(), vibsim::saved_line(answer));
+}
+
+// The chosen filter gives the format of a name typed without an extension (which it gets);
+// an extension typed wins over the filter. The batch's labels and seeds are in the file.
+TEST_F(FilesTest, TheFormatFollowsTheFilterOrTheExtensionTyped) {
+    ui->doubleSpinBox_t_max->setValue(0.1);
+    ui->lineEdit_x_copies_to_doc->setText(QStringLiteral("2"));
+    answer = path("batch");
+    chosen_filter = QStringLiteral("Soubory HDF5 (*.h5 *.hdf5)");
+    window->save_to_file();
+    wait_for_tasks();
+    EXPECT_EQ(asked.at(0).filter, QStringLiteral("CSV files (*.csv);;Soubory HDF5 (*.h5 *.hdf5);;"
+                                                 "Soubory MATLAB (*.mat)"));
+    const read_formats::Data h5 = read_formats::read_hdf5(path("batch.h5").toStdString());
+    ASSERT_TRUE(h5.ok);
+    EXPECT_EQ(h5.t, vibsim::make_time_grid(25600, 0.1));
+    ASSERT_EQ(h5.records.size(), 2u);
+    EXPECT_EQ(h5.records[1], *window->last_cycle().temp.second);
+    for (std::uint64_t k = 0; k < 2; ++k) {
+        EXPECT_EQ(h5.labels[k].index, static_cast<long long>(k));
+        EXPECT_EQ(h5.labels[k].seed, vibsim::record_seed(h5.seed, k));
+    }
+
+    answer = path("sound.wav");  // the MATLAB filter, but a sound typed
+    chosen_filter = QStringLiteral("Soubory MATLAB (*.mat)");
+    window->export_data();
+    const read_formats::Sound sound = read_formats::read_wav(answer.toStdString());
+    ASSERT_TRUE(sound.ok);
+    EXPECT_EQ(sound.rate, 25600);
+    EXPECT_EQ(sound.samples.size(), window->last_cycle().temp.second->size());
+    EXPECT_FALSE(QFile::exists(path("sound.wav.mat")));
 }
 
 TEST_F(FilesTest, CancellingEitherDialogWritesAndPrintsNothing) {

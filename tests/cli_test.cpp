@@ -24,9 +24,11 @@
 #include "batch.h"
 #include "cycle.h"
 #include "exercise.h"
+#include "faults.h"
 #include "generator.h"
 #include "generator_options.h"
 #include "ranges.h"
+#include "read_formats.h"
 #include "table_writer.h"
 #include "time_grid.h"
 #include "write_faults.h"
@@ -334,6 +336,11 @@ TEST_F(GeneratorTest, BadInputIsRefusedWithStatusTwoBeforeAnythingIsWritten) {
         {{"-o", ""}, "Volba --output potřebuje jméno souboru"},
         {{"-o", csv, "--metadata", ""}, "Volba --metadata potřebuje jméno souboru"},
         {{"-o", "-", "--metadata", "-"}, "nemohou obě psát na standardní výstup"},
+        {{"--format", "xls", "-o", csv}, "Volba --format přijímá csv, hdf5, mat, wav"},
+        {{"-o", path("bad.txt")}, "příponu, ze které nepoznám formát"},
+        {{"--format", "hdf5"}, "Formát HDF5 nelze psát na standardní výstup"},
+        {{"--records", "2", "-o", path("bad.wav")}, "Soubor WAV pojme jeden záznam"},
+        {{"--format", "mat", "-o", "/dev/null"}, "jen do souboru, ne do zařízení"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(run(c.args), 2) << c.says;
@@ -375,6 +382,118 @@ TEST_F(GeneratorTest, WriteFaultsKeepTheEarlierFilesAndEndWithTheDocumentedStatu
         EXPECT_EQ(printed, "");
         QFile::remove(meta);
     }
+}
+
+// The same faults for the binary containers, written by their libraries: the same
+// guarantees. A device cannot take them at all (refused at once).
+TEST_F(GeneratorTest, WriteFaultsOfTheContainersKeepTheEarlierFiles) {
+    using namespace write_faults;
+    for (const char* format : {"hdf5", "mat", "wav"}) {
+        for (const Fault& fault : faults()) {
+            SCOPED_TRACE(std::string(format) + ": " + fault.name);
+            const bool wav = std::string(format) == "wav";
+            // A sound of 250 samples fits in the page that is left.
+            if (wav && std::string(fault.name) == "disk full during a small write") continue;
+            Place place;
+            prepare(fault, place);
+            if (!place.skip.isEmpty()) continue;
+            const bool large = fault.size == Size::Large;
+            const bool device = place.target == QStringLiteral("/dev/full");
+            // A large set: two records, or a sound of four seconds (400 KB of samples).
+            const char* length = large ? (wav ? "4" : "1") : "0.25";
+            const int status = run({"--fs", large ? "25600" : "1000", "--t-max", length,
+                                    "--records", large && !wav ? "2" : "1", "--seed", "1",
+                                    "--format", format, "-o", place.target.toStdString()});
+            expect_untouched(place, fault.name);
+            EXPECT_EQ(status, fault.at_open || device ? 2 : 1);
+            EXPECT_EQ(
+                errors.rfind("vibsim-gen: Soubor " + place.target.toStdString() + " nelze uložit: ",
+                             0),
+                0u)
+                << errors;
+            EXPECT_NE(errors.find(device ? "jen do souboru" : fault.reason), std::string::npos)
+                << errors;
+        }
+    }
+}
+
+// Every container holds the very values of the CSV file of the same options and seed, and
+// the labels of the metadata; the sound is the record times the scale its comment states.
+TEST_F(GeneratorTest, EveryFormatHoldsTheCsvRecordsAndTheLabels) {
+    const std::vector<std::string> set = small_set("f.csv", "f.json", "77");
+    ASSERT_EQ(run(set), 0) << errors;
+    const QList<QByteArray> lines = read(path("f.csv")).split('\n');
+    auto parse = [](const QByteArray& line) {
+        std::vector<double> v;
+        for (const QByteArray& cell : line.split(','))
+            v.push_back(std::strtod(cell.constData(), nullptr));
+        return v;
+    };
+    const QJsonArray labels =
+        QJsonDocument::fromJson(read(path("f.json"))).object()["records"].toArray();
+    ASSERT_EQ(labels.size(), 6);
+
+    auto with = [&](const std::string& out, const std::string& meta) {
+        std::vector<std::string> args = set;
+        args[args.size() - 3] = path(out.c_str());
+        args.back() = path(meta.c_str());
+        return args;
+    };
+    for (const char* file : {"f.h5", "f.mat"}) {
+        SCOPED_TRACE(file);
+        const std::string meta = std::string(file) + ".json";
+        ASSERT_EQ(run(with(file, meta)), 0) << errors;
+        // The metadata beside any format is the same.
+        EXPECT_EQ(read(path(meta.c_str())), read(path("f.json")));
+        const read_formats::Data d = std::string(file) == "f.h5"
+                                         ? read_formats::read_hdf5(path(file))
+                                         : read_formats::read_mat(path(file));
+        ASSERT_TRUE(d.ok);
+        EXPECT_EQ(d.t, parse(lines[0]));
+        ASSERT_EQ(d.records.size(), 6u);
+        EXPECT_EQ(d.seed, 77u);
+        std::vector<std::string> names;
+        for (const vibsim::FaultInfo& f : vibsim::kFaultTable) names.emplace_back(f.name);
+        EXPECT_EQ(d.fault_names, names);
+        for (int k = 0; k < 6; ++k) {
+            EXPECT_EQ(d.records[k], parse(lines[k + 1])) << k;
+            const QJsonObject json = labels[k].toObject();
+            const read_formats::Label& l = d.labels[k];
+            EXPECT_EQ(l.index, json["index"].toInt());
+            // A 64-bit seed is more than a JSON reader's double holds: compared as text.
+            EXPECT_EQ(l.seed, vibsim::record_seed(77, static_cast<std::uint64_t>(k)));
+            EXPECT_TRUE(
+                read(path("f.json"))
+                    .contains(QByteArray("\"seed\": ") + QByteArray::number(qulonglong(l.seed))));
+            for (std::size_t i = 0; i < l.frequencies.size(); ++i)
+                EXPECT_EQ(l.frequencies[i], json[read_formats::kFrequencies[i]].toDouble());
+            QJsonArray on;
+            for (std::size_t j = 0; j < names.size(); ++j)
+                if (l.faults[j]) on.append(QString::fromStdString(names[j]));
+            EXPECT_EQ(on, json["faults"].toArray());
+        }
+    }
+
+    std::vector<std::string> one = with("f.wav", "w.json");
+    one.insert(one.end(), {"--record", "4"});
+    ASSERT_EQ(run(one), 0) << errors;
+    const read_formats::Sound sound = read_formats::read_wav(path("f.wav"));
+    ASSERT_TRUE(sound.ok);
+    EXPECT_EQ(sound.rate, 8000);
+    EXPECT_EQ(sound.channels, 1);
+    EXPECT_EQ(sound.format, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    const std::string mark = "vzorek = záznam × ";
+    const std::size_t at = sound.comment.find(mark);
+    ASSERT_NE(at, std::string::npos) << sound.comment;
+    const double scale = std::strtod(sound.comment.c_str() + at + mark.size(), nullptr);
+    const std::vector<double> y = parse(lines[5]);
+    ASSERT_EQ(sound.samples.size(), y.size());
+    float peak = 0;
+    for (std::size_t i = 0; i < y.size(); ++i) {
+        EXPECT_EQ(sound.samples[i], static_cast<float>(y[i] * scale)) << i;
+        peak = std::max(peak, std::fabs(sound.samples[i]));
+    }
+    EXPECT_NEAR(peak, 0.9, 1e-6);
 }
 
 // One file under two names would hold only one of the two outputs: refused with status 2.
