@@ -98,6 +98,7 @@ class Hdf5Writer final : public RecordWriter {
 
     bool begin(const DatasetHeader& h) {
         quiet();
+        if (!file_.check_room(expected_size(h, n_))) return false;
         const hid_t access = H5Pcreate(H5P_FILE_ACCESS);
         // Locks are of no use to a file nobody else knows yet, and some file systems
         // refuse them.
@@ -105,6 +106,7 @@ class Hdf5Writer final : public RecordWriter {
         file_id_ = H5Fcreate(file_.library_path().c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, access);
         H5Pclose(access);
         if (file_id_ < 0) return failed();
+        file_.hold_room();
 
         const std::uint64_t seed = h.seed;
         if (!put_text(file_id_, "program", "vibsim") ||

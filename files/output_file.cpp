@@ -15,6 +15,7 @@
 #include <io.h>
 #include <windows.h>
 #else
+#include <sys/resource.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 #endif
@@ -275,6 +276,31 @@ void OutputFile::set_failure(int error) {
     fail(error ? error : EIO);
 }
 
+bool OutputFile::check_room(unsigned long long bytes) {
+    room_ = bytes;
+#ifndef _WIN32
+    struct rlimit limit;
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        bytes > limit.rlim_cur)
+        return fail(EFBIG);
+    struct statvfs room;
+    if (::statvfs(native(QFileInfo(target_).absolutePath()).constData(), &room) == 0 &&
+        static_cast<unsigned long long>(room.f_bavail) * room.f_frsize < bytes)
+        return fail(ENOSPC);
+#endif
+    return true;
+}
+
+void OutputFile::hold_room() {
+#ifdef __linux__
+    const int fd = open_existing(temporary_);
+    if (fd < 0) return;
+    // Where the file system cannot set room aside, the check above has to do.
+    (void)::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(room_));
+    close_fd(fd);
+#endif
+}
+
 std::string OutputFile::library_path() const { return QFile::encodeName(temporary_).toStdString(); }
 
 std::unique_ptr<OutputFile> OutputFile::wrap(std::FILE* stream, const QString& name) {
@@ -338,6 +364,15 @@ bool OutputFile::finish() {
         // What the library wrote and closed goes to the disk before the rename.
         const int fd = open_existing(temporary_);
         if (fd < 0) return fail(errno);
+#ifdef __linux__
+        // The room set aside past the file's end goes back to the disk.
+        Stat st;
+        if (room_ > 0 && ::fstat(fd, &st) == 0 &&
+            static_cast<unsigned long long>(st.st_size) < room_)
+            (void)::fallocate(
+                fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, st.st_size,
+                static_cast<off_t>(room_ - static_cast<unsigned long long>(st.st_size)));
+#endif
         if (sync_fd(fd) != 0) {
             const int e = errno;
             close_fd(fd);

@@ -45,6 +45,15 @@ class OutputFile {
     // finish(), then puts the file in place of its target. False on any failure, after
     // which the target is as it was.
     bool commit();
+    // Before a library writes a file of about `bytes`: false (with the reason kept) when the
+    // disk has not that much free room or the system would not let a file grow so large.
+    // Some libraries cannot survive a write that fails on the way (HDF5 1.10 is left unable
+    // to close the file, and fails at the program's exit), so a set that cannot fit is
+    // refused before the library opens anything.
+    bool check_room(unsigned long long bytes);
+    // Once the library has made the file: its room is set aside on the disk, so that no
+    // other writer can take it meanwhile; finish() gives back what was not used.
+    void hold_room();
     // The temporary's name as the system spells it, for a library (reserve() only).
     std::string library_path() const;
     // The library failed with this system error; 0 (or EIO) where it did not tell one, and
@@ -78,8 +87,9 @@ class OutputFile {
     Kind kind_;
     int fd_ = -1;
     bool own_fd_ = true;
-    bool by_name_ = false;  // a library writes the temporary by its name
-    int error_ = 0;         // errno of the first failure
+    bool by_name_ = false;         // a library writes the temporary by its name
+    unsigned long long room_ = 0;  // set aside for the library's file
+    int error_ = 0;                // errno of the first failure
     bool finished_ = false;
     bool committed_ = false;
     bool replaced_ = false;  // the target existed when the commit began

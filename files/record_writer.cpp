@@ -38,6 +38,12 @@ std::vector<const char*> fault_columns() {
     return names;
 }
 
+unsigned long long expected_size(const DatasetHeader& h, std::size_t samples) {
+    const double records = static_cast<double>(h.records);
+    const double data = records * static_cast<double>(samples) * sizeof(double);
+    return static_cast<unsigned long long>(1.02 * data + records * 512.0 + (4u << 20));
+}
+
 double wav_scale(const double* y, std::size_t n) {
     double peak = 0;
     for (std::size_t i = 0; i < n; ++i) peak = std::max(peak, std::fabs(y[i]));
