@@ -365,13 +365,10 @@ bool OutputFile::finish() {
         const int fd = open_existing(temporary_);
         if (fd < 0) return fail(errno);
 #ifdef __linux__
-        // The room set aside past the file's end goes back to the disk.
+        // The room set aside past the file's end goes back to the disk: truncating a file
+        // to its own length frees the blocks beyond it.
         Stat st;
-        if (room_ > 0 && ::fstat(fd, &st) == 0 &&
-            static_cast<unsigned long long>(st.st_size) < room_)
-            (void)::fallocate(
-                fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, st.st_size,
-                static_cast<off_t>(room_ - static_cast<unsigned long long>(st.st_size)));
+        if (room_ > 0 && ::fstat(fd, &st) == 0) (void)::ftruncate(fd, st.st_size);
 #endif
         if (sync_fd(fd) != 0) {
             const int e = errno;
