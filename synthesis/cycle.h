@@ -4,6 +4,7 @@
 #include "fault_methods.h"
 #include "faults.h"
 #include "random_source.h"
+#include "record_view.h"
 #include "spectrum.h"
 
 namespace vibsim {
@@ -40,7 +41,9 @@ class CycleWorkspace {
     CycleResult result;  // the last cycle's, overwritten by the next
 
   private:
-    friend const CycleResult& simulate_record(const CycleInputs&, RandomSource&, CycleWorkspace&);
+    friend std::size_t record_length(const CycleInputs&, CycleWorkspace&);
+    friend const CycleResult& simulate_record(const CycleInputs&, RandomSource&, CycleWorkspace&,
+                                              RecordView);
     int grid_fs_ = 0;
     double grid_t_max_ = 0;
     std::vector<double> shaft_;
@@ -57,6 +60,12 @@ const CycleResult& simulate_cycle(const CycleInputs& in, RandomSource& rng, Spec
 // The same without the spectrum, for callers that only keep the record.
 const CycleResult& simulate_record(const CycleInputs& in, RandomSource& rng,
                                    CycleWorkspace& workspace);
+// The number of samples of a record of these inputs (the workspace's grid made for them).
+std::size_t record_length(const CycleInputs& in, CycleWorkspace& workspace);
+// The record made straight into y (record_length samples, memory the caller owns, a row of
+// an array say); the result holds everything but the record itself (its y stays as it was).
+const CycleResult& simulate_record(const CycleInputs& in, RandomSource& rng,
+                                   CycleWorkspace& workspace, RecordView y);
 
 // The same, for a caller that keeps the result and no workspace.
 CycleResult simulate_cycle(const CycleInputs& in, RandomSource& rng, Spectrum& spectrum);

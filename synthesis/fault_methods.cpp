@@ -75,38 +75,38 @@ GearboxTuple FaultMethods::gearbox() const {
     return {fresh([this](auto& r) { gear_wave(r); }), gearbox_freqs()};
 }
 
-void FaultMethods::gear_wave(std::vector<double>& acc) const {
+void FaultMethods::gear_wave(RecordView acc) const {
     const GearboxFreqs g = gearbox_freqs();
     add_harmonic_sum(acc, step_, {{g.f_gear, 0.6}, {g.f_mesh, 1.0}});
 }
 
-void FaultMethods::imbalance(std::vector<double>& acc) {
+void FaultMethods::imbalance(RecordView acc) {
     const double a1 = rng_.uniform(0.85, 1.1);
     const double a2 = rng_.uniform(0.3, 0.5);
     add_harmonic_sum(acc, step_, {{f0, a1}, {2 * f0, a2}});
 }
 
-void FaultMethods::misalignment_paralel(std::vector<double>& acc) {
+void FaultMethods::misalignment_paralel(RecordView acc) {
     const double a1 = rng_.uniform(0.05, 0.1);
     const double a2 = rng_.uniform(1.9, 2.5);
     const double a3 = rng_.uniform(0.3, 0.5);
     add_harmonic_sum(acc, step_, {{f0, a1}, {2 * f0, a2}, {3 * f0, a3}});
 }
 
-void FaultMethods::misalignment_angular(std::vector<double>& acc) {
+void FaultMethods::misalignment_angular(RecordView acc) {
     const double a1 = rng_.uniform(0.2, 0.4);
     const double a2 = rng_.uniform(1.4, 1.7);
     const double a3 = rng_.uniform(0.7, 0.9);
     add_harmonic_sum(acc, step_, {{f0, a1}, {2 * f0, a2}, {3 * f0, a3}});
 }
 
-void FaultMethods::bearing_ftf(std::vector<double>& acc) {
+void FaultMethods::bearing_ftf(RecordView acc) {
     const double g = rng_.uniform(0.85, 1.15);
     add_harmonic_sum(acc, step_,
                      {{ftf, g * 1.2}, {2 * ftf, g * 1.1}, {3 * ftf, g * 0.9}, {4 * ftf, g * 0.7}});
 }
 
-void FaultMethods::gearbox_dist(std::vector<double>& acc) const {
+void FaultMethods::gearbox_dist(RecordView acc) const {
     // Sidebands at f_mesh + k f_pin, k = -3 .. 3; the mesh line itself (k = 0) comes from the
     // gear wave, which a distributed fault switches on.
     const GearboxFreqs g = gearbox_freqs();
@@ -116,19 +116,19 @@ void FaultMethods::gearbox_dist(std::vector<double>& acc) const {
     add_harmonic_sum(acc, step_, tones);
 }
 
-void FaultMethods::add_bearing_train(std::vector<double>& acc, double f_defect, double gain) const {
+void FaultMethods::add_bearing_train(RecordView acc, double f_defect, double gain) const {
     const std::size_t period = comb_period(fs, f_defect, samples());
     add_impact_train(acc.data(), acc.size(), 1, period, scratch_.bearing_pulse, gain);
 }
 
-void FaultMethods::add_modulated(std::vector<double>& acc, const std::vector<double>& train,
+void FaultMethods::add_modulated(RecordView acc, const std::vector<double>& train,
                                  const std::vector<double>& mod, double gain) {
     constexpr double a_c = 0.7, a_m = 1.5, m = 0.5;
     for (std::size_t i = 0; i < acc.size(); ++i)
         acc[i] += gain * (a_c * (1.0 + m * a_m * mod[i]) * (a_c * train[i]));
 }
 
-void FaultMethods::bearing_bpfo(std::vector<double>& acc) {
+void FaultMethods::bearing_bpfo(RecordView acc) {
     const double g = rng_.uniform(0.85, 1.15);  // drawn in both modes
     add_bearing_train(acc, bpfo, 3.3);
     if (!waveform_type)
@@ -137,7 +137,7 @@ void FaultMethods::bearing_bpfo(std::vector<double>& acc) {
             {{bpfo, g * 0.6}, {2 * bpfo, g * 0.6}, {3 * bpfo, g * 0.4}, {4 * bpfo, g * 0.2}});
 }
 
-void FaultMethods::bearing_bpfi(std::vector<double>& acc) const {
+void FaultMethods::bearing_bpfi(RecordView acc) const {
     // Impacts modulated by the shaft rotation, which carries the defect through the load zone.
     std::vector<double>& train = zeroed(scratch_.train);
     add_bearing_train(train, bpfi, 1.0);
@@ -150,7 +150,7 @@ void FaultMethods::bearing_bpfi(std::vector<double>& acc) const {
     }
 }
 
-void FaultMethods::bearing_bsf(std::vector<double>& acc) const {
+void FaultMethods::bearing_bsf(RecordView acc) const {
     // A rolling-element defect strikes with the opposite sign and is modulated by the cage.
     std::vector<double>& train = zeroed(scratch_.train);
     add_bearing_train(train, bsf, -1.0);
@@ -165,7 +165,7 @@ void FaultMethods::bearing_bsf(std::vector<double>& acc) const {
     }
 }
 
-void FaultMethods::gearbox_local(std::vector<double>& acc) const {
+void FaultMethods::gearbox_local(RecordView acc) const {
     // One hit per output-shaft revolution, the first a quarter of a mesh period in.
     const GearboxFreqs g = gearbox_freqs();
     std::size_t s0 = 0;

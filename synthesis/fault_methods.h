@@ -3,6 +3,7 @@
 
 #include "machine.h"
 #include "random_source.h"
+#include "record_view.h"
 
 namespace vibsim {
 
@@ -40,24 +41,24 @@ class FaultMethods {
     // 0.6 sin(2 pi f_gear t) + 1.0 sin(2 pi f_mesh t) and its frequencies.
     GearboxTuple gearbox() const;
     // acc += the gear wave of gearbox().
-    void gear_wave(std::vector<double>& acc) const;
+    void gear_wave(RecordView acc) const;
 
     // Each generator comes in two forms: one returns a fresh record of the grid's length, the
     // other adds the same record into `acc` (the cycle's running sum), which saves a
     // temporary record per component. Both make the same random draws in the same order.
 
     // Harmonic models: sums of sines at multiples or sidebands of a frequency.
-    void imbalance(std::vector<double>& acc);
-    void misalignment_paralel(std::vector<double>& acc);
-    void misalignment_angular(std::vector<double>& acc);
-    void bearing_ftf(std::vector<double>& acc);
-    void gearbox_dist(std::vector<double>& acc) const;
+    void imbalance(RecordView acc);
+    void misalignment_paralel(RecordView acc);
+    void misalignment_angular(RecordView acc);
+    void bearing_ftf(RecordView acc);
+    void gearbox_dist(RecordView acc) const;
 
     // Impact models: trains of sampled impacts at the defect period.
-    void bearing_bpfo(std::vector<double>& acc);
-    void bearing_bpfi(std::vector<double>& acc) const;
-    void bearing_bsf(std::vector<double>& acc) const;
-    void gearbox_local(std::vector<double>& acc) const;
+    void bearing_bpfo(RecordView acc);
+    void bearing_bpfi(RecordView acc) const;
+    void bearing_bsf(RecordView acc) const;
+    void gearbox_local(RecordView acc) const;
 
     std::vector<double> imbalance() {
         return fresh([this](auto& r) { imbalance(r); });
@@ -110,10 +111,10 @@ class FaultMethods {
     }
     // acc += gain x A_c (1 + m A_m mod) A_c train with A_c = 0.7, A_m = 1.5, m = 0.5: the
     // amplitude modulation of an impact train, the carrier amplitude entering twice.
-    static void add_modulated(std::vector<double>& acc, const std::vector<double>& train,
+    static void add_modulated(RecordView acc, const std::vector<double>& train,
                               const std::vector<double>& mod, double gain);
     // acc += gain x the bearing impact train of a defect frequency (comb from sample 1).
-    void add_bearing_train(std::vector<double>& acc, double f_defect, double gain) const;
+    void add_bearing_train(RecordView acc, double f_defect, double gain) const;
     // The scratch record `v` of the grid's length, zeroed.
     std::vector<double>& zeroed(std::vector<double>& v) const;
 

@@ -3,6 +3,8 @@
 #include <initializer_list>
 #include <vector>
 
+#include "record_view.h"
+
 namespace vibsim {
 
 // One sine of a harmonic sum: amp x sin(2 pi freq t), phase 0 at t = 0. A negative frequency
@@ -21,13 +23,11 @@ struct Tone {
 void add_harmonic_sum(double* out, std::size_t n, double step, const Tone* tones,
                       std::size_t count);
 
-inline void add_harmonic_sum(std::vector<double>& out, double step,
-                             std::initializer_list<Tone> tones) {
+inline void add_harmonic_sum(RecordView out, double step, std::initializer_list<Tone> tones) {
     add_harmonic_sum(out.data(), out.size(), step, tones.begin(), tones.size());
 }
 
-inline void add_harmonic_sum(std::vector<double>& out, double step,
-                             const std::vector<Tone>& tones) {
+inline void add_harmonic_sum(RecordView out, double step, const std::vector<Tone>& tones) {
     add_harmonic_sum(out.data(), out.size(), step, tones.data(), tones.size());
 }
 
