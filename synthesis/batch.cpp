@@ -1,5 +1,9 @@
 #include "batch.h"
 
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
 namespace vibsim {
 namespace {
 
@@ -28,6 +32,27 @@ long long make_records(const RecordSet& set, const RecordSink& sink, CycleWorksp
         if (!sink(k, own, r)) break;
     }
     return made;
+}
+
+void make_records_into(const RecordSet& set, int jobs, double* rows, std::size_t n,
+                       RecordLabel* labels) {
+    std::atomic<long long> next{0};
+    auto work = [&] {
+        CycleWorkspace ws;  // this thread's, reused for every record it makes
+        for (long long k; (k = next++) < set.count;) {
+            const long long index = set.first + k;
+            const std::uint64_t own = record_seed(set.seed, static_cast<std::uint64_t>(index));
+            RandomSource rng(own);
+            const CycleResult& r =
+                simulate_record(set.inputs, rng, ws, RecordView(rows + k * n, n));
+            labels[k] = label_record(index, own, r, set.inputs.faults);
+        }
+    };
+    const long long threads = std::max<long long>(1, std::min<long long>(jobs, set.count));
+    std::vector<std::thread> helpers;
+    for (long long i = 1; i < threads; ++i) helpers.emplace_back(work);
+    work();
+    for (std::thread& t : helpers) t.join();
 }
 
 std::vector<std::string> enabled_faults(const FaultSwitches& sw) {

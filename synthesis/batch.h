@@ -59,6 +59,12 @@ struct Setting {
 };
 std::vector<Setting> set_settings(const CycleInputs& inputs, std::size_t samples);
 
+// Makes records first .. first + count - 1 of the set on `jobs` threads straight into rows:
+// record first + k into rows + k x n (n = record_length of the inputs), its label into
+// labels[k]. The rows do not depend on the number of threads.
+void make_records_into(const RecordSet& set, int jobs, double* rows, std::size_t n,
+                       RecordLabel* labels);
+
 // The memory a batch needs when it keeps all its records until they are written (as the
 // window does): the grid and the records, as doubles.
 double batch_memory_bytes(long long records, std::size_t samples);

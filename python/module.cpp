@@ -1,0 +1,203 @@
+// The engine for Python: records made by the C++ cycle straight into NumPy arrays, on the
+// generator's worker threads with the interpreter's lock released; the settings checked by
+// the generator's own parser, so that a bad value raises ValueError with its Czech message.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <charconv>
+#include <string>
+#include <vector>
+
+#include "batch.h"
+#include "cycle.h"
+#include "envelope_spectrum.h"
+#include "faults.h"
+#include "generator_options.h"
+#include "random_source.h"
+#include "spectrum.h"
+#include "time_grid.h"
+
+namespace py = pybind11;
+using namespace vibsim;
+
+namespace {
+
+// A value as the command line spells it: whole numbers as they are, decimals in plain
+// notation with a dot and the fewest digits that read back exactly.
+std::string spelled(const py::handle& v) {
+    if (py::isinstance<py::bool_>(v))
+        throw py::type_error("Hodnota nesmí být logická (True/False).");
+    if (py::isinstance<py::int_>(v)) return py::str(v);
+    if (py::isinstance<py::float_>(v)) {
+        char buf[400];
+        const auto r =
+            std::to_chars(buf, buf + sizeof buf, v.cast<double>(), std::chars_format::fixed);
+        return std::string(buf, r.ptr);
+    }
+    if (py::isinstance<py::str>(v)) return v.cast<std::string>();
+    // A sequence of fault names.
+    std::string list;
+    for (const py::handle& e : v) {
+        if (!list.empty()) list += ',';
+        list += py::str(e).cast<std::string>();
+    }
+    return list;
+}
+
+// The generator's arguments for a piece of a set and its settings.
+std::vector<std::string> arguments(long long first, long long count, const py::object& seed,
+                                   const py::dict& settings) {
+    std::vector<std::string> args;
+    if (count < 1 || first < 0)
+        throw py::value_error("Počet záznamů musí být alespoň 1 a první záznam od 0, zadáno: " +
+                              std::to_string(count) + " od " + std::to_string(first) + ".");
+    args = {"--records", std::to_string(first + count), "--first", std::to_string(first),
+            "--count",   std::to_string(count)};
+    if (!seed.is_none()) args.insert(args.end(), {"--seed", py::str(seed).cast<std::string>()});
+    for (const auto& [key, value] : settings) {
+        if (value.is_none()) continue;
+        std::string option = "--" + key.cast<std::string>();
+        for (char& c : option)
+            if (c == '_') c = '-';
+        args.insert(args.end(), {option, spelled(value)});
+    }
+    return args;
+}
+
+GeneratorOptions parsed(const std::vector<std::string>& args) {
+    const ParsedOptions p = parse_generator_options(args);
+    if (p.action != ParsedOptions::Action::Generate) throw py::value_error(p.message);
+    return p.options;
+}
+
+py::object setting_value(const Setting& s) {
+    return std::visit([](const auto& v) -> py::object { return py::cast(v); }, s.value);
+}
+
+py::dict settings_of(const GeneratorOptions& o, std::size_t samples) {
+    py::dict d;
+    for (const Setting& s : set_settings(o.inputs, samples)) d[s.name.c_str()] = setting_value(s);
+    return d;
+}
+
+py::dict label_of(const RecordLabel& l) {
+    py::dict d;
+    d["index"] = l.index;
+    d["seed"] = l.seed;
+    d["f0c"] = l.f0c;
+    d["bpfo"] = l.bpfo;
+    d["bpfi"] = l.bpfi;
+    d["bsf"] = l.bsf;
+    d["ftf"] = l.ftf;
+    d["f_gear"] = l.f_gear;
+    d["f_mesh"] = l.f_mesh;
+    d["faults"] = enabled_faults(l.faults);
+    return d;
+}
+
+py::array_t<double> array_of(const std::vector<double>& v) {
+    py::array_t<double> a(static_cast<py::ssize_t>(v.size()));
+    std::copy(v.begin(), v.end(), a.mutable_data());
+    return a;
+}
+
+// Records first .. first + count - 1: (t, records, labels, seed, settings).
+py::tuple make(long long count, const py::object& seed, long long first, const py::dict& settings,
+               const py::object& jobs) {
+    GeneratorOptions o = parsed(arguments(first, count, seed, settings));
+    if (!jobs.is_none()) o.jobs = parsed({"--jobs", spelled(jobs)}).jobs;
+    const std::uint64_t set_seed = o.seed ? *o.seed : RandomSource::random_seed();
+    const std::vector<double> grid = make_time_grid(o.inputs.fs, o.inputs.t_max);
+    const std::size_t n = grid.size();
+    py::array_t<double> records({static_cast<py::ssize_t>(count), static_cast<py::ssize_t>(n)});
+    std::vector<RecordLabel> labels(static_cast<std::size_t>(count));
+    double* rows = records.mutable_data();
+    {
+        py::gil_scoped_release free;
+        make_records_into({o.inputs, set_seed, first, count}, o.jobs, rows, n, labels.data());
+    }
+    py::list label_list;
+    for (const RecordLabel& l : labels) label_list.append(label_of(l));
+    py::dict s = settings_of(o, n);
+    s["first"] = first;
+    s["records"] = count;
+    return py::make_tuple(array_of(grid), records, label_list, set_seed, s);
+}
+
+std::vector<double> record_vector(
+    const py::array_t<double, py::array::c_style | py::array::forcecast>& y) {
+    if (y.ndim() != 1) throw py::value_error("Záznam musí být jednorozměrné pole vzorků.");
+    if (y.size() < 2) throw py::value_error("Záznam musí mít alespoň 2 vzorky.");
+    return std::vector<double>(y.data(), y.data() + y.size());
+}
+
+void check_fs(int fs) {
+    if (fs <= 0)
+        throw py::value_error(
+            "Vzorkovací frekvence musí být kladná, zadáno: " + std::to_string(fs) + " Hz.");
+}
+
+py::tuple spectrum(const py::array_t<double, py::array::c_style | py::array::forcecast>& y,
+                   int fs) {
+    check_fs(fs);
+    const std::vector<double> v = record_vector(y);
+    std::vector<double> f, mag;
+    Spectrum s;
+    s.compute(v, fs, f, mag);
+    return py::make_tuple(array_of(f), array_of(mag));
+}
+
+py::tuple envelope(const py::array_t<double, py::array::c_style | py::array::forcecast>& y, int fs,
+                   double lo, double hi) {
+    check_fs(fs);
+    switch (band_fault(true, lo, true, hi, fs)) {
+        case BandFault::None:
+            break;
+        case BandFault::Reversed:
+            throw py::value_error("Dolní mez pásma musí být menší než horní.");
+        case BandFault::AboveNyquist:
+        case BandFault::Missing:
+            throw py::value_error("Pásmo musí ležet mezi 0 a polovinou vzorkovací frekvence (" +
+                                  std::to_string(fs / 2) + " Hz).");
+    }
+    const std::vector<double> v = record_vector(y);
+    std::vector<double> f, mag;
+    EnvelopeSpectrum e;
+    e.compute(v, fs, lo, hi, f, mag);
+    return py::make_tuple(array_of(f), array_of(mag));
+}
+
+py::dict defaults() {
+    const GeneratorOptions o = parsed({});
+    const CycleInputs& in = o.inputs;
+    py::dict d;
+    d["f0"] = in.f0;
+    d["fs"] = in.fs;
+    d["t_max"] = in.t_max;
+    d["rolling_elements"] = in.bearing.n;
+    d["ball_diameter"] = static_cast<int>(in.bearing.d);
+    d["pitch_diameter"] = static_cast<int>(in.bearing.p);
+    d["contact_angle"] = static_cast<int>(in.bearing.theta_deg);
+    d["pinion"] = in.gearbox.pinion;
+    d["gear"] = in.gearbox.gear;
+    d["faults"] = py::tuple(py::cast(enabled_faults(in.faults)));
+    d["mode"] = in.waveform_real ? "real" : "harmonic";
+    return d;
+}
+
+}  // namespace
+
+PYBIND11_MODULE(_engine, m) {
+    m.doc() = "The VibSim engine (the C++ cycle); use the functions of the package vibsim.";
+    m.def("make", &make, py::arg("count"), py::arg("seed"), py::arg("first"), py::arg("settings"),
+          py::arg("jobs"));
+    m.def("spectrum", &spectrum, py::arg("y"), py::arg("fs"));
+    m.def("envelope", &envelope, py::arg("y"), py::arg("fs"), py::arg("lo"), py::arg("hi"));
+    m.def("defaults", &defaults);
+    m.def("samples", &sample_count, py::arg("fs"), py::arg("t_max"));
+    std::vector<std::string> names;
+    for (const FaultInfo& f : kFaultTable) names.emplace_back(f.name);
+    m.attr("fault_names") = py::tuple(py::cast(names));
+    m.attr("version") = VIBSIM_VERSION;
+}

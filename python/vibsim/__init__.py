@@ -1,0 +1,140 @@
+"""VibSim: synthetic vibration signals of a rotating machine with faults.
+
+A shaft on a rolling bearing drives a gear pair; any set of faults can be switched on
+(imbalance, parallel and angular misalignment, outer-race, inner-race, rolling-element and
+cage defects, distributed and local gear faults, noise). The records are made by the same
+C++ engine as the VibSim window and the ``vibsim-gen`` generator, from the same per-record
+seeds: the same settings and seed give the very same values here, in ``vibsim-gen``'s files
+and on a Dask cluster (``vibsim.dask``).
+
+    >>> import vibsim
+    >>> s = vibsim.generate(100, seed=7, fs=51200, faults=("bpfo", "noise"))
+    >>> s.records.shape, s.labels[0]["bpfo"]
+
+Functions: ``generate`` (a set, or a piece of one), ``record`` (one record), ``spectrum``
+(the amplitude spectrum as the window shows it), ``envelope_spectrum`` (the spectrum of the
+envelope in a band). Bad values raise ``ValueError`` with the generator's (Czech) message.
+"""
+
+from . import _engine
+
+__version__ = _engine.version
+
+#: The fault switches by name, in the order of the labels' and files' fault columns.
+FAULTS = _engine.fault_names
+
+__all__ = ["DataSet", "generate", "record", "spectrum", "envelope_spectrum", "FAULTS",
+           "samples"]
+
+
+class DataSet:
+    """Records of a set with what they are.
+
+    Attributes:
+        t: the time grid in seconds (N samples, from 0 to t_max).
+        records: a C-contiguous float64 array, records x N; row k is record ``first + k``.
+        labels: one dict a record, equal to the records of ``vibsim-gen --metadata``: its
+            ``index`` in the set, its own ``seed``, the jittered shaft frequency ``f0c`` and
+            the characteristic frequencies ``bpfo``, ``bpfi``, ``bsf``, ``ftf``, ``f_gear``,
+            ``f_mesh`` in Hz, and the names of the components it contains (``faults``).
+        seed: the set's seed (drawn when none was given).
+        settings: the settings the set was made with, by name.
+    """
+
+    __slots__ = ("t", "records", "labels", "seed", "settings")
+
+    def __init__(self, t, records, labels, seed, settings):
+        self.t = t
+        self.records = records
+        self.labels = labels
+        self.seed = seed
+        self.settings = settings
+
+    def __repr__(self):
+        return (f"DataSet({self.records.shape[0]} records x {self.records.shape[1]} samples, "
+                f"seed={self.seed}, fs={self.settings['fs']}, faults={self.settings['faults']})")
+
+
+def _settings(f0, fs, t_max, rolling_elements, ball_diameter, pitch_diameter, contact_angle,
+              pinion, gear, faults, mode):
+    if isinstance(faults, str):
+        faults = [faults] if faults else []
+    return {"f0": f0, "fs": fs, "t_max": t_max, "rolling_elements": rolling_elements,
+            "ball_diameter": ball_diameter, "pitch_diameter": pitch_diameter,
+            "contact_angle": contact_angle, "pinion": pinion, "gear": gear,
+            "faults": tuple(faults), "mode": mode}
+
+
+def generate(records, seed=None, *, first=0, f0, fs, t_max, rolling_elements, ball_diameter,
+             pitch_diameter, contact_angle, pinion, gear, faults, mode, jobs=None):
+    """Make records ``first`` to ``first + records - 1`` of a set.
+
+    The settings, their defaults and ranges are those of ``vibsim-gen`` (and of the window's
+    form); each record comes from its own seed, derived from the set's seed and its index, so
+    a set can be made in pieces (``first``) that together are the whole set, equal to the
+    rows of ``vibsim-gen --seed SEED --records ...``.
+
+    Args:
+        records: how many records to make (at least 1).
+        seed: the set's seed, 0 to 2**64 - 1; None draws one (see the result's ``seed``).
+        first: the index in the set of the first record made.
+        f0: nominal shaft (input) frequency, Hz.
+        fs: sampling frequency, Hz (whole).
+        t_max: record length, s; a record has round(fs * t_max) samples.
+        rolling_elements: number of rolling elements of the bearing.
+        ball_diameter: rolling-element diameter, mm (whole, below the pitch diameter).
+        pitch_diameter: pitch-circle diameter, mm (whole).
+        contact_angle: contact angle, degrees (whole).
+        pinion: teeth of the driving gear.
+        gear: teeth of the driven gear.
+        faults: names of the components switched on, any of ``vibsim.FAULTS``
+            ("noise", "imbalance", "misalignment-parallel", "misalignment-angular", "bpfo",
+            "bpfi", "bsf", "ftf", "gearbox", "gearbox-dist", "gearbox-local"); the impact
+            faults (bpfo, bpfi, bsf, gearbox-local) need fs of 7680 Hz or more.
+        mode: "harmonic" (impacts and the spectral lines of the defects) or "real" (impacts
+            only).
+        jobs: worker threads (None: one per core); the records do not depend on it. The
+            interpreter's lock is released while they are made.
+
+    Returns:
+        A ``DataSet``: ``t``, ``records`` (records x N), ``labels``, ``seed``, ``settings``.
+
+    Raises:
+        ValueError: a value out of its range, with the generator's message (in Czech).
+    """
+    t, rows, labels, set_seed, settings = _engine.make(
+        records, seed, first,
+        _settings(f0, fs, t_max, rolling_elements, ball_diameter, pitch_diameter,
+                  contact_angle, pinion, gear, faults, mode), jobs)
+    return DataSet(t, rows, labels, set_seed, settings)
+
+
+def record(index, seed, **settings):
+    """One record of a set: ``(t, y, label)``, equal to row ``index`` of
+    ``generate(..., seed=seed)`` with the same settings (keywords as for ``generate``)."""
+    s = generate(1, seed, first=index, jobs=1, **settings)
+    return s.t, s.records[0], s.labels[0]
+
+
+def spectrum(y, fs):
+    """The amplitude spectrum of a record as the window shows it: ``(f, amplitude)``, f from
+    0 to fs/2 in Hz and the one-sided amplitudes (a unit sine on a bin gives 1.0)."""
+    return _engine.spectrum(y, fs)
+
+
+def envelope_spectrum(y, fs, band):
+    """The envelope spectrum as the window's third tab shows it: the record band-passed to
+    ``band = (lo, hi)`` Hz, its envelope taken (the magnitude of the analytic signal) and
+    its amplitude spectrum returned as ``(f, amplitude)``: the lines of a bearing defect
+    (BPFO, BPFI, ...) stand out there, where the plain spectrum hides them under the ring."""
+    lo, hi = band
+    return _engine.envelope(y, fs, float(lo), float(hi))
+
+
+def samples(fs, t_max):
+    """The number of samples of a record of these settings."""
+    return _engine.samples(fs, t_max)
+
+
+# The defaults come from the engine, so that they are the generator's and the window's.
+generate.__kwdefaults__ = {"first": 0, "jobs": None, **_engine.defaults()}

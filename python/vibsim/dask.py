@@ -1,0 +1,89 @@
+"""Data sets made across many machines with Dask.
+
+Every record of a set comes from its own seed (the set's seed and the record's index), so
+the records can be made anywhere in any order: ``generate`` returns a Dask array whose
+chunks are made on the workers of whatever scheduler runs it (threads, processes, a
+``dask.distributed`` cluster), with the very values that ``vibsim.generate`` and
+``vibsim-gen`` give for the same settings and seed.
+
+    >>> from dask.distributed import Client
+    >>> client = Client("tcp://scheduler:8786")
+    >>> s = vibsim.dask.generate(1_000_000, seed=7, chunk=1000, fs=51200, faults=("bpfo",))
+    >>> s.records.to_zarr("set.zarr")          # every worker writes its own chunks
+"""
+
+import dask
+import dask.array as da
+import numpy as np
+
+import vibsim
+
+__all__ = ["DaskDataSet", "generate"]
+
+
+class DaskDataSet:
+    """A set made lazily on Dask.
+
+    Attributes:
+        t: the time grid (a NumPy array, N samples).
+        records: a Dask array of float64, records x N, one chunk per ``chunk`` records.
+        labels: a ``dask.delayed`` list of the records' labels (dicts as in
+            ``vibsim.generate``), made beside the records: ``dask.compute(s.records,
+            s.labels)`` makes every record once.
+        seed: the set's seed.
+        settings: the settings by name.
+    """
+
+    __slots__ = ("t", "records", "labels", "seed", "settings")
+
+    def __init__(self, t, records, labels, seed, settings):
+        self.t, self.records, self.labels, self.seed, self.settings = (
+            t, records, labels, seed, settings)
+
+    def __repr__(self):
+        return f"DaskDataSet({self.records!r}, seed={self.seed})"
+
+
+def _piece(first, count, seed, settings):
+    # One chunk on one worker thread; the scheduler spreads the chunks over the cores.
+    s = vibsim.generate(count, seed, first=first, jobs=1, **settings)
+    return s.records, s.labels
+
+
+def _joined(*pieces):
+    return [label for piece in pieces for label in piece]
+
+
+def generate(records, seed, chunk=1000, *, first=0, **settings):
+    """Records ``first`` to ``first + records - 1`` of a set as a Dask array.
+
+    Args:
+        records: how many records.
+        seed: the set's seed (needed: every worker must derive the same records).
+        chunk: records per chunk (a task); memory on a worker is about chunk x N x 8 bytes.
+        first: the index of the first record.
+        **settings: as for ``vibsim.generate`` (f0, fs, t_max, ..., faults, mode).
+
+    Returns:
+        A ``DaskDataSet``. Nothing is made until it is computed or stored
+        (``s.records.to_zarr(...)``, ``da.to_hdf5(...)``, ``dask.compute(...)``).
+    """
+    if seed is None:
+        raise ValueError("Sada na více strojích potřebuje semínko (seed), aby každý "
+                         "pracovník vytvořil tytéž záznamy.")
+    if chunk < 1 or records < 1:
+        raise ValueError(f"Počet záznamů i velikost dílu musí být alespoň 1, zadáno: "
+                         f"{records} a {chunk}.")
+    # One record here checks the settings at once (a bad value raises now, not on a worker)
+    # and gives the grid.
+    head = vibsim.generate(1, seed, first=first, jobs=1, **settings)
+    n = head.t.size
+    blocks, labels = [], []
+    for start in range(first, first + records, chunk):
+        count = min(chunk, first + records - start)
+        rows, lab = dask.delayed(_piece, nout=2, pure=True)(start, count, seed, settings)
+        blocks.append(da.from_delayed(rows, shape=(count, n), dtype=np.float64))
+        labels.append(lab)
+    settings_out = dict(head.settings, records=records)
+    return DaskDataSet(head.t, da.concatenate(blocks, axis=0),
+                       dask.delayed(_joined, pure=True)(*labels), seed, settings_out)

@@ -1,0 +1,118 @@
+"""The Python module: the engine's records as NumPy arrays, equal to the generator's files
+for the same options and seed, in pieces and on a Dask cluster."""
+
+import os
+import subprocess
+import sys
+
+import numpy as np
+import pytest
+
+import vibsim
+
+GEN = os.environ["VIBSIM_GEN"]
+SETTINGS = dict(fs=8000, t_max=0.05, faults=("noise", "imbalance", "bpfo", "bpfi", "bsf",
+                                             "gearbox-local"), mode="real", f0=31.5)
+ARGS = ["--fs", "8000", "--t-max", "0.05", "--faults", "noise,imbalance,bpfo,bpfi,bsf,gearbox-local",
+        "--mode", "real", "--f0", "31.5"]
+
+
+def gen_csv(tmp_path, name, *extra):
+    out = tmp_path / name
+    subprocess.run([GEN, *ARGS, "--seed", "99", "-o", str(out), *extra], check=True)
+    return np.loadtxt(out, delimiter=",", ndmin=2)
+
+
+def test_records_and_labels_equal_the_generators_files(tmp_path):
+    table = gen_csv(tmp_path, "set.csv", "--records", "6", "--metadata", str(tmp_path / "m.json"))
+    s = vibsim.generate(6, seed=99, **SETTINGS)
+    assert s.records.dtype == np.float64 and s.records.flags["C_CONTIGUOUS"]
+    assert np.array_equal(s.t, table[0])
+    assert np.array_equal(s.records, table[1:])  # bit for bit
+    import json
+    meta = json.loads((tmp_path / "m.json").read_text())
+    assert s.labels == meta["records"]
+    assert s.seed == 99
+    assert s.settings["fs"] == 8000 and s.settings["faults"] == list(SETTINGS["faults"])
+
+
+def test_pieces_and_shards_concatenate_to_the_whole_set(tmp_path):
+    whole = vibsim.generate(7, seed=99, **SETTINGS).records
+    pieces = [vibsim.generate(n, seed=99, first=k, **SETTINGS).records
+              for k, n in [(0, 3), (3, 1), (4, 3)]]
+    assert np.array_equal(np.concatenate(pieces), whole)
+    shards = [gen_csv(tmp_path, f"s{k}.csv", "--records", "7", "--first", str(k), "--count",
+                      str(n))[1:] for k, n in [(0, 2), (2, 5)]]
+    assert np.array_equal(np.concatenate(shards), whole)
+    t, y, label = vibsim.record(5, 99, **SETTINGS)
+    assert np.array_equal(y, whole[5]) and label["index"] == 5
+    # The threads change nothing.
+    assert np.array_equal(vibsim.generate(7, seed=99, jobs=1, **SETTINGS).records, whole)
+
+
+@pytest.mark.parametrize("kwargs, says", [
+    (dict(fs=999), "Volba --fs přijímá celé číslo od 1000 do 204800"),
+    (dict(faults=("rust",)), "neznámá porucha \"rust\""),
+    (dict(ball_diameter=40), "musí být menší než roztečný"),
+    (dict(fs=5000, faults=("bpfo",)), "alespoň 7680 Hz"),
+    (dict(mode="ideal"), "real nebo harmonic"),
+    (dict(t_max=1e-5), "Volba --t-max přijímá"),
+    (dict(seed=-1), "--seed"),
+    (dict(jobs=0), "--jobs"),
+])
+def test_bad_values_raise_the_generators_czech_message(kwargs, says):
+    seed = kwargs.pop("seed", 1)
+    with pytest.raises(ValueError, match=says):
+        vibsim.generate(2, seed, **kwargs)
+
+
+def test_spectra_of_a_record():
+    fs = 1000
+    y = np.sin(2 * np.pi * 50 * np.arange(1000) / 999 * (999 / fs))
+    f, a = vibsim.spectrum(y, fs)
+    assert f[0] == 0 and f[-1] == pytest.approx(fs / 2, abs=1)
+    assert abs(f[np.argmax(a)] - 50) <= 1
+    # A 1 kHz carrier switched on and off 40 times a second: the envelope shows 40 Hz.
+    t = np.arange(20000) / 20000
+    y = np.sin(2 * np.pi * 3000 * t) * (1 + np.sign(np.sin(2 * np.pi * 40 * t)))
+    f, a = vibsim.envelope_spectrum(y, 20000, (2000, 4000))
+    assert abs(f[1 + np.argmax(a[1:])] - 40) <= 1
+    with pytest.raises(ValueError, match="Dolní mez pásma"):
+        vibsim.envelope_spectrum(y, 20000, (4000, 2000))
+
+
+def test_a_local_cluster_of_two_processes_makes_the_same_array(tmp_path):
+    import dask
+    import dask.array as da
+    from dask.distributed import Client, LocalCluster
+    import vibsim.dask
+    expected = vibsim.generate(9, seed=99, **SETTINGS)
+    with LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
+                      dashboard_address=None) as cluster, Client(cluster):
+        s = vibsim.dask.generate(9, 99, chunk=4, **SETTINGS)
+        assert s.records.chunks[0] == (4, 4, 1)
+        records, labels = dask.compute(s.records, s.labels)
+        assert np.array_equal(records, expected.records)
+        assert labels == expected.labels
+        s.records.to_zarr(str(tmp_path / "set.zarr"))
+    assert np.array_equal(da.from_zarr(str(tmp_path / "set.zarr")).compute(), expected.records)
+    # Any scheduler: the same on threads.
+    assert np.array_equal(s.records.compute(scheduler="threads"), expected.records)
+    with pytest.raises(ValueError, match="semínko"):
+        vibsim.dask.generate(9, None, **SETTINGS)
+
+
+def test_the_module_works_from_a_fresh_install(tmp_path):
+    build = os.environ["VIBSIM_BUILD"]
+    subprocess.run(["cmake", "--install", build, "--prefix", str(tmp_path)], check=True,
+                   stdout=subprocess.DEVNULL)
+    found = [root for root, _, files in os.walk(tmp_path) if "__init__.py" in files
+             and os.path.basename(root) == "vibsim"]
+    assert len(found) == 1
+    env = dict(os.environ, PYTHONPATH=os.path.dirname(found[0]))
+    out = subprocess.run([sys.executable, "-c",
+                          "import vibsim; print(vibsim.__file__); "
+                          "print(vibsim.generate(2, seed=1, fs=1000, t_max=0.01).records.shape)"],
+                         env=env, check=True, capture_output=True, text=True, cwd=tmp_path).stdout
+    assert out.splitlines()[0].startswith(str(tmp_path))
+    assert out.splitlines()[1] == "(2, 10)"
