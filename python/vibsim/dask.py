@@ -54,13 +54,19 @@ def _joined(*pieces):
     return [label for piece in pieces for label in piece]
 
 
-def generate(records, seed, chunk=1000, *, first=0, **settings):
+# About this much of a set in one chunk: large enough that the scheduler's work per task is
+# small beside it, small enough that a worker holds a few chunks at once.
+CHUNK_BYTES = 100_000_000
+
+
+def generate(records, seed, chunk=None, *, first=0, **settings):
     """Records ``first`` to ``first + records - 1`` of a set as a Dask array.
 
     Args:
         records: how many records.
         seed: the set's seed (needed: every worker must derive the same records).
         chunk: records per chunk (a task); memory on a worker is about chunk x N x 8 bytes.
+            None: about 100 MB a chunk (244 records of 51 200 samples).
         first: the index of the first record.
         **settings: as for ``vibsim.generate`` (f0, fs, t_max, ..., faults, mode).
 
@@ -71,13 +77,15 @@ def generate(records, seed, chunk=1000, *, first=0, **settings):
     if seed is None:
         raise ValueError("Sada na více strojích potřebuje semínko (seed), aby každý "
                          "pracovník vytvořil tytéž záznamy.")
-    if chunk < 1 or records < 1:
+    if chunk is not None and chunk < 1 or records < 1:
         raise ValueError(f"Počet záznamů i velikost dílu musí být alespoň 1, zadáno: "
                          f"{records} a {chunk}.")
     # One record here checks the settings at once (a bad value raises now, not on a worker)
     # and gives the grid.
     head = vibsim.generate(1, seed, first=first, jobs=1, **settings)
     n = head.t.size
+    if chunk is None:
+        chunk = max(1, CHUNK_BYTES // (8 * n))
     blocks, labels = [], []
     for start in range(first, first + records, chunk):
         count = min(chunk, first + records - start)

@@ -1,0 +1,66 @@
+"""Times the Python module on a large set: 1000 records of N = 51 200 samples (fs = 51 200
+Hz, 1 s) with every fault, made by vibsim.generate on every core, and the same set made by
+vibsim.dask.generate on a LocalCluster of two worker processes (one thread each): brought
+back to this process (compute), kept on the workers (persist), and stored in parallel into
+a zarr store (to_zarr), in chunks of the default size (about 100 MB: 244 records). Prints
+each run and the medians of five."""
+
+import shutil
+import statistics
+import tempfile
+import time
+
+import dask
+import dask.array as da
+from dask.distributed import Client, LocalCluster, wait
+
+import vibsim
+import vibsim.dask
+
+SET = dict(fs=51200, t_max=1.0, faults=vibsim.FAULTS)
+RUNS = 5
+
+
+def timed(label, work):
+    times = []
+    for run in range(RUNS):
+        start = time.perf_counter()
+        work(run)
+        times.append(time.perf_counter() - start)
+        print(f"{label} run {run + 1}: {times[-1]:.3f} s", flush=True)
+    median = statistics.median(times)
+    print(f"{label} median: {median:.3f} s", flush=True)
+    return median
+
+
+def main():
+    plain = timed("vibsim.generate", lambda run: vibsim.generate(1000, seed=run, **SET))
+    with LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
+                      dashboard_address=None) as cluster, Client(cluster) as client:
+        client.run(lambda: vibsim.generate(1, seed=0))  # the module loaded on every worker
+
+        def persist(run):
+            s = vibsim.dask.generate(1000, run, **SET)
+            kept = s.records.persist()
+            wait(kept)
+            del kept
+
+        def compute(run):
+            vibsim.dask.generate(1000, run, **SET).records.compute()
+
+        def store(run):
+            folder = tempfile.mkdtemp()
+            try:
+                vibsim.dask.generate(1000, run, **SET).records.to_zarr(folder + "/s.zarr")
+            finally:
+                shutil.rmtree(folder)
+
+        kept = timed("dask persist", persist)
+        stored = timed("dask to_zarr", store)
+        gathered = timed("dask compute", compute)
+    print(f"dask on two processes against vibsim.generate: persist {kept / plain:.2f}x, "
+          f"to_zarr {stored / plain:.2f}x, compute (410 MB sent back) {gathered / plain:.2f}x")
+
+
+if __name__ == "__main__":
+    main()
