@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "csv_format.h"
+#include "random_source.h"
 
 namespace vibsim {
 
@@ -39,23 +40,24 @@ void RecordPipeline::work() {
         lock.unlock();
 
         Made& m = slot.made;
-        make_records(
-            {set_.inputs, set_.seed, k, 1},
-            [&](long long index, std::uint64_t seed, const CycleResult& r) {
-                m.index = index;
-                m.label = label_record(index, seed, r, set_.inputs.faults);
-                if (output_ == Output::Values) {
-                    m.values.assign(r.y.begin(), r.y.end());
-                    return true;
-                }
-                const std::size_t room = r.y.size() * (kMaxValueChars + 1) + eol_len;
-                if (m.line.size() < room) m.line.resize(room);
-                char* out = format_values(m.line.data(), r.y.data(), r.y.size());
-                std::memcpy(out, eol, eol_len);
-                m.used = static_cast<std::size_t>(out - m.line.data()) + eol_len;
-                return true;
-            },
-            &workspace);
+        m.index = k;
+        const std::uint64_t own = record_seed(set_.seed, static_cast<std::uint64_t>(k));
+        RandomSource rng(own);
+        if (output_ == Output::Values) {
+            // Made straight into the room the writer takes it from.
+            m.values.resize(record_length(set_.inputs, workspace));
+            const CycleResult& r =
+                simulate_record(set_.inputs, rng, workspace, RecordView(m.values));
+            m.label = label_record(k, own, r, set_.inputs.faults);
+        } else {
+            const CycleResult& r = simulate_record(set_.inputs, rng, workspace);
+            m.label = label_record(k, own, r, set_.inputs.faults);
+            const std::size_t room = r.y.size() * (kMaxValueChars + 1) + eol_len;
+            if (m.line.size() < room) m.line.resize(room);
+            char* out = format_values(m.line.data(), r.y.data(), r.y.size());
+            std::memcpy(out, eol, eol_len);
+            m.used = static_cast<std::size_t>(out - m.line.data()) + eol_len;
+        }
 
         lock.lock();
         slot.state = State::Ready;

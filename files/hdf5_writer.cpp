@@ -153,6 +153,7 @@ class Hdf5Writer final : public RecordWriter {
         const hsize_t offset[2] = {written_, 0};
         if (H5Dwrite_chunk(data_, H5P_DEFAULT, 0, offset, n * sizeof(double), y) < 0)
             return fail_and_release();
+        file_.library_wrote(n * sizeof(double));
         ++written_;
         LabelRow row{label.index, label.seed, {}};
         for (std::size_t i = 0; i < std::size(kLabelFrequencies); ++i)

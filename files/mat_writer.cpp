@@ -61,6 +61,7 @@ class MatWriter final : public RecordWriter {
         const int e = Mat_VarWriteAppend(mat_, row, MAT_COMPRESSION_NONE, 1);
         Mat_VarFree(row);
         if (e != 0) return failed();
+        file_.library_wrote(n * sizeof(double));
         labels_.push_back(label);
         return true;
     }

@@ -301,6 +301,18 @@ void OutputFile::hold_room() {
 #endif
 }
 
+void OutputFile::library_wrote(std::size_t bytes) {
+#ifdef __linux__
+    since_writeback_ += bytes;
+    if (since_writeback_ < 8 * kWriteback) return;
+    since_writeback_ = 0;
+    if (fd_ < 0) fd_ = open_existing(temporary_);  // kept for this until the file is finished
+    if (fd_ >= 0) ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+    (void)bytes;
+#endif
+}
+
 std::string OutputFile::library_path() const { return QFile::encodeName(temporary_).toStdString(); }
 
 std::unique_ptr<OutputFile> OutputFile::wrap(std::FILE* stream, const QString& name) {
@@ -361,6 +373,7 @@ bool OutputFile::write(const char* data, std::size_t size) {
 bool OutputFile::finish() {
     if (finished_) return ok();
     if (by_name_ && !error_) {
+        close_handle();  // the one kept for the writeback
         // What the library wrote and closed goes to the disk before the rename.
         const int fd = open_existing(temporary_);
         if (fd < 0) return fail(errno);

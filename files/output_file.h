@@ -54,6 +54,9 @@ class OutputFile {
     // Once the library has made the file: its room is set aside on the disk, so that no
     // other writer can take it meanwhile; finish() gives back what was not used.
     void hold_room();
+    // The library has written about `bytes` more: every few megabytes the disk is set to work
+    // on them, so that the final sync has little left to do.
+    void library_wrote(std::size_t bytes);
     // The temporary's name as the system spells it, for a library (reserve() only).
     std::string library_path() const;
     // The library failed with this system error; 0 (or EIO) where it did not tell one, and
