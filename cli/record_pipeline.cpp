@@ -33,8 +33,14 @@ void RecordPipeline::work() {
         if (stopping_ || next_to_make_ >= set_.first + set_.count) return;
         const long long k = next_to_make_++;
         Slot& slot = slot_of(k);
-        // The room is free once the writer has released the record two rounds before.
-        changed_.wait(lock, [&] { return stopping_ || slot.state == State::Free; });
+        // The room is this record's once the writer has released the record one round of
+        // rooms before it. A free room alone is not enough: a worker that wakes late must
+        // not find its room taken by a record a round later, which would stand there while
+        // the writer waits for this one.
+        const long long rooms = static_cast<long long>(slots_.size());
+        changed_.wait(lock, [&] {
+            return stopping_ || (slot.state == State::Free && k < next_to_write_ + rooms);
+        });
         if (stopping_) return;
         slot.state = State::Busy;
         lock.unlock();
