@@ -109,6 +109,10 @@ def test_the_module_works_from_a_fresh_install(tmp_path):
     found = [root for root, _, files in os.walk(tmp_path) if "__init__.py" in files
              and os.path.basename(root) == "vibsim"]
     assert len(found) == 1
+    # Under the default prefix the package lands where this interpreter looks.
+    if sys.prefix == "/usr":
+        where = os.path.join("/usr/local", os.path.relpath(os.path.dirname(found[0]), tmp_path))
+        assert where in sys.path
     env = dict(os.environ, PYTHONPATH=os.path.dirname(found[0]))
     out = subprocess.run([sys.executable, "-c",
                           "import vibsim; print(vibsim.__file__); "
