@@ -283,12 +283,23 @@ void MainWindow::describe_inputs() {
     for (const Input& in : inputs) {
         in.field->setToolTip(in.tip);
         in.field->installEventFilter(this);
+        // The wheel does not take a number field's focus (see eventFilter).
+        if (qobject_cast<QAbstractSpinBox*>(in.field)) in.field->setFocusPolicy(Qt::StrongFocus);
     }
 }
 
 // A keystroke that a field refuses (a value beyond its range, a dot instead of a comma)
-// leaves its text as it was: then the status bar says what the field takes.
+// leaves its text as it was: then the status bar says what the field takes. The wheel turns
+// a number only in the field being edited: over any other field it scrolls the panel, so that
+// scrolling down the form cannot change a setting on the way.
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Wheel) {
+        auto* box = qobject_cast<QAbstractSpinBox*>(watched);
+        if (box && !box->hasFocus()) {
+            QCoreApplication::sendEvent(ui->scrollArea_panel->verticalScrollBar(), event);
+            return true;
+        }
+    }
     if (event->type() == QEvent::KeyPress) {
         auto* field = qobject_cast<QWidget*>(watched);
         const QString typed = static_cast<QKeyEvent*>(event)->text();

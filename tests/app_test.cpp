@@ -1,9 +1,11 @@
 // The window: its form, validators, gating, loop states and the cycle's side effects.
 #include <QLocale>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
 #include <QTimer>
+#include <QWheelEvent>
 #include <cmath>
 #include <set>
 
@@ -348,6 +350,32 @@ TEST_F(WindowTest, TooltipsNameTheRangesOfTheTable) {
         QStringLiteral("Pod ") + cz.toString(double(R::impact_sampling_threshold), 'g', 12)));
     for (QLineEdit* edit : {ui->lineEdit_f_x_min, ui->lineEdit_t_y_max})
         EXPECT_FALSE(edit->toolTip().isEmpty());
+}
+
+// Scrolling down the panel with the wheel passes over number fields without turning them;
+// the field being edited still takes the wheel.
+TEST_F(WindowTest, TheWheelScrollsThePanelOverAFieldThatIsNotBeingEdited) {
+    window->resize(1024, 700);
+    window->show();
+    QCoreApplication::processEvents();
+    QScrollBar* bar = ui->scrollArea_panel->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);  // the panel does not fit: it scrolls
+    QSpinBox* pinion = ui->spinBox_pinion;
+    const int before = pinion->value();
+    auto wheel_down = [](QWidget* w) {
+        const QPointF at(w->width() / 2.0, w->height() / 2.0);
+        QWheelEvent e(at, QPointF(w->mapToGlobal(at.toPoint())), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(w, &e);
+    };
+    wheel_down(pinion);
+    EXPECT_EQ(pinion->value(), before);
+    EXPECT_FALSE(pinion->hasFocus());
+    EXPECT_GT(bar->value(), 0);
+
+    pinion->setFocus();
+    wheel_down(pinion);
+    EXPECT_EQ(pinion->value(), before - 1);
 }
 
 TEST_F(WindowTest, ARefusedKeystrokeSaysWhyInTheStatusBar) {
