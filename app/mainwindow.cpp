@@ -897,6 +897,7 @@ bool MainWindow::run_batch(int count, const Acquisition& acquisition, vibsim::Da
         if (last.gearbox_on && !exercise_) ui->checkBox_Gearbox->setChecked(true);
         spectrum_.compute(last.y, acquisition.fs, last.f_plot, last.x_mag_plot);
         show_result(std::move(last));
+        if (!data->labels.empty()) last_.label = data->labels.back();  // its seed and index
     }
     running_batches_.erase(std::find(running_batches_.begin(), running_batches_.end(), &cancelled));
     statusBar()->removeWidget(strip);

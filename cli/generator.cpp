@@ -206,8 +206,7 @@ int run_generator(const std::vector<std::string>& args, std::FILE* out, std::FIL
     }
 
     const std::uint64_t seed = o.seed ? *o.seed : RandomSource::random_seed();
-    RecordSet set{o.inputs, seed, o.only_record ? *o.only_record : o.first.value_or(0), 0};
-    set.count = o.only_record ? 1 : o.count.value_or(o.records - set.first);
+    RecordSet set{o.inputs, seed, first_record(o), records_to_make(o)};
     DatasetHeader header{
         seed, o.inputs.fs, {}, set.count, make_time_grid(o.inputs.fs, o.inputs.t_max)};
     const std::size_t samples = header.grid.size();

@@ -307,7 +307,7 @@ ParsedOptions parse_generator_options(const std::vector<std::string>& args) {
                ".");
     std::string format = format_info(o.format).name;
     for (char& c : format) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    const long long count = o.only_record ? 1 : o.count.value_or(o.records - o.first.value_or(0));
+    const long long count = records_to_make(o);
     if (!p.failed && o.format != DataFormat::Csv && o.output == kStandardOutput)
         p.fail("Formát " + format +
                " nelze psát na standardní výstup: zadejte soubor volbou --output.");

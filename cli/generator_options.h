@@ -24,6 +24,14 @@ struct GeneratorOptions {
     int jobs = 1;                         // worker threads; the parser's default: every core
 };
 
+// Which records of the set a run makes: --record K, --first/--count, or all of them.
+inline long long first_record(const GeneratorOptions& o) {
+    return o.only_record ? *o.only_record : o.first.value_or(0);
+}
+inline long long records_to_make(const GeneratorOptions& o) {
+    return o.only_record ? 1 : o.count.value_or(o.records - first_record(o));
+}
+
 // The name that stands for standard output.
 inline constexpr const char* kStandardOutput = "-";
 

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "csv_format.h"
-#include "random_source.h"
 
 namespace vibsim {
 
@@ -47,20 +46,15 @@ void RecordPipeline::work() {
 
         Made& m = slot.made;
         m.index = k;
-        const std::uint64_t own = record_seed(set_.seed, static_cast<std::uint64_t>(k));
-        RandomSource rng(own);
-        if (output_ == Output::Values) {
-            // Made straight into the room the writer takes it from.
-            m.values.resize(record_length(set_.inputs, workspace));
-            const CycleResult& r =
-                simulate_record(set_.inputs, rng, workspace, RecordView(m.values));
-            m.label = label_record(k, own, r, set_.inputs.faults);
-        } else {
-            const CycleResult& r = simulate_record(set_.inputs, rng, workspace);
-            m.label = label_record(k, own, r, set_.inputs.faults);
-            const std::size_t room = r.y.size() * (kMaxValueChars + 1) + eol_len;
+        // A record for a container is made straight into the room the writer takes it from;
+        // one for CSV into the workspace, and formatted here.
+        std::vector<double>& y = output_ == Output::Values ? m.values : workspace.result.y;
+        y.resize(record_length(set_.inputs, workspace));
+        m.label = make_record_into(set_, k, workspace, RecordView(y));
+        if (output_ == Output::Text) {
+            const std::size_t room = y.size() * (kMaxValueChars + 1) + eol_len;
             if (m.line.size() < room) m.line.resize(room);
-            char* out = format_values(m.line.data(), r.y.data(), r.y.size());
+            char* out = format_values(m.line.data(), y.data(), y.size());
             std::memcpy(out, eol, eol_len);
             m.used = static_cast<std::size_t>(out - m.line.data()) + eol_len;
         }

@@ -34,19 +34,20 @@ long long make_records(const RecordSet& set, const RecordSink& sink, CycleWorksp
     return made;
 }
 
+RecordLabel make_record_into(const RecordSet& set, long long index, CycleWorkspace& ws,
+                             RecordView y) {
+    const std::uint64_t own = record_seed(set.seed, static_cast<std::uint64_t>(index));
+    RandomSource rng(own);
+    return label_record(index, own, simulate_record(set.inputs, rng, ws, y), set.inputs.faults);
+}
+
 void make_records_into(const RecordSet& set, int jobs, double* rows, std::size_t n,
                        RecordLabel* labels) {
     std::atomic<long long> next{0};
     auto work = [&] {
         CycleWorkspace ws;  // this thread's, reused for every record it makes
-        for (long long k; (k = next++) < set.count;) {
-            const long long index = set.first + k;
-            const std::uint64_t own = record_seed(set.seed, static_cast<std::uint64_t>(index));
-            RandomSource rng(own);
-            const CycleResult& r =
-                simulate_record(set.inputs, rng, ws, RecordView(rows + k * n, n));
-            labels[k] = label_record(index, own, r, set.inputs.faults);
-        }
+        for (long long k; (k = next++) < set.count;)
+            labels[k] = make_record_into(set, set.first + k, ws, RecordView(rows + k * n, n));
     };
     const long long threads = std::max<long long>(1, std::min<long long>(jobs, set.count));
     std::vector<std::thread> helpers;

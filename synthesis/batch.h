@@ -59,6 +59,11 @@ struct Setting {
 };
 std::vector<Setting> set_settings(const CycleInputs& inputs, std::size_t samples);
 
+// Makes record `index` of the set from its own seed straight into y (record_length samples)
+// and returns its label; the rest of the result stays in the workspace.
+RecordLabel make_record_into(const RecordSet& set, long long index, CycleWorkspace& workspace,
+                             RecordView y);
+
 // Makes records first .. first + count - 1 of the set on `jobs` threads straight into rows:
 // record first + k into rows + k x n (n = record_length of the inputs), its label into
 // labels[k]. The rows do not depend on the number of threads.
