@@ -25,6 +25,14 @@ void add_harmonic_sum(double* out, std::size_t n, double step, const Tone* tones
     plain::add_harmonic_sum(out, n, step, tones, count);
 }
 
+std::vector<HarmonicKernel> harmonic_kernels() {
+    std::vector<HarmonicKernel> kernels{&plain::add_harmonic_sum};
+#ifdef VIBSIM_WIDE_KERNEL
+    if (kWide) kernels.push_back(&wide::add_harmonic_sum);
+#endif
+    return kernels;
+}
+
 std::vector<double> harmonic_sum(std::size_t n, double step, std::initializer_list<Tone> tones) {
     std::vector<double> out(n, 0.0);
     add_harmonic_sum(out.data(), n, step, tones.begin(), tones.size());

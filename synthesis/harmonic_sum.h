@@ -31,6 +31,12 @@ inline void add_harmonic_sum(RecordView out, double step, const std::vector<Tone
     add_harmonic_sum(out.data(), out.size(), step, tones.data(), tones.size());
 }
 
+// One compiled copy of the kernel behind add_harmonic_sum.
+using HarmonicKernel = void (*)(double* out, std::size_t n, double step, const Tone* tones,
+                                std::size_t count);
+// Every copy this processor can run, the portable one first; all give the same bits.
+std::vector<HarmonicKernel> harmonic_kernels();
+
 // A fresh record of n samples holding the harmonic sum.
 std::vector<double> harmonic_sum(std::size_t n, double step, std::initializer_list<Tone> tones);
 std::vector<double> harmonic_sum(std::size_t n, double step, const std::vector<Tone>& tones);

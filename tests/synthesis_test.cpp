@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 #include <vector>
 
@@ -140,6 +141,26 @@ TEST(HarmonicSum, MatchesStdSinOverAWholeRecord) {
         const double phase_ulps = 4e-16 * std::fabs(2 * kPi * c.f * c.t_max);
         EXPECT_LT(worst, 2.5 * (1e-10 + phase_ulps)) << "fs " << c.fs << " f " << c.f;
     }
+}
+
+TEST(HarmonicSum, EveryCompiledKernelGivesTheSameBits) {
+    // Records of odd lengths (tails shorter than a lane group and than a block), one tone
+    // alone and tone groups of every size the kernel pairs, onto a record that is not zero.
+    const std::vector<Tone> tones = {{25.3, 1.0},   {50.6, 0.4},    {0.0, 2.0}, {-75.9, 0.3},
+                                     {1234.5, 0.7}, {3000.25, 0.2}, {17.0, 0.0}};
+    const std::vector<HarmonicKernel> kernels = harmonic_kernels();
+    for (std::size_t n : {1u, 7u, 9u, 1023u, 1025u, 51200u, 100003u})
+        for (std::size_t count = 1; count <= tones.size(); ++count) {
+            std::vector<double> first;
+            for (HarmonicKernel kernel : kernels) {
+                std::vector<double> out(n);
+                for (std::size_t i = 0; i < n; ++i) out[i] = 0.001 * static_cast<double>(i % 97);
+                kernel(out.data(), n, 1.0 / 51200, tones.data(), count);
+                if (first.empty()) first = out;
+                ASSERT_EQ(std::memcmp(out.data(), first.data(), n * sizeof(double)), 0)
+                    << "n " << n << " tones " << count << " kernels " << kernels.size();
+            }
+        }
 }
 
 TEST(HarmonicSum, AddsIntoAnExistingRecordAndSkipsZeroFrequency) {
