@@ -35,8 +35,7 @@ const CycleResult& simulate_record(const CycleInputs& in, RandomSource& rng, Cyc
     add_harmonic_sum(shaft, step, {{r.f0c, 1.0}});
     std::copy(shaft.begin(), shaft.end(), y.begin());
     const FaultSwitches& sw = in.faults;
-    if (sw.noise)
-        for (double& v : y) v += rng.normal();
+    if (sw.noise) rng.add_normals(y.data(), y.size());
 
     FaultMethods fm(r.f0c, r.t, in.fs, in.t_max, shaft, in.bearing, in.gearbox, in.waveform_real,
                     rng, &ws.scratch_);

@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <pcg_random.hpp>
 
@@ -31,6 +32,10 @@ class RandomSource {
         return normal_slow(i, u);
     }
 
+    // y[i] += normal() for i = 0 .. n - 1, in that order: the same draws as n calls, made
+    // from the engine in interleaved strands with its state kept in registers.
+    void add_normals(double* y, std::size_t n);
+
     // A seed from the operating system's entropy source, for the unseeded window.
     static std::uint64_t random_seed();
     // A whole 64-bit draw: the seed of a set of records made from this stream.
@@ -52,8 +57,18 @@ class RandomSource {
                (1.0 / 9007199254740992.0);
     }
     double normal_slow(unsigned i, double u);
+    template <class NextDraw>
+    static double ziggurat_slow(unsigned i, double u, NextDraw& next);
 
-    pcg64 engine_;
+    // PCG64 with its state in reach, so that a long run of draws can be made four strands
+    // at a time; every draw is still the one the engine gives in its own order.
+    class Engine : public pcg64 {
+      public:
+        using pcg64::pcg64;
+        // The next count draws into out; the engine ends count steps on.
+        void draws(std::uint64_t* out, std::size_t count);
+    };
+    Engine engine_;
 };
 
 }  // namespace vibsim

@@ -78,6 +78,19 @@ TEST(RandomSource, SameSeedSameStreamOtherSeedOtherStream) {
     EXPECT_NE(RandomSource(7).uniform(), c.uniform());
 }
 
+TEST(RandomSource, NormalsInBulkAreTheDrawsOneByOne) {
+    // Lengths around the strands (4) and the chunk (256), and one long enough to pass through
+    // hundreds of wedges and tails; afterwards both sources must stand at the same draw.
+    for (std::size_t n : {0u, 1u, 3u, 4u, 5u, 255u, 256u, 257u, 1000003u}) {
+        RandomSource one(99), bulk(99);
+        std::vector<double> want(n, 0.5), got(n, 0.5);
+        for (double& v : want) v += one.normal();
+        bulk.add_normals(got.data(), n);
+        ASSERT_EQ(std::memcmp(want.data(), got.data(), n * sizeof(double)), 0) << "n " << n;
+        EXPECT_EQ(one.next_seed(), bulk.next_seed()) << "n " << n;
+    }
+}
+
 TEST(RandomSource, UniformStaysInItsInterval) {
     RandomSource r(1);
     double lo = 1, hi = 0;
