@@ -1,5 +1,6 @@
 #include "fault_methods.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "harmonic_sum.h"
@@ -59,11 +60,16 @@ FaultMethods::FaultMethods(double f0c, const std::vector<double>& t_, int fs_, d
         scratch_.gear_pulse = gear_pulse(fs, kGearRing);
         scratch_.pulse_fs = fs;
     }
+    // Sized here, so that models adding onto parts of one record from several threads only
+    // ever touch their own samples of the scratch records.
+    if (scratch_.train.size() != samples()) scratch_.train.assign(samples(), 0.0);
+    if (scratch_.mod.size() != samples()) scratch_.mod.assign(samples(), 0.0);
 }
 
-std::vector<double>& FaultMethods::zeroed(std::vector<double>& v) const {
-    v.assign(samples(), 0.0);  // keeps its memory while the record length stays
-    return v;
+RecordView FaultMethods::zeroed(std::vector<double>& v, RecordView acc) const {
+    const RecordView part = RecordView(v).part(acc.first(), acc.first() + acc.size());
+    std::fill(part.begin(), part.end(), 0.0);
+    return part;
 }
 
 GearboxFreqs FaultMethods::gearbox_freqs() const {
@@ -118,11 +124,11 @@ void FaultMethods::gearbox_dist(RecordView acc) const {
 
 void FaultMethods::add_bearing_train(RecordView acc, double f_defect, double gain) const {
     const std::size_t period = comb_period(fs, f_defect, samples());
-    add_impact_train(acc.data(), acc.size(), 1, period, scratch_.bearing_pulse, gain);
+    add_impact_train(acc, samples(), 1, period, scratch_.bearing_pulse, gain);
 }
 
-void FaultMethods::add_modulated(RecordView acc, const std::vector<double>& train,
-                                 const std::vector<double>& mod, double gain) {
+void FaultMethods::add_modulated(RecordView acc, const double* train, const double* mod,
+                                 double gain) {
     constexpr double a_c = 0.7, a_m = 1.5, m = 0.5;
     for (std::size_t i = 0; i < acc.size(); ++i)
         acc[i] += gain * (a_c * (1.0 + m * a_m * mod[i]) * (a_c * train[i]));
@@ -139,9 +145,9 @@ void FaultMethods::bearing_bpfo(RecordView acc) {
 
 void FaultMethods::bearing_bpfi(RecordView acc) const {
     // Impacts modulated by the shaft rotation, which carries the defect through the load zone.
-    std::vector<double>& train = zeroed(scratch_.train);
+    const RecordView train = zeroed(scratch_.train, acc);
     add_bearing_train(train, bpfi, 1.0);
-    add_modulated(acc, train, bearing_inner_wf, 10.0);
+    add_modulated(acc, train.data(), bearing_inner_wf.data() + acc.first(), 10.0);
     if (!waveform_type) {
         // Three harmonics of BPFI with sidebands at the shaft frequency.
         static constexpr double kHarm[3] = {1.2, 0.7, 0.4};
@@ -152,11 +158,11 @@ void FaultMethods::bearing_bpfi(RecordView acc) const {
 
 void FaultMethods::bearing_bsf(RecordView acc) const {
     // A rolling-element defect strikes with the opposite sign and is modulated by the cage.
-    std::vector<double>& train = zeroed(scratch_.train);
+    const RecordView train = zeroed(scratch_.train, acc);
     add_bearing_train(train, bsf, -1.0);
-    std::vector<double>& cage = zeroed(scratch_.mod);
+    const RecordView cage = zeroed(scratch_.mod, acc);
     add_harmonic_sum(cage, step_, {{ftf, 1.0}});
-    add_modulated(acc, train, cage, 10.0);
+    add_modulated(acc, train.data(), cage.data(), 10.0);
     if (!waveform_type) {
         // Four harmonics of BSF with sidebands at the cage frequency.
         static constexpr double kHarm[4] = {1.2, 0.9, 0.7, 0.5};
@@ -171,7 +177,7 @@ void FaultMethods::gearbox_local(RecordView acc) const {
     std::size_t s0 = 0;
     if (!round_samples(0.25 * fs / g.f_mesh, samples(), s0)) return;
     const std::size_t period = comb_period(fs, g.f_gear, samples());
-    add_impact_train(acc.data(), acc.size(), s0, period, scratch_.gear_pulse, 2.0);
+    add_impact_train(acc, samples(), s0, period, scratch_.gear_pulse, 2.0);
 }
 
 }  // namespace vibsim

@@ -27,7 +27,8 @@ struct FaultScratch {
 // source of the cycle; it derives the bearing frequencies and holds no reference to any
 // window. Every generator returns a fresh record of the grid's length.
 //
-// The grid and the shaft wave are held by reference and must outlive the object. One thread.
+// The grid and the shaft wave are held by reference and must outlive the object. One thread
+// per object; objects sharing a scratch add onto disjoint parts.
 class FaultMethods {
   public:
     FaultMethods(double f0c, const std::vector<double>& t, int fs, double tmax,
@@ -46,6 +47,10 @@ class FaultMethods {
     // Each generator comes in two forms: one returns a fresh record of the grid's length, the
     // other adds the same record into `acc` (the cycle's running sum), which saves a
     // temporary record per component. Both make the same random draws in the same order.
+    // `acc` may be a part of the record (RecordView::part, starting at a multiple of
+    // kHarmonicBlock): it then receives those samples of the component and the draws are
+    // still the whole component's, so that parts made by objects with equal random sources
+    // (in separate threads, each with its own object) add up to the whole.
 
     // Harmonic models: sums of sines at multiples or sidebands of a frequency.
     void imbalance(RecordView acc);
@@ -111,12 +116,11 @@ class FaultMethods {
     }
     // acc += gain x A_c (1 + m A_m mod) A_c train with A_c = 0.7, A_m = 1.5, m = 0.5: the
     // amplitude modulation of an impact train, the carrier amplitude entering twice.
-    static void add_modulated(RecordView acc, const std::vector<double>& train,
-                              const std::vector<double>& mod, double gain);
+    static void add_modulated(RecordView acc, const double* train, const double* mod, double gain);
     // acc += gain x the bearing impact train of a defect frequency (comb from sample 1).
     void add_bearing_train(RecordView acc, double f_defect, double gain) const;
-    // The scratch record `v` of the grid's length, zeroed.
-    std::vector<double>& zeroed(std::vector<double>& v) const;
+    // The samples of the scratch record `v` that acc covers, zeroed.
+    RecordView zeroed(std::vector<double>& v, RecordView acc) const;
 
     double step_;
     RandomSource& rng_;

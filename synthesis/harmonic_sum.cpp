@@ -1,5 +1,7 @@
 #include "harmonic_sum.h"
 
+#include <cassert>
+
 #define VIBSIM_KERNEL plain
 #include "harmonic_kernel.inc"
 #undef VIBSIM_KERNEL
@@ -8,8 +10,8 @@ namespace vibsim {
 
 #ifdef VIBSIM_WIDE_KERNEL
 namespace wide {
-void add_harmonic_sum(double* out, std::size_t n, double step, const Tone* tones,
-                      std::size_t count);
+void add_harmonic_sum(double* out, std::size_t n, double step, const Tone* tones, std::size_t count,
+                      std::size_t first);
 }
 namespace {
 // Asked while the program starts, before the processor model is otherwise known.
@@ -17,12 +19,13 @@ const bool kWide = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
 }  // namespace
 #endif
 
-void add_harmonic_sum(double* out, std::size_t n, double step, const Tone* tones,
-                      std::size_t count) {
+void add_harmonic_sum(double* out, std::size_t n, double step, const Tone* tones, std::size_t count,
+                      std::size_t first) {
+    assert(first % kHarmonicBlock == 0);
 #ifdef VIBSIM_WIDE_KERNEL
-    if (kWide) return wide::add_harmonic_sum(out, n, step, tones, count);
+    if (kWide) return wide::add_harmonic_sum(out, n, step, tones, count, first);
 #endif
-    plain::add_harmonic_sum(out, n, step, tones, count);
+    plain::add_harmonic_sum(out, n, step, tones, count, first);
 }
 
 std::vector<HarmonicKernel> harmonic_kernels() {

@@ -14,26 +14,32 @@ struct Tone {
     double amp;
 };
 
-// out[i] += sum_j amp_j x sin(2 pi freq_j x i x step) for the i of out.
+// The recurrence is re-anchored every kHarmonicBlock samples of the record; a part of a
+// record summed on its own starts at a multiple of it, so that it gets the same bits as the
+// same samples of the whole record.
+constexpr std::size_t kHarmonicBlock = 1024;
+
+// out[i] += sum_j amp_j x sin(2 pi freq_j x (first + i) x step) for the i of out: out holds
+// the samples first, first + 1, ... of a record; first is a multiple of kHarmonicBlock.
 //
 // A sine over a uniform grid obeys x[i + L] = 2 cos(L w) x[i] - x[i - L], so each tone costs
 // one multiply and one subtract per sample instead of a call of std::sin. L independent
 // lanes keep the recurrence vectorisable, and every block of samples re-anchors it from
 // std::sin and std::cos so that rounding errors cannot grow along a long record.
-void add_harmonic_sum(double* out, std::size_t n, double step, const Tone* tones,
-                      std::size_t count);
+void add_harmonic_sum(double* out, std::size_t n, double step, const Tone* tones, std::size_t count,
+                      std::size_t first = 0);
 
 inline void add_harmonic_sum(RecordView out, double step, std::initializer_list<Tone> tones) {
-    add_harmonic_sum(out.data(), out.size(), step, tones.begin(), tones.size());
+    add_harmonic_sum(out.data(), out.size(), step, tones.begin(), tones.size(), out.first());
 }
 
 inline void add_harmonic_sum(RecordView out, double step, const std::vector<Tone>& tones) {
-    add_harmonic_sum(out.data(), out.size(), step, tones.data(), tones.size());
+    add_harmonic_sum(out.data(), out.size(), step, tones.data(), tones.size(), out.first());
 }
 
 // One compiled copy of the kernel behind add_harmonic_sum.
 using HarmonicKernel = void (*)(double* out, std::size_t n, double step, const Tone* tones,
-                                std::size_t count);
+                                std::size_t count, std::size_t first);
 // Every copy this processor can run, the portable one first; all give the same bits.
 std::vector<HarmonicKernel> harmonic_kernels();
 

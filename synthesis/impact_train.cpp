@@ -58,15 +58,26 @@ std::size_t comb_period(int fs, double f, std::size_t n) {
 
 void add_impact_train(double* out, std::size_t n, std::size_t s0, std::size_t period,
                       const std::vector<double>& pulse, double gain) {
+    add_impact_train(RecordView(out, n), n, s0, period, pulse, gain);
+}
+
+void add_impact_train(RecordView out, std::size_t n, std::size_t s0, std::size_t period,
+                      const std::vector<double>& pulse, double gain) {
     const std::size_t k_len = pulse.size();
-    if (period == 0 || k_len == 0) return;
+    if (period == 0 || k_len == 0 || out.size() == 0) return;
     const std::size_t shift = (k_len - 1) / 2;
-    // Impulse q puts pulse[k] at out[q + k - shift]; k runs where that index is in [0, n).
-    for (std::size_t q = s0; q < n; q += period) {
-        const std::size_t k_first = q < shift ? shift - q : 0;
-        const std::size_t k_end = std::min(k_len, n + shift - q);
-        double* dst = out + (q + k_first - shift);
-        for (std::size_t k = k_first; k < k_end; ++k) *dst++ += gain * pulse[k];
+    const std::size_t lo = out.first(), hi = lo + out.size();  // the part, in record samples
+    // Impulse q puts pulse[k] at sample q + k - shift; k runs where that sample is in the
+    // part. The first impulse that reaches the part is the first with q + k_len - 1 - shift
+    // at or above lo.
+    std::size_t q = s0;
+    const std::size_t reach = k_len - 1 - shift;
+    if (q + reach < lo) q += (lo - reach - q + period - 1) / period * period;
+    for (; q < n && q < hi + shift; q += period) {
+        const std::size_t from = std::max(lo + shift, q) - q;    // q + k - shift >= lo
+        const std::size_t to = std::min(k_len, hi + shift - q);  // q + k - shift < hi
+        double* dst = out.data() + (q + from - shift - lo);
+        for (std::size_t k = from; k < to; ++k) *dst++ += gain * pulse[k];
     }
 }
 

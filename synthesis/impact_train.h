@@ -2,6 +2,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "record_view.h"
+
 namespace vibsim {
 
 // Pieces of the impact models: a short sampled impulse response (the pulse) placed at every
@@ -34,6 +36,10 @@ std::size_t comb_period(int fs, double f, std::size_t n);
 // pulse of length K. Each pulse starts (K - 1) / 2 samples before its impulse; what falls
 // outside the record is lost. Works for any K, also K > n. P = 0 places no impulse.
 void add_impact_train(double* out, std::size_t n, std::size_t s0, std::size_t period,
+                      const std::vector<double>& pulse, double gain);
+// The same train over a part of a record of n samples: out holds its samples out.first() ..
+// and receives what the whole record would receive there, impulse after impulse.
+void add_impact_train(RecordView out, std::size_t n, std::size_t s0, std::size_t period,
                       const std::vector<double>& pulse, double gain);
 
 }  // namespace vibsim

@@ -168,7 +168,7 @@ TEST(HarmonicSum, EveryCompiledKernelGivesTheSameBits) {
             for (HarmonicKernel kernel : kernels) {
                 std::vector<double> out(n);
                 for (std::size_t i = 0; i < n; ++i) out[i] = 0.001 * static_cast<double>(i % 97);
-                kernel(out.data(), n, 1.0 / 51200, tones.data(), count);
+                kernel(out.data(), n, 1.0 / 51200, tones.data(), count, 0);
                 if (first.empty()) first = out;
                 ASSERT_EQ(std::memcmp(out.data(), first.data(), n * sizeof(double)), 0)
                     << "n " << n << " tones " << count << " kernels " << kernels.size();
@@ -451,6 +451,50 @@ TEST(ImpactModels, LocalGearFaultAtTenKilohertz) {
         for (std::size_t i = 0; i < g.size(); ++i)
             ASSERT_NEAR(g[i], i % 400 == 3 ? hit : 0.0, 1e-12) << i;
     }
+}
+
+TEST(FaultModels, PartsOfARecordAddUpToTheWholeBitForBit) {
+    // Every model, in both modes, added onto parts of a record by objects of their own with
+    // equal random sources, against the whole record from one object. The cuts lie at
+    // multiples of the harmonic block, so that pulses straddle them (256-sample bearing
+    // pulse at 51.2 kHz, a comb of 28 samples) and one part is a single block.
+    using Add = void (*)(FaultMethods&, RecordView);
+    const std::pair<const char*, Add> models[] = {
+        {"imbalance", [](FaultMethods& f, RecordView a) { f.imbalance(a); }},
+        {"parallel", [](FaultMethods& f, RecordView a) { f.misalignment_paralel(a); }},
+        {"angular", [](FaultMethods& f, RecordView a) { f.misalignment_angular(a); }},
+        {"bpfo", [](FaultMethods& f, RecordView a) { f.bearing_bpfo(a); }},
+        {"bpfi", [](FaultMethods& f, RecordView a) { f.bearing_bpfi(a); }},
+        {"bsf", [](FaultMethods& f, RecordView a) { f.bearing_bsf(a); }},
+        {"ftf", [](FaultMethods& f, RecordView a) { f.bearing_ftf(a); }},
+        {"gear dist", [](FaultMethods& f, RecordView a) { f.gearbox_dist(a); }},
+        {"gear local", [](FaultMethods& f, RecordView a) { f.gearbox_local(a); }},
+        {"gear wave", [](FaultMethods& f, RecordView a) { f.gear_wave(a); }},
+    };
+    Machine m;
+    m.fs = 51200;
+    m.t = make_time_grid(m.fs, 0.1);  // 5120 samples
+    m.tmax = 0.1;
+    m.f0c = 97.0;
+    m.shaft = harmonic_sum(m.t.size(), grid_step(m.t.size(), m.tmax), {{m.f0c, 1.0}});
+    const std::size_t n = m.t.size(), b = kHarmonicBlock;
+    const std::vector<std::size_t> cuts = {0, b, 2 * b, 4 * b, n};
+    for (bool real : {false, true})
+        for (const auto& [name, add] : models) {
+            std::vector<double> whole(n, 0.25), parts(n, 0.25);
+            const RandomSource start = m.rng;
+            FaultMethods one = m.fm(real);
+            add(one, whole);
+            FaultScratch shared;
+            for (std::size_t c = 0; c + 1 < cuts.size(); ++c) {
+                RandomSource same = start;
+                FaultMethods fm(m.f0c, m.t, m.fs, m.tmax, m.shaft, {9, 8, 40, 0}, {20, 40}, real,
+                                same, &shared);
+                add(fm, RecordView(parts).part(cuts[c], cuts[c + 1]));
+            }
+            EXPECT_EQ(std::memcmp(whole.data(), parts.data(), n * sizeof(double)), 0)
+                << name << (real ? " real" : " harmonic");
+        }
 }
 
 // ---------------------------------------------------------------- spectrum
