@@ -197,6 +197,7 @@ class MainWindow : public QMainWindow {
     std::optional<vibsim::Exercise> exercise_;
     SavedForm before_exercise_{};
     std::uint64_t exercise_record_ = 0;  // the index of the next record of the exercise
-    vibsim::CycleWorkspace workspace_;   // the loop's cycles reuse it
+    // The loop's cycles reuse it; a long record's faults are spread over every core.
+    vibsim::CycleWorkspace workspace_{vibsim::CycleWorkspace::all_cores()};
     std::vector<std::shared_ptr<std::vector<double>>> rows_;  // handed out, taken back when free
 };

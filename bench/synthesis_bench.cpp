@@ -50,11 +50,12 @@ CycleInputs inputs_for(long n, bool real) {
     return in;
 }
 
-void cycle(benchmark::State& state, bool real) {
+// The window's cycle (threads = every core) or a single thread's (threads = 1).
+void cycle(benchmark::State& state, bool real, int threads) {
     const CycleInputs in = inputs_for(state.range(0), real);
     vibsim::RandomSource rng(42);
     vibsim::Spectrum spectrum;
-    vibsim::CycleWorkspace workspace;
+    vibsim::CycleWorkspace workspace(threads);
     vibsim::simulate_cycle(in, rng, spectrum, workspace);  // the steady state: buffers made
     const long faults_before = minor_page_faults();
     for (auto _ : state) {
@@ -80,8 +81,14 @@ void spectrum_only(benchmark::State& state) {
 }
 
 #define VIBSIM_SIZES Arg(10000)->Arg(51200)->Arg(1000000)->Unit(benchmark::kMillisecond)
-BENCHMARK_CAPTURE(cycle, harmonic, false)->Name("Cycle/harmonic")->VIBSIM_SIZES;
-BENCHMARK_CAPTURE(cycle, real, true)->Name("Cycle/real")->VIBSIM_SIZES;
+BENCHMARK_CAPTURE(cycle, harmonic, false, vibsim::CycleWorkspace::all_cores())
+    ->Name("Cycle/harmonic")
+    ->VIBSIM_SIZES;
+BENCHMARK_CAPTURE(cycle, real, true, vibsim::CycleWorkspace::all_cores())
+    ->Name("Cycle/real")
+    ->VIBSIM_SIZES;
+BENCHMARK_CAPTURE(cycle, harmonic, false, 1)->Name("CycleOneThread/harmonic")->VIBSIM_SIZES;
+BENCHMARK_CAPTURE(cycle, real, true, 1)->Name("CycleOneThread/real")->VIBSIM_SIZES;
 BENCHMARK(spectrum_only)->Name("Spectrum")->VIBSIM_SIZES;
 
 // The envelope spectrum of a record with every fault, band 2-4 kHz: about twice the

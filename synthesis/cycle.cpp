@@ -1,8 +1,12 @@
 #include "cycle.h"
 
 #include <algorithm>
+#include <exception>
+#include <optional>
+#include <thread>
 
 #include "harmonic_sum.h"
+#include "helper_thread.h"
 #include "time_grid.h"
 
 namespace vibsim {
@@ -20,6 +24,59 @@ std::size_t record_length(const CycleInputs& in, CycleWorkspace& ws) {
         ws.grid_t_max_ = in.t_max;
     }
     return r.t.size();
+}
+
+namespace {
+
+// The fault models in the cycle's fixed order onto y, the record or a part of it.
+void add_faults(FaultMethods& fm, RecordView y, const FaultSwitches& sw) {
+    if (sw.imbalance) fm.imbalance(y);
+    if (sw.misalignment_parallel) fm.misalignment_paralel(y);
+    if (sw.misalignment_angular) fm.misalignment_angular(y);
+    if (sw.bpfo) fm.bearing_bpfo(y);
+    if (sw.bpfi) fm.bearing_bpfi(y);
+    if (sw.bsf) fm.bearing_bsf(y);
+    if (sw.ftf) fm.bearing_ftf(y);
+    if (sw.gearbox_dist) fm.gearbox_dist(y);
+    if (sw.gearbox_local) fm.gearbox_local(y);
+    // A gear fault runs the gear pair: it switches the gear wave on for this cycle and after.
+    if (sw.gearbox || sw.gearbox_dist || sw.gearbox_local) fm.gear_wave(y);
+}
+
+// A part shorter than this is not worth handing to another thread (a hand-over costs some
+// ten microseconds; the models take about ten nanoseconds a sample).
+constexpr std::size_t kShortestPart = 16 * kHarmonicBlock;
+
+}  // namespace
+
+// One helper thread and what its part of a cycle needs: its own copy of the random source
+// as it stands before the faults (the models draw the same amplitudes from it) and its own
+// fault models.
+struct CycleWorkspace::Helpers {
+    struct Part {
+        HelperThread thread;
+        std::optional<RandomSource> rng;
+        std::optional<FaultMethods> fm;
+        RecordView y{nullptr, 0};
+        const FaultSwitches* sw = nullptr;
+
+        static void run(void* self) {
+            Part& p = *static_cast<Part*>(self);
+            add_faults(*p.fm, p.y, *p.sw);
+        }
+    };
+    explicit Helpers(int count) : parts(static_cast<std::size_t>(count)) {}
+    std::vector<Part> parts;
+};
+
+CycleWorkspace::CycleWorkspace(int threads)
+    : helpers_(threads > 1 ? std::make_unique<Helpers>(threads - 1) : nullptr) {}
+
+CycleWorkspace::~CycleWorkspace() = default;
+
+int CycleWorkspace::all_cores() {
+    const unsigned cores = std::thread::hardware_concurrency();  // 0: not known
+    return static_cast<int>(std::clamp(cores, 1u, 8u));
 }
 
 const CycleResult& simulate_record(const CycleInputs& in, RandomSource& rng, CycleWorkspace& ws,
@@ -41,25 +98,38 @@ const CycleResult& simulate_record(const CycleInputs& in, RandomSource& rng, Cyc
                     rng, &ws.scratch_);
     r.bearing_freqs = fm.bearing_freqs();
     r.gearbox_freqs = fm.gearbox_freqs();
+    r.gearbox_on = sw.gearbox || sw.gearbox_dist || sw.gearbox_local;
 
-    if (sw.imbalance) fm.imbalance(y);
-    if (sw.misalignment_parallel) fm.misalignment_paralel(y);
-    if (sw.misalignment_angular) fm.misalignment_angular(y);
-    if (sw.bpfo) fm.bearing_bpfo(y);
-    if (sw.bpfi) fm.bearing_bpfi(y);
-    if (sw.bsf) fm.bearing_bsf(y);
-    if (sw.ftf) fm.bearing_ftf(y);
-    // A gear fault runs the gear pair: it switches the gear wave on for this cycle and after.
-    r.gearbox_on = sw.gearbox;
-    if (sw.gearbox_dist) {
-        r.gearbox_on = true;
-        fm.gearbox_dist(y);
+    // Parts of whole harmonic blocks: this thread takes the first, each helper one more.
+    const std::size_t helpers = ws.helpers_ ? ws.helpers_->parts.size() : 0;
+    const std::size_t count = std::min(helpers + 1, std::max<std::size_t>(n / kShortestPart, 1));
+    const auto cut = [&](std::size_t j) {
+        return j == count ? n : j * n / count / kHarmonicBlock * kHarmonicBlock;
+    };
+    for (std::size_t j = 1; j < count; ++j) {
+        CycleWorkspace::Helpers::Part& p = ws.helpers_->parts[j - 1];
+        p.rng.emplace(rng);
+        p.fm.emplace(r.f0c, r.t, in.fs, in.t_max, shaft, in.bearing, in.gearbox, in.waveform_real,
+                     *p.rng, &ws.scratch_);
+        p.y = y.part(cut(j), cut(j + 1));
+        p.sw = &sw;
+        p.thread.start(&CycleWorkspace::Helpers::Part::run, &p);
     }
-    if (sw.gearbox_local) {
-        r.gearbox_on = true;
-        fm.gearbox_local(y);
+    std::exception_ptr failure;
+    try {
+        add_faults(fm, y.part(0, cut(1)), sw);
+    } catch (...) {
+        failure = std::current_exception();
     }
-    if (r.gearbox_on) fm.gear_wave(y);
+    // Every helper is waited for, also after a failure here: they write into y.
+    for (std::size_t j = 1; j < count; ++j) {
+        try {
+            ws.helpers_->parts[j - 1].thread.wait();
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
+        }
+    }
+    if (failure) std::rethrow_exception(failure);
     r.f_plot.clear();
     r.x_mag_plot.clear();
     return r;

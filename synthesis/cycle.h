@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 #include <vector>
 
 #include "fault_methods.h"
@@ -35,19 +36,35 @@ struct CycleResult {
 
 // What a cycle keeps from one cycle to the next, so that in the steady state it allocates
 // nothing and touches no fresh page: the result's vectors, the time grid (made again only
-// when fs or t_max change), the shaft wave and the fault models' scratch. One thread.
+// when fs or t_max change), the shaft wave and the fault models' scratch. Used by one thread
+// at a time.
+//
+// A workspace made for several threads spreads the fault models of a long record over its
+// own helper threads, each adding them onto a part of the record (the draws stay the one
+// stream's, every sample gets the same bits). A caller that already keeps every core busy
+// (the generator's and the Python module's workers) uses one thread.
 class CycleWorkspace {
   public:
+    // The threads of a workspace that has the machine to itself: every core, at most eight.
+    static int all_cores();
+
+    explicit CycleWorkspace(int threads = 1);
+    ~CycleWorkspace();
+    CycleWorkspace(const CycleWorkspace&) = delete;
+    CycleWorkspace& operator=(const CycleWorkspace&) = delete;
+
     CycleResult result;  // the last cycle's, overwritten by the next
 
   private:
     friend std::size_t record_length(const CycleInputs&, CycleWorkspace&);
     friend const CycleResult& simulate_record(const CycleInputs&, RandomSource&, CycleWorkspace&,
                                               RecordView);
+    struct Helpers;
     int grid_fs_ = 0;
     double grid_t_max_ = 0;
     std::vector<double> shaft_;
     FaultScratch scratch_;
+    std::unique_ptr<Helpers> helpers_;  // none for one thread
 };
 
 // One record of the machine's vibration: shaft wave at f0c = f0 x U(0.95, 1.05), plus every

@@ -597,6 +597,43 @@ TEST(Cycle, AddsTheComponentsInTheirOrderFromOneStreamOfDraws) {
     EXPECT_LT(worst, 1e-9);
 }
 
+TEST(Cycle, HelperThreadsGiveTheSameRecordsAndLeaveTheStreamWhereOneThreadDoes) {
+    // Each fault alone and all together, both modes, at lengths that give one part (too
+    // short to share), two and three (one of them not a whole number of blocks); every
+    // cycle of a run of three, so that the helpers' random sources are fresh each cycle.
+    struct Case {
+        int fs;
+        double t_max;
+    };
+    const Case lengths[] = {{10000, 1.0}, {51200, 1.0}, {100003, 1.0}};
+    std::vector<FaultSwitches> switches;
+    for (const FaultInfo& f : kFaultTable) switches.push_back(FaultSwitches::of({f.flag}));
+    switches.push_back(FaultSwitches::all());
+    for (const Case& c : lengths)
+        for (const FaultSwitches& sw : switches)
+            for (bool real : {false, true}) {
+                CycleInputs in;
+                in.fs = c.fs;
+                in.t_max = c.t_max;
+                in.faults = sw;
+                in.waveform_real = real;
+                RandomSource one(5), two(5), three(5);
+                CycleWorkspace w1, w2(2), w3(3);
+                for (int cycle = 0; cycle < 3; ++cycle) {
+                    const std::vector<double> want = simulate_record(in, one, w1).y;
+                    for (CycleWorkspace* w : {&w2, &w3}) {
+                        RandomSource& rng = w == &w2 ? two : three;
+                        const std::vector<double>& got = simulate_record(in, rng, *w).y;
+                        ASSERT_EQ(std::memcmp(want.data(), got.data(), want.size() * 8), 0)
+                            << "fs " << c.fs << " cycle " << cycle << " real " << real;
+                    }
+                }
+                const std::uint64_t next = one.next_seed();
+                EXPECT_EQ(two.next_seed(), next);
+                EXPECT_EQ(three.next_seed(), next);
+            }
+}
+
 TEST(Cycle, GearFaultRunsTheGearPair) {
     struct Case {
         bool gearbox, dist, local;
