@@ -24,6 +24,7 @@ void EnvelopeSpectrum::plan_for(std::size_t n) {
     auto* analytic = fftw_alloc_complex(n);
     analytic_ = analytic;
     if (!analytic) throw std::bad_alloc();
+    plan_threads_for(n);
     backward_ =
         fftw_plan_dft_1d(static_cast<int>(n), analytic, analytic, FFTW_BACKWARD, FFTW_ESTIMATE);
     n_ = n;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <thread>
 
 namespace vibsim {
 
@@ -20,6 +21,25 @@ void Spectrum::release() {
     n_ = 0;
 }
 
+namespace {
+
+// FFTW's threads for long records only: at a million samples two take a transform from about
+// 5.6 to 3.6 ms on a two-core machine, below some 200 000 samples they make it slower.
+constexpr std::size_t kThreadedFrom = 200000;
+
+}  // namespace
+
+void plan_threads_for(std::size_t n) {
+#ifdef VIBSIM_FFTW_THREADS
+    static const bool ready = fftw_init_threads() != 0;
+    static const int cores =
+        static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    if (ready) fftw_plan_with_nthreads(n >= kThreadedFrom ? cores : 1);
+#else
+    (void)n;
+#endif
+}
+
 void Spectrum::plan_for(std::size_t n) {
     if (n == n_ && plan_) return;
     release();
@@ -32,6 +52,7 @@ void Spectrum::plan_for(std::size_t n) {
     }
     // FFTW_ESTIMATE: planning with measurements takes seconds at a million samples and the
     // transform runs once per record.
+    plan_threads_for(n);
     plan_ = fftw_plan_dft_r2c_1d(static_cast<int>(n), in_, out, FFTW_ESTIMATE);
     n_ = n;
 }
@@ -47,19 +68,21 @@ const double* Spectrum::transform(const std::vector<double>& y) {
 void Spectrum::compute(const std::vector<double>& y, int fs, std::vector<double>& f,
                        std::vector<double>& mag) {
     const std::size_t n = y.size();
-    f.clear();
-    mag.clear();
-    if (n == 0) return;
+    if (n == 0) {
+        f.clear();
+        mag.clear();
+        return;
+    }
     const auto* out = reinterpret_cast<const fftw_complex*>(transform(y));
     const std::size_t bins = n / 2 + 1;
     const double scale = 2.0 / static_cast<double>(n);
     const double df = static_cast<double>(fs) / static_cast<double>(n);
+    // Resized, not cleared: vectors kept from the last record are overwritten in place.
     f.resize(bins);
     mag.resize(bins);
-    for (std::size_t k = 0; k < bins; ++k) {
-        f[k] = static_cast<double>(k) * df;
+    for (std::size_t k = 0; k < bins; ++k) f[k] = static_cast<double>(k) * df;
+    for (std::size_t k = 0; k < bins; ++k)
         mag[k] = std::sqrt(out[k][0] * out[k][0] + out[k][1] * out[k][1]) * scale;
-    }
 }
 
 }  // namespace vibsim

@@ -9,6 +9,11 @@ namespace vibsim {
 //
 // FFTW's planner is not thread-safe: every Spectrum of a process must be used from one
 // thread (the GUI thread in the window, the main thread in the generator).
+// FFTW's planner makes its next plans for a transform of n points with the threads that
+// length is worth (FFTW's threads for long records, one thread for short ones). Called
+// before every plan; same single-thread rule as the planner.
+void plan_threads_for(std::size_t n);
+
 class Spectrum {
   public:
     Spectrum() = default;
