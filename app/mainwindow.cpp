@@ -610,12 +610,10 @@ std::vector<vibsim::NamedFrequency> MainWindow::named_frequencies() const {
     return named;
 }
 
-// The amplitudes as the spectrum panes show them: as they are, or in decibels.
-Row MainWindow::shown_amplitudes(const Row& amplitude) const {
-    if (!amplitude || !ui->checkBox_db->isChecked()) return amplitude;
-    auto db = std::make_shared<std::vector<double>>();
-    vibsim::to_decibels(*amplitude, *db);
-    return db;
+// How the spectrum panes draw amplitudes: as they are, or in decibels.
+vibsim::MplCanvas::Scale MainWindow::amplitude_scale() const {
+    return ui->checkBox_db->isChecked() ? vibsim::MplCanvas::Scale::Decibels
+                                        : vibsim::MplCanvas::Scale::Linear;
 }
 
 QString MainWindow::amplitude_label() const {
@@ -651,8 +649,8 @@ void MainWindow::update_graph() {
 void MainWindow::redraw_envelope() {
     vibsim::MplCanvas* c = ui->MplWidget_3->canvas;
     c->clear_axes();
-    const Row mag = shown_amplitudes(last_.env_mag);
-    if (last_.env_f && mag) c->plot(last_.env_f, mag, 1);  // the mean is removed: no 0 Hz
+    // The mean is removed: no 0 Hz.
+    if (last_.env_f && last_.env_mag) c->plot(last_.env_f, last_.env_mag, 1, amplitude_scale());
     c->set_title(QStringLiteral("Obálkové spektrum"));
     c->set_xlabel(QStringLiteral("Frekvence [Hz]"));
     c->set_ylabel(amplitude_label());
@@ -678,8 +676,8 @@ void MainWindow::redraw_envelope() {
 void MainWindow::redraw_spectrum() {
     vibsim::MplCanvas* c = ui->MplWidget->canvas;
     c->clear_axes();
-    const Row mag = shown_amplitudes(last_.x_mag_plot);
-    if (last_.f_plot && mag) c->plot(last_.f_plot, mag, 1);  // the 0 Hz bin is never shown
+    const Row& mag = last_.x_mag_plot;
+    if (last_.f_plot && mag) c->plot(last_.f_plot, mag, 1, amplitude_scale());  // never 0 Hz
     c->set_title(QStringLiteral("Frekvenční doména"));
     c->set_xlabel(QStringLiteral("Frekvence [Hz]"));
     c->set_ylabel(amplitude_label());
@@ -690,6 +688,7 @@ void MainWindow::redraw_spectrum() {
     double largest = 0.0;
     if (mag && !mag->empty()) {
         largest = mag->front();  // the 0 Hz bin, which the pane leaves out
+        if (ui->checkBox_db->isChecked()) largest = vibsim::decibels(largest);
         if (mag->size() > 1) largest = std::max(largest, c->value_range().upper);
     }
     const auto x =

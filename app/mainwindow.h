@@ -155,7 +155,7 @@ class MainWindow : public QMainWindow {
     void redraw_time();
     void redraw_envelope();
     void compute_envelope();
-    vibsim::Row shown_amplitudes(const vibsim::Row& amplitude) const;
+    vibsim::MplCanvas::Scale amplitude_scale() const;
     QString amplitude_label() const;
     std::vector<vibsim::NamedFrequency> named_frequencies() const;
     vibsim::CycleInputs cycle_inputs(const Acquisition& acquisition) const;

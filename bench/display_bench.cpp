@@ -1,4 +1,6 @@
-// One redraw of both panes (spectrum with fault marks, waveform) in a shown window.
+// The redraw of a new record in a shown window, as each tick of the loop makes it: every
+// pane handed the record (spectrum with every fault mark and the decibel axis, waveform,
+// envelope spectrum), the page in view drawn.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -23,7 +25,20 @@ void redraw(benchmark::State& state) {
     window.start_simulation();  // one cycle, and the result controls on
     window.stop_simulation();   // the loop's own ticks would disturb the timing
     QApplication::processEvents();
+    // The record of that cycle, handed over again as a new one before each redraw (untimed:
+    // the envelope spectrum and the copies belong to the cycle, not to the redraw).
+    const MainWindow::LastCycle& last = window.last_cycle();
+    vibsim::CycleResult record;
+    record.t = *last.t;
+    record.y = *last.y;
+    record.f_plot = *last.f_plot;
+    record.x_mag_plot = *last.x_mag_plot;
+    record.bearing_freqs = last.bearing_freqs.value_or(vibsim::BearingFreqs{});
+    record.gearbox_freqs = last.gearbox_freqs.value_or(vibsim::GearboxFreqs{});
     for (auto _ : state) {
+        state.PauseTiming();
+        window.show_result(record);
+        state.ResumeTiming();
         window.update_graph();
     }
     state.counters["N"] = static_cast<double>(window.last_cycle().temp.second->size());

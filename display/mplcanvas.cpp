@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "envelope_spectrum.h"
 #include "plot_envelope.h"
 
 namespace vibsim {
@@ -18,6 +19,52 @@ void apply(QCPAxis* axis, AxisRange r) {
     axis->setRangeReversed(reversed);
     axis->setRange(std::min(r.first, r.second), std::max(r.first, r.second));
 }
+
+// A legend entry of a mark, drawn from a picture of itself made once for its text, pen, font
+// and size: the text layout of a dozen entries, made again at every replot, would cost more
+// than the data line. A vector painter (PDF) gets the entry drawn as always.
+class MarkLegendItem : public QCPPlottableLegendItem {
+  public:
+    MarkLegendItem(QCPLegend* legend, QCPAbstractPlottable* mark, QHash<QString, QPixmap>* pictures)
+        : QCPPlottableLegendItem(legend, mark), pictures_(pictures) {}
+
+  protected:
+    void draw(QCPPainter* painter) override {
+        if (painter->modes().testFlag(QCPPainter::pmVectorized) ||
+            painter->modes().testFlag(QCPPainter::pmNoCaching)) {
+            QCPPlottableLegendItem::draw(painter);
+            return;
+        }
+        const qreal ratio = painter->device()->devicePixelRatioF();
+        const QPen pen = mPlottable->pen();
+        const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6x%7|%8|%9")
+                                .arg(mPlottable->name(), pen.color().name(QColor::HexArgb))
+                                .arg(int(pen.style()))
+                                .arg(pen.widthF())
+                                .arg(getFont().toString())
+                                .arg(mRect.width())
+                                .arg(mRect.height())
+                                .arg(ratio)
+                                .arg(int(painter->renderHints()));
+        auto found = pictures_->constFind(key);
+        if (found == pictures_->constEnd()) {
+            if (pictures_->size() > 64) pictures_->clear();  // the entries of long ago
+            QPixmap picture(mRect.size() * ratio);
+            picture.setDevicePixelRatio(ratio);
+            picture.fill(Qt::transparent);
+            QCPPainter p(&picture);
+            p.setRenderHints(painter->renderHints());
+            p.translate(-mRect.topLeft());
+            QCPPlottableLegendItem::draw(&p);
+            p.end();
+            found = pictures_->insert(key, picture);
+        }
+        painter->drawPixmap(mRect.topLeft(), *found);
+    }
+
+  private:
+    QHash<QString, QPixmap>* pictures_;
+};
 
 }  // namespace
 
@@ -80,16 +127,21 @@ void MplCanvas::clear_axes() {
     new_line();
 }
 
-void MplCanvas::plot(const std::vector<double>& x, const std::vector<double>& y,
-                     std::size_t first) {
+void MplCanvas::plot(const std::vector<double>& x, const std::vector<double>& y, std::size_t first,
+                     Scale scale) {
     plot(std::make_shared<const std::vector<double>>(x),
-         std::make_shared<const std::vector<double>>(y), first);
+         std::make_shared<const std::vector<double>>(y), first, scale);
 }
 
-void MplCanvas::plot(Series x, Series y, std::size_t first) {
+double MplCanvas::shown(double value) const {
+    return scale_ == Scale::Decibels ? decibels(value) : value;
+}
+
+void MplCanvas::plot(Series x, Series y, std::size_t first, Scale scale) {
     x_ = std::move(x);
     y_ = std::move(y);
     first_ = first;
+    scale_ = scale;
     const std::size_t n = x_ && y_ ? std::min(x_->size(), y_->size()) : 0;
     has_data_ = n > first_;
     enveloped_columns_ = 0;
@@ -98,22 +150,29 @@ void MplCanvas::plot(Series x, Series y, std::size_t first) {
         return;
     }
     keys_ = QCPRange((*x_)[first_], (*x_)[n - 1]);
-    values_ = vibsim::value_range(y_->data() + first_, n - first_);
+    const QCPRange values = vibsim::value_range(y_->data() + first_, n - first_);
+    values_ = QCPRange(shown(values.lower), shown(values.upper));
     // The points follow at the next replot, for the range the limits then set.
 }
 
 void MplCanvas::refresh_envelope() {
     if (!has_data_) return;
-    const QCPRange shown = xAxis->range();
+    const QCPRange in_view = xAxis->range();
     // A column per pixel column of the axis rect, on the axis's own mapping.
     const int columns = std::max(1, axisRect()->width());
-    if (enveloped_columns_ == columns && enveloped_ == shown) return;
+    if (enveloped_columns_ == columns && enveloped_ == in_view) return;
     const std::size_t n = std::min(x_->size(), y_->size());
     QVector<QCPGraphData> points;
-    envelope(x_->data() + first_, y_->data() + first_, n - first_, shown.lower, shown.upper,
+    envelope(x_->data() + first_, y_->data() + first_, n - first_, in_view.lower, in_view.upper,
              columns, points);
+    if (scale_ == Scale::Decibels)
+        for (QCPGraphData& p : points) p.value = decibels(p.value);
+    // A line with more than a few points per column is a column of vertical strokes, which
+    // smoothing would only blur (and smoothing thousands of them costs more than all the rest
+    // of the replot); a sparse line, zoomed in, is drawn smooth.
+    line_->setAntialiased(points.size() < 2 * columns);
     line_->data()->set(points, true);  // keys ascend: no sort
-    enveloped_ = shown;
+    enveloped_ = in_view;
     enveloped_columns_ = columns;
 }
 
@@ -144,7 +203,7 @@ void MplCanvas::axvline(const FaultMark& mark) {
         QCPGraph* proxy = addGraph();
         proxy->setPen(pen);
         proxy->setName(QString::fromStdString(mark.label));
-        proxy->addToLegend();
+        legend->addItem(new MarkLegendItem(legend, proxy, &legend_pictures_));
     }
     marks_.push_back(mark);
     mark_items_.push_back(item);
@@ -180,16 +239,16 @@ void MplCanvas::place_legend() {
     }
     if (beside || !has_data_) return;
     // Inside: the upper corner on the side whose data stays lower in the range shown.
-    const QCPRange shown = xAxis->range();
+    const QCPRange in_view = xAxis->range();
     const double* x = x_->data() + first_;
     const double* y = y_->data() + first_;
     const std::size_t n = std::min(x_->size(), y_->size()) - first_;
     const auto at = [&](double key) {
         return static_cast<std::size_t>(std::lower_bound(x, x + n, key) - x);
     };
-    const std::size_t a = at(shown.lower), m = at(shown.center()), b = at(shown.upper);
-    const double low_half = m > a ? vibsim::value_range(y + a, m - a).upper : -INFINITY;
-    const double high_half = b > m ? vibsim::value_range(y + m, b - m).upper : -INFINITY;
+    const std::size_t a = at(in_view.lower), m = at(in_view.center()), b = at(in_view.upper);
+    const double low_half = m > a ? shown(vibsim::value_range(y + a, m - a).upper) : -INFINITY;
+    const double high_half = b > m ? shown(vibsim::value_range(y + m, b - m).upper) : -INFINITY;
     const bool right = (high_half <= low_half) != xAxis->rangeReversed();
     inset->setInsetAlignment(0, Qt::AlignTop | (right ? Qt::AlignRight : Qt::AlignLeft));
 }
@@ -289,7 +348,7 @@ double MplCanvas::snapped(double key, double* value) const {
     if (near >= n) near = n - 1;
     if (near > first_ && key - x[near - 1] < x[near] - key) --near;
     const std::size_t k = snap_bin(*y_, near);
-    if (value) *value = (*y_)[k];
+    if (value) *value = shown((*y_)[k]);
     return x[k];
 }
 

@@ -37,8 +37,13 @@ class MplCanvas : public QCustomPlot {
     // (shared, not copied) and draws what fits its pixels: per pixel column the first, lowest,
     // highest and last sample of the visible range, made again when the view changes, so
     // that every peak a person could see at full resolution is drawn where it is.
-    void plot(Series x, Series y, std::size_t first = 0);
-    void plot(const std::vector<double>& x, const std::vector<double>& y, std::size_t first = 0);
+    // A series of amplitudes can be drawn in decibels (`decibels`): only the points drawn are
+    // converted, which is exact because the conversion keeps the order of values (a column's
+    // lowest and highest sample stay its lowest and highest).
+    enum class Scale { Linear, Decibels };
+    void plot(Series x, Series y, std::size_t first = 0, Scale scale = Scale::Linear);
+    void plot(const std::vector<double>& x, const std::vector<double>& y, std::size_t first = 0,
+              Scale scale = Scale::Linear);
     void set_title(const QString& title);
     void set_xlabel(const QString& label) { xAxis->setLabel(label); }
     void set_ylabel(const QString& label) { yAxis->setLabel(label); }
@@ -76,7 +81,7 @@ class MplCanvas : public QCustomPlot {
     void set_view(const PlotView& v);
 
     QCPGraph* line() const { return line_; }
-    // The lowest and highest value of the series plotted (from `first` on).
+    // The lowest and highest value of the series plotted (from `first` on), as drawn.
     QCPRange value_range() const { return values_; }
     QCPTextElement* title() const { return title_; }
     // Pen width in pixels for a width in points at this screen's resolution.
@@ -95,6 +100,8 @@ class MplCanvas : public QCustomPlot {
     // The key of the largest value within three samples of the one nearest to key.
     double snapped(double key, double* value = nullptr) const;
     void draw_cursor();
+    // A value as the scale draws it.
+    double shown(double value) const;
     static constexpr int kLegendInside = 8;  // more entries stand beside the plot
 
     QCPTextElement* title_ = nullptr;
@@ -108,10 +115,13 @@ class MplCanvas : public QCustomPlot {
     std::vector<QCPItemStraightLine*> cursor_items_;
     Series x_, y_;
     std::size_t first_ = 0;
+    Scale scale_ = Scale::Linear;
     QCPRange keys_, values_;  // of the whole series (what automatic limits fit)
     bool has_data_ = false;
     QCPRange enveloped_;  // the key range and width the line's points were made for
     int enveloped_columns_ = 0;
+    // The legend's entries as pictures, made once for each text, pen, font and size.
+    QHash<QString, QPixmap> legend_pictures_;
 };
 
 // The range a plotting library shows for typed bounds: equal bounds widened by 5 % of their

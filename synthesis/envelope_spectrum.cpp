@@ -73,11 +73,4 @@ BandFault band_fault(bool has_lo, double lo, bool has_hi, double hi, int fs) {
     return BandFault::None;
 }
 
-void to_decibels(const std::vector<double>& amplitude, std::vector<double>& db, double floor_db) {
-    db.resize(amplitude.size());
-    const double floor_amplitude = std::pow(10.0, floor_db / 20.0);
-    for (std::size_t k = 0; k < amplitude.size(); ++k)
-        db[k] = amplitude[k] > floor_amplitude ? 20.0 * std::log10(amplitude[k]) : floor_db;
-}
-
 }  // namespace vibsim

@@ -1,4 +1,5 @@
 #pragma once
+#include <cmath>
 #include <cstddef>
 #include <vector>
 
@@ -40,9 +41,12 @@ class EnvelopeSpectrum {
 enum class BandFault { None, Missing, Reversed, AboveNyquist };
 BandFault band_fault(bool has_lo, double lo, bool has_hi, double hi, int fs);
 
-// 20 log10(a) for each amplitude; zero (and anything below the floor) at floor_db, so that a
-// logarithmic axis never meets -inf.
-void to_decibels(const std::vector<double>& amplitude, std::vector<double>& db,
-                 double floor_db = -160.0);
+// An amplitude in decibels, 20 log10(a); zero (and anything below the floor) at floor_db, so
+// that a logarithmic axis never meets -inf. Non-decreasing in a: the largest and smallest of
+// a set of amplitudes stay the largest and smallest in decibels.
+constexpr double kDecibelFloor = -160.0;
+inline double decibels(double amplitude, double floor_db = kDecibelFloor) {
+    return amplitude > std::pow(10.0, floor_db / 20.0) ? 20.0 * std::log10(amplitude) : floor_db;
+}
 
 }  // namespace vibsim

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 
+#include "envelope_spectrum.h"
 #include "mplcanvas.h"
 #include "mplwidget.h"
 #include "navigation_toolbar.h"
@@ -164,7 +165,8 @@ TEST_F(PlotTest, SaveImageWritesAValidPicture) {
 
 // A long record of small noise with isolated spikes up and down: what the pane draws holds,
 // in every pixel column of its axis rect, the lowest and the highest sample of that column,
-// at the full view and after a zoom onto a few spikes.
+// at the full view and after a zoom onto a few spikes. Drawn in decibels (the record's
+// magnitudes, zeros among them), the columns hold the decibels of those extremes.
 TEST_F(PlotTest, TheDrawnLineKeepsEveryColumnsExtremes) {
     const std::size_t n = 200000;
     auto x = std::make_shared<std::vector<double>>(n), y = std::make_shared<std::vector<double>>(n);
@@ -175,33 +177,44 @@ TEST_F(PlotTest, TheDrawnLineKeepsEveryColumnsExtremes) {
         (*y)[i] = static_cast<double>(bits >> 40) / (1 << 24) * 0.01;
         if (i % 7919 == 13) (*y)[i] = (i / 7919) % 2 ? 5.0 : -4.0;  // one-sample spikes
     }
+    auto magnitude = std::make_shared<std::vector<double>>(n);
+    for (std::size_t i = 0; i < n; ++i) (*magnitude)[i] = i % 5 ? std::fabs((*y)[i]) : 0.0;
     MplCanvas* c = canvas();
-    c->clear_axes();
-    c->plot(x, y);
-    c->set_limits({}, {});
-    c->draw();
-    auto check = [&](const char* where) {
-        const QCPRange shown = c->xAxis->range();
-        std::map<long, std::pair<double, double>> want, got;
-        auto widen = [](std::map<long, std::pair<double, double>>& m, long col, double v) {
-            auto [it, fresh] = m.emplace(col, std::make_pair(v, v));
-            if (!fresh)
-                it->second = {std::min(it->second.first, v), std::max(it->second.second, v)};
+    for (const MplCanvas::Scale scale : {MplCanvas::Scale::Linear, MplCanvas::Scale::Decibels}) {
+        const bool db = scale == MplCanvas::Scale::Decibels;
+        const std::vector<double>& values = db ? *magnitude : *y;
+        c->clear_axes();
+        c->plot(x, db ? magnitude : y, 0, scale);
+        c->set_limits({}, {});
+        c->draw();
+        auto check = [&](const char* where) {
+            const QCPRange shown = c->xAxis->range();
+            std::map<long, std::pair<double, double>> want, got;
+            auto widen = [](std::map<long, std::pair<double, double>>& m, long col, double v) {
+                auto [it, fresh] = m.emplace(col, std::make_pair(v, v));
+                if (!fresh)
+                    it->second = {std::min(it->second.first, v), std::max(it->second.second, v)};
+            };
+            for (std::size_t i = 0; i < n; ++i)
+                if ((*x)[i] >= shown.lower && (*x)[i] <= shown.upper)
+                    widen(want, static_cast<long>(std::floor(c->xAxis->coordToPixel((*x)[i]))),
+                          db ? vibsim::decibels(values[i]) : values[i]);
+            for (auto p = c->line()->data()->constBegin(); p != c->line()->data()->constEnd(); ++p)
+                if (p->key >= shown.lower && p->key <= shown.upper)
+                    widen(got, static_cast<long>(std::floor(c->xAxis->coordToPixel(p->key))),
+                          p->value);
+            EXPECT_EQ(got, want) << where << (db ? " in dB" : "");
+            EXPECT_LT(c->line()->dataCount(), 4 * c->axisRect()->width() + 8) << where;
         };
-        for (std::size_t i = 0; i < n; ++i)
-            if ((*x)[i] >= shown.lower && (*x)[i] <= shown.upper)
-                widen(want, static_cast<long>(std::floor(c->xAxis->coordToPixel((*x)[i]))),
-                      (*y)[i]);
-        for (auto p = c->line()->data()->constBegin(); p != c->line()->data()->constEnd(); ++p)
-            if (p->key >= shown.lower && p->key <= shown.upper)
-                widen(got, static_cast<long>(std::floor(c->xAxis->coordToPixel(p->key))), p->value);
-        EXPECT_EQ(got, want) << where;
-        EXPECT_LT(c->line()->dataCount(), 4 * c->axisRect()->width() + 8) << where;
-    };
-    check("full view");
-    c->set_limits(vibsim::AxisRange{0.3, 0.42}, std::nullopt);
-    c->draw();
-    check("zoomed");
+        check("full view");
+        if (db) {
+            EXPECT_EQ(c->value_range().lower, vibsim::kDecibelFloor);
+            EXPECT_EQ(c->value_range().upper, vibsim::decibels(5.0));
+        }
+        c->set_limits(vibsim::AxisRange{0.3, 0.42}, std::nullopt);
+        c->draw();
+        check("zoomed");
+    }
 }
 
 // Two marks within a pixel: the later one is dashed so that the earlier shows through; both

@@ -948,11 +948,10 @@ TEST(EnvelopeSpectrum, BandsThatCannotBeUsedAndTheDecibelScale) {
     EXPECT_EQ(band_fault(true, 4000, true, 2000, 25600), BandFault::Reversed);
     EXPECT_EQ(band_fault(true, 3000, true, 3000, 25600), BandFault::Reversed);
     EXPECT_EQ(band_fault(true, 2000, true, 12801, 25600), BandFault::AboveNyquist);
-    std::vector<double> db;
-    to_decibels({1.0, 0.1, 2.0, 0.0, 1e-9, 1e-300}, db);
+    const std::vector<double> amplitudes{1.0, 0.1, 2.0, 0.0, 1e-9, 1e-300};
     const std::vector<double> want{0.0, -20.0, 20 * std::log10(2.0), -160.0, -160.0, -160.0};
-    ASSERT_EQ(db.size(), want.size());
-    for (std::size_t k = 0; k < db.size(); ++k) EXPECT_NEAR(db[k], want[k], 1e-12) << k;
+    for (std::size_t k = 0; k < amplitudes.size(); ++k)
+        EXPECT_NEAR(decibels(amplitudes[k]), want[k], 1e-12) << k;
 }
 
 // ---------------------------------------------------------------- cursors
