@@ -347,7 +347,12 @@ void MainWindow::connect_signals_slots() {
         connect(box, &QSpinBox::textChanged, this, [this] { update_gearbox(); });
     connect(ui->lineEdit_x_copies_to_doc, &QLineEdit::textChanged, this,
             &MainWindow::update_copies_to_doc_value);
-    connect(ui->tabWidget, &QTabWidget::currentChanged, this, &MainWindow::switch_toolbar);
+    connect(ui->tabWidget, &QTabWidget::currentChanged, this, [this](int page) {
+        switch_toolbar();
+        if (page >= 0 && page < static_cast<int>(stale_pages_.size()) &&
+            stale_pages_[static_cast<std::size_t>(page)])
+            redraw_page(page);
+    });
     // The diagnostic views: the decibel scale and the envelope's band.
     connect(ui->checkBox_db, &QCheckBox::stateChanged, this, &MainWindow::update_graph);
     connect(ui->pushButton_exercise_new, &QPushButton::clicked, this, &MainWindow::new_exercise);
@@ -640,10 +645,27 @@ bool MainWindow::graph_vertical_lines() {
     return !marks.empty();
 }
 
+// Only the page in view is drawn: the others are drawn when their tab is chosen, from the
+// record of that moment, so that a tick costs one pane, not three.
 void MainWindow::update_graph() {
-    redraw_spectrum();
-    redraw_time();
-    redraw_envelope();
+    stale_pages_.fill(true);
+    redraw_page(ui->tabWidget->currentIndex());
+}
+
+void MainWindow::redraw_page(int page) {
+    if (page < 0 || page >= static_cast<int>(stale_pages_.size())) return;
+    stale_pages_[static_cast<std::size_t>(page)] = false;
+    switch (page) {
+        case 0:
+            redraw_spectrum();
+            break;
+        case 1:
+            redraw_time();
+            break;
+        default:
+            redraw_envelope();
+            break;
+    }
 }
 
 void MainWindow::redraw_envelope() {

@@ -151,6 +151,7 @@ class MainWindow : public QMainWindow {
     void regex();
     void create_toolbars();
     void report_failure(const QString& message);
+    void redraw_page(int page);  // 0 spectrum, 1 waveform, 2 envelope spectrum
     void redraw_spectrum();
     void redraw_time();
     void redraw_envelope();
@@ -173,8 +174,9 @@ class MainWindow : public QMainWindow {
     // The fault switches with their check boxes, in the order of the fault table.
     std::vector<std::pair<vibsim::FaultSwitches::Flag, QCheckBox*>> fault_boxes_;
     Acquisition acquisition_;
-    LastCycle last_;        // empty until the first cycle
-    int save_x_values = 5;  // records per batch save
+    LastCycle last_;                     // empty until the first cycle
+    std::array<bool, 3> stale_pages_{};  // pages whose pane waits for its tab to be chosen
+    int save_x_values = 5;               // records per batch save
     QThreadPool* threadpool = nullptr;
     QTimer* timer = nullptr;
     QList<vibsim::NavigationToolbar*> toolbars;

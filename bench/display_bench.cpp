@@ -1,12 +1,13 @@
-// The redraw of a new record in a shown window, as each tick of the loop makes it: every
-// pane handed the record (spectrum with every fault mark and the decibel axis, waveform,
-// envelope spectrum), the page in view drawn.
+// The redraw of a new record in a shown window, as each tick of the loop makes it, with one
+// page in view: 0 the spectrum (every fault mark, the decibel axis), 1 the waveform, 2 the
+// envelope spectrum.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QSpinBox>
+#include <QTabWidget>
 
 #include "mainwindow.h"
 #include "ui_gui.h"
@@ -22,6 +23,7 @@ void redraw(benchmark::State& state) {
     ui->spinBox_SamplingFreq->setValue(large ? 100000 : 51200);
     ui->doubleSpinBox_t_max->setValue(large ? 10.0 : 1.0);
     for (QCheckBox* b : window.findChildren<QCheckBox*>()) b->setChecked(true);
+    ui->tabWidget->setCurrentIndex(static_cast<int>(state.range(1)));
     window.start_simulation();  // one cycle, and the result controls on
     window.stop_simulation();   // the loop's own ticks would disturb the timing
     QApplication::processEvents();
@@ -44,6 +46,9 @@ void redraw(benchmark::State& state) {
     state.counters["N"] = static_cast<double>(window.last_cycle().temp.second->size());
 }
 
-BENCHMARK(redraw)->Name("Redraw")->Arg(51200)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(redraw)
+    ->Name("Redraw")
+    ->ArgsProduct({{51200, 1000000}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -25,6 +25,8 @@ class PlotTest : public WindowTest {
     }
     MplCanvas* spectrum() const { return ui->MplWidget->canvas; }
     MplCanvas* waveform() const { return ui->MplWidget_2->canvas; }
+    // Chooses a page's tab, as a click on it does.
+    void show_page(int page) { ui->tabWidget->setCurrentIndex(page); }
     // A known spectrum: bins at 0, 1, ..., 100 Hz whose largest magnitude (at 0 Hz) is 1.3.
     // Its machine frequencies lie inside the data's 100 Hz unless a test says otherwise.
     void fake_results(vibsim::BearingFreqs bearing = {30.0, 40.0, 20.0, 5.0},
@@ -72,8 +74,21 @@ TEST_F(PlotTest, RedrawDrawsBothPanesWithTitlesAndWithoutThe0HzBin) {
     EXPECT_EQ(spectrum()->xAxis->label(), QStringLiteral("Frekvence [Hz]"));
     EXPECT_EQ(spectrum()->yAxis->label(), QStringLiteral("Amplituda"));
     EXPECT_EQ(spectrum()->xAxis->grid()->pen().style(), Qt::DashLine);
-    // The hidden page draws at the width it has; its line still spans the whole record.
-    ASSERT_GT(waveform()->line()->dataCount(), 0);
+    // A hidden page is drawn when its tab is chosen, from the record of that moment.
+    fake_results();
+    window->show_result([] {
+        vibsim::CycleResult r;
+        r.t = {0.0, 0.5, 1.0};
+        r.y = {1.0, -1.0, 0.5};
+        return r;
+    }());
+    window->update_graph();
+    show_page(1);
+    ASSERT_EQ(waveform()->line()->dataCount(), 3);
+    EXPECT_EQ((waveform()->line()->data()->constEnd() - 1)->value, 0.5);
+    fake_results();
+    window->update_graph();  // drawn on the page in view
+    ASSERT_GT(waveform()->line()->dataCount(), 3);
     EXPECT_EQ(waveform()->line()->data()->constBegin()->key, 0.0);
     EXPECT_EQ((waveform()->line()->data()->constEnd() - 1)->key, 1.0);
     EXPECT_EQ(waveform()->title()->text(), QStringLiteral("Časová doména"));
@@ -126,13 +141,13 @@ TEST_F(PlotTest, TypedLimitsSetTheAxes) {
         set_limits(c.texts[0], c.texts[1], c.texts[2], c.texts[3], c.texts[4], c.texts[5],
                    c.texts[6], c.texts[7]);
         window->update_graph();
-        const std::pair<const QCPAxis*, Shown> checks[] = {{spectrum()->xAxis, c.fx},
-                                                           {spectrum()->yAxis, c.fy},
-                                                           {waveform()->xAxis, c.tx},
-                                                           {waveform()->yAxis, c.ty}};
+        const Shown fx = shown(spectrum()->xAxis), fy = shown(spectrum()->yAxis);
+        show_page(1);
+        const Shown tx = shown(waveform()->xAxis), ty = shown(waveform()->yAxis);
+        show_page(0);
+        const std::pair<Shown, Shown> checks[] = {{fx, c.fx}, {fy, c.fy}, {tx, c.tx}, {ty, c.ty}};
         int axis = 0;
-        for (const auto& [ax, want] : checks) {
-            const Shown got = shown(ax);
+        for (const auto& [got, want] : checks) {
             const std::string where =
                 std::string(c.texts[0]) + "|" + c.texts[6] + " axis " + std::to_string(axis++);
             if (std::isnan(want.lo)) {
@@ -150,6 +165,7 @@ TEST_F(PlotTest, TypedLimitsSetTheAxes) {
     window->update_graph();
     EXPECT_NEAR(spectrum()->xAxis->range().lower, 1.0, 1e-9);
     EXPECT_NEAR(spectrum()->xAxis->range().upper, 100.0, 1e-9);
+    show_page(1);
     EXPECT_NEAR(waveform()->xAxis->range().upper, 1.0, 1e-9);
     EXPECT_LT(waveform()->yAxis->range().lower, -0.99);
     EXPECT_GT(waveform()->yAxis->range().upper, 0.99);
@@ -346,6 +362,7 @@ TEST_F(PlotTest, TheEnvelopePageShowsTheOuterRaceDefect) {
     const MainWindow::LastCycle& last = window->last_cycle();
     ASSERT_TRUE(last.env_f && last.env_mag);
     MplCanvas* env = ui->MplWidget_3->canvas;
+    show_page(2);
     EXPECT_EQ(env->title()->text(), QStringLiteral("Obálkové spektrum"));
     EXPECT_EQ(env->xAxis->label(), QStringLiteral("Frekvence [Hz]"));
     // The comb's lines stand at the comb rate fs / P and its double, far above the floor.
@@ -381,8 +398,9 @@ TEST_F(PlotTest, TheEnvelopePageShowsTheOuterRaceDefect) {
     EXPECT_TRUE(ui->label_envelope_band->text().isEmpty());
 
     ui->checkBox_db->setChecked(true);
-    EXPECT_EQ(spectrum()->yAxis->label(), QStringLiteral("Amplituda [dB]"));
     EXPECT_EQ(env->yAxis->label(), QStringLiteral("Amplituda [dB]"));
+    show_page(0);
+    EXPECT_EQ(spectrum()->yAxis->label(), QStringLiteral("Amplituda [dB]"));
     EXPECT_GE(spectrum()->value_range().lower, -160.0);
     EXPECT_LT(spectrum()->value_range().upper, 20.0);
 }

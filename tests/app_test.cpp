@@ -247,6 +247,7 @@ TEST_F(WindowTest, TimerPeriodIsTheRecordLengthInMilliseconds) {
 
 TEST_F(WindowTest, TicksRunACycleAndRedrawEveryRecordLength) {
     ui->doubleSpinBox_t_max->setValue(0.05);
+    ui->tabWidget->setCurrentIndex(1);  // the waveform in view
     window->start_simulation();
     const vibsim::Row first = window->last_cycle().temp.second;
     QTest::qWait(200);  // about four periods of 50 ms
