@@ -46,8 +46,8 @@ void csv_format(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * value_count(table));
 }
 
-// Formatting and writing a file through QSaveFile, its sync to the disk included; timed by
-// the wall clock.
+// Formatting and writing a file through the program's own writer, its sync to the disk included;
+// timed by the wall clock.
 void csv_write(benchmark::State& state) {
     const vibsim::Table table = batch_table();
     const QString path = QDir::temp().filePath(QStringLiteral("vibsim_bench.csv"));
