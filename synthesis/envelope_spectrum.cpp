@@ -13,20 +13,25 @@ EnvelopeSpectrum::~EnvelopeSpectrum() { release(); }
 void EnvelopeSpectrum::release() {
     if (backward_) fftw_destroy_plan(static_cast<fftw_plan>(backward_));
     fftw_free(analytic_);
+    fftw_free(signal_);
     backward_ = nullptr;
-    analytic_ = nullptr;
-    n_ = 0;
+    analytic_ = signal_ = nullptr;
+    n_ = band_first_ = band_end_ = 0;
 }
 
 void EnvelopeSpectrum::plan_for(std::size_t n) {
     if (n == n_ && backward_) return;
     release();
     auto* analytic = fftw_alloc_complex(n);
+    auto* signal = fftw_alloc_complex(n);
     analytic_ = analytic;
-    if (!analytic) throw std::bad_alloc();
+    signal_ = signal;
+    if (!analytic || !signal) throw std::bad_alloc();
     plan_threads_for(n);
     backward_ =
-        fftw_plan_dft_1d(static_cast<int>(n), analytic, analytic, FFTW_BACKWARD, FFTW_ESTIMATE);
+        fftw_plan_dft_1d(static_cast<int>(n), analytic, signal, FFTW_BACKWARD, FFTW_ESTIMATE);
+    if (!backward_) throw std::bad_alloc();
+    std::fill(analytic[0], analytic[0] + 2 * n, 0.0);
     n_ = n;
 }
 
@@ -41,18 +46,24 @@ void EnvelopeSpectrum::compute(const std::vector<double>& y, int fs, double lo, 
 
     // The analytic signal of the band: its positive-frequency bins doubled (DC and, for even
     // n, the last bin once), everything else zero.
-    auto* z = static_cast<fftw_complex*>(analytic_);
+    auto* bins = static_cast<fftw_complex*>(analytic_);
     const double df = static_cast<double>(fs) / static_cast<double>(n);
-    std::fill(z[0], z[0] + 2 * n, 0.0);
+    std::fill(bins[band_first_], bins[band_first_] + 2 * (band_end_ - band_first_), 0.0);
+    band_first_ = n / 2 + 1;
+    band_end_ = 0;
     for (std::size_t k = 0; k <= n / 2; ++k) {
         const double fk = static_cast<double>(k) * df;
         if (fk < lo || fk > hi) continue;
         const bool single = k == 0 || 2 * k == n;
         const double w = single ? 1.0 : 2.0;
-        z[k][0] = w * x[k][0];
-        z[k][1] = w * x[k][1];
+        bins[k][0] = w * x[k][0];
+        bins[k][1] = w * x[k][1];
+        band_first_ = std::min(band_first_, k);
+        band_end_ = k + 1;
     }
+    if (band_end_ == 0) band_first_ = 0;  // an empty band: nothing to zero next time
     fftw_execute(static_cast<fftw_plan>(backward_));
+    const auto* z = static_cast<const fftw_complex*>(signal_);
 
     envelope_.resize(n);
     const double inv_n = 1.0 / static_cast<double>(n);

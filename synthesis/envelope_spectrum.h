@@ -31,8 +31,14 @@ class EnvelopeSpectrum {
     void release();
 
     std::size_t n_ = 0;
-    void* analytic_ = nullptr;  // fftw_complex[n], transformed back in place
-    void* backward_ = nullptr;  // fftw_plan
+    // fftw_complex[n] each: the band's bins and the analytic signal. Out of place, because
+    // FFTW's in-place transform of a length that is not a power of two copies the whole
+    // array back and forth, and because the transform leaves its input as it was, so only
+    // the last band's bins need zeroing before the next.
+    void* analytic_ = nullptr;
+    void* signal_ = nullptr;
+    void* backward_ = nullptr;                   // fftw_plan
+    std::size_t band_first_ = 0, band_end_ = 0;  // the bins written for the last record
     Spectrum of_record_, of_envelope_;
     std::vector<double> envelope_;
 };
