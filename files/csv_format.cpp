@@ -56,7 +56,16 @@ char* write_digits_before(std::uint32_t v, char* p) {
 void write_digits(std::uint64_t d, Digits& out) {
     char* end = out.buf + kDigitsEnd;
     char* p;
-    if (d < 100000000) {
+    if (d >= 1000000000000000) {
+        // Sixteen or seventeen digits, as most values of a record have: fixed groups of
+        // eight (and the first digit alone), no loop and no branch on the digits.
+        const std::uint64_t hi = d / 100000000;
+        write_8_digits(static_cast<std::uint32_t>(d - hi * 100000000), end - 8);
+        const std::uint32_t top = static_cast<std::uint32_t>(hi / 100000000);
+        write_8_digits(static_cast<std::uint32_t>(hi - std::uint64_t{top} * 100000000), end - 16);
+        end[-17] = static_cast<char>('0' + top);
+        p = end - 16 - (top != 0 ? 1 : 0);
+    } else if (d < 100000000) {
         p = write_digits_before(static_cast<std::uint32_t>(d), end);
     } else {
         write_8_digits(static_cast<std::uint32_t>(d % 100000000), end - 8);

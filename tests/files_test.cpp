@@ -8,12 +8,14 @@
 #include <QThread>
 #include <QThreadPool>
 #include <atomic>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <random>
+#include <regex>
 #include <thread>
 
 #include "csv_format.h"
@@ -64,7 +66,18 @@ TEST(NumberText, ShortestRoundTripDigitsInTheTablesLayout) {
     for (const Case& c : cases) EXPECT_EQ(format_value(c.v), c.text) << c.text;
 }
 
+// The digits of a number's text without sign, point, exponent and the zeros at either end.
+std::string significant_digits(const std::string& text) {
+    std::string digits;
+    for (char c : text.substr(0, text.find('e')))
+        if (c >= '0' && c <= '9') digits += c;
+    const std::size_t first = digits.find_first_not_of('0');
+    if (first == std::string::npos) return {};
+    return digits.substr(first, digits.find_last_not_of('0') - first + 1);
+}
+
 TEST(NumberText, EveryValueReadsBackToTheSameDouble) {
+    const std::regex layout("-?(0|[1-9][0-9]*)\\.[0-9]+|-?[1-9](\\.[0-9]*[1-9])?e[-+][0-9]{2,3}");
     std::mt19937_64 bits(12345);
     std::normal_distribution<double> normal(0.0, 3.0);
     for (int i = 0; i < 400000; ++i) {
@@ -80,6 +93,12 @@ TEST(NumberText, EveryValueReadsBackToTheSameDouble) {
         const double back = std::strtod(text.c_str(), nullptr);
         ASSERT_EQ(std::memcmp(&back, &v, sizeof v), 0) << text;
         ASSERT_LE(text.size(), 24u);
+        // Laid out as described, with the digits of the shortest form that reads back.
+        ASSERT_TRUE(std::regex_match(text, layout)) << text;
+        char shortest[64];
+        *std::to_chars(shortest, shortest + sizeof shortest, v, std::chars_format::scientific).ptr =
+            0;
+        ASSERT_EQ(significant_digits(text), significant_digits(shortest)) << text;
     }
 }
 

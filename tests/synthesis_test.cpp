@@ -86,8 +86,9 @@ TEST(RandomSource, NormalsInBulkAreTheDrawsOneByOne) {
         std::vector<double> want(n, 0.5), got(n, 0.5);
         for (double& v : want) v += one.normal();
         bulk.add_normals(got.data(), n);
-        if (n > 0)  // an empty vector's data() may be null, which memcmp must not get
+        if (n > 0) {  // an empty vector's data() may be null, which memcmp must not get
             ASSERT_EQ(std::memcmp(want.data(), got.data(), n * sizeof(double)), 0) << "n " << n;
+        }
         EXPECT_EQ(one.next_seed(), bulk.next_seed()) << "n " << n;
     }
 }
