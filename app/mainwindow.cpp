@@ -710,7 +710,8 @@ void MainWindow::redraw_spectrum() {
     double largest = 0.0;
     if (mag && !mag->empty()) {
         largest = mag->front();  // the 0 Hz bin, which the pane leaves out
-        if (ui->checkBox_db->isChecked()) largest = vibsim::decibels(largest);
+        if (amplitude_scale() == vibsim::MplCanvas::Scale::Decibels)
+            largest = vibsim::decibels(largest);
         if (mag->size() > 1) largest = std::max(largest, c->value_range().upper);
     }
     const auto x =

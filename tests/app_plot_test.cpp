@@ -75,7 +75,6 @@ TEST_F(PlotTest, RedrawDrawsBothPanesWithTitlesAndWithoutThe0HzBin) {
     EXPECT_EQ(spectrum()->yAxis->label(), QStringLiteral("Amplituda"));
     EXPECT_EQ(spectrum()->xAxis->grid()->pen().style(), Qt::DashLine);
     // A hidden page is drawn when its tab is chosen, from the record of that moment.
-    fake_results();
     window->show_result([] {
         vibsim::CycleResult r;
         r.t = {0.0, 0.5, 1.0};
