@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 
-#include "csv_format.h"
 #include "cycle.h"
 #include "table_writer.h"
 
@@ -32,16 +31,13 @@ std::int64_t value_count(const vibsim::Table& table) {
     return values;
 }
 
-// Formatting alone, into memory.
+// Formatting alone: the program's own table writer, its text handed to /dev/null (a device,
+// written without a temporary or a sync), so that no disk takes part.
 void csv_format(benchmark::State& state) {
     const vibsim::Table table = batch_table();
-    std::string text;
     for (auto _ : state) {
-        for (const vibsim::Row& row : table) {
-            text.clear();
-            vibsim::append_row(text, row->data(), row->size(), "\n");
-            benchmark::DoNotOptimize(text.data());
-        }
+        const vibsim::WriteResult r = vibsim::write_table(QStringLiteral("/dev/null"), table);
+        if (!r.ok) state.SkipWithError(r.message.toUtf8().constData());
     }
     state.SetItemsProcessed(state.iterations() * value_count(table));
 }

@@ -1,10 +1,20 @@
 #include "csv_format.h"
 
+// Dragonbox with its whole table of powers of ten (10 KB) rather than a compact one that
+// rebuilds each power by a multiplication: the same digits, a third less time a value.
+// This file is fmt's only user in the program, so every use sees the same definition.
+#define FMT_USE_FULL_CACHE_DRAGONBOX 1
 #include <fmt/format.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define VIBSIM_SSE2_DIGITS
+#endif
 
 namespace vibsim {
 
@@ -81,9 +91,18 @@ char* write_text(const char* text, char* out) {
     return out + len;
 }
 
-}  // namespace
+// "e-05", "e+16", "e-308": the exponent of scientific notation, at least two digits.
+char* write_exponent(int lead, char* out) {
+    *out++ = 'e';
+    *out++ = lead < 0 ? '-' : '+';
+    const int e = lead < 0 ? -lead : lead;
+    if (e >= 100) *out++ = static_cast<char>('0' + e / 100);
+    std::memcpy(out, kPairs + 2 * (e % 100), 2);
+    return out + 2;
+}
 
-char* format_value(double v, char* out) {
+// The layout of the text from the value's shortest digits: the copy for any processor.
+char* format_portable(double v, char* out) {
     if (std::signbit(v)) *out++ = '-';
     if (v == 0.0) return write_text("0.0", out);
     if (!std::isfinite(v)) return write_text(std::isnan(v) ? "nan" : "inf", out);
@@ -104,12 +123,7 @@ char* format_value(double v, char* out) {
         out[1] = '.';
         std::memcpy(out + 2, digits + 1, 16);
         out += count > 1 ? count + 1 : 1;
-        *out++ = 'e';
-        *out++ = lead < 0 ? '-' : '+';
-        const int e = lead < 0 ? -lead : lead;
-        if (e >= 100) *out++ = static_cast<char>('0' + e / 100);
-        std::memcpy(out, kPairs + 2 * (e % 100), 2);
-        return out + 2;
+        return write_exponent(lead, out);
     }
     if (lead < 0) {  // 0.000ddd, at most three zeros after the point
         std::memcpy(out, "0.000", 5);
@@ -128,6 +142,123 @@ char* format_value(double v, char* out) {
     out[int_digits] = '.';
     std::memcpy(out + int_digits + 1, digits + int_digits, 16);
     return out + count + 1;
+}
+
+#ifdef VIBSIM_SSE2_DIGITS
+// The copy for x86-64 (SSE2 is part of it): the digits are made in a vector register and
+// the text laid out there, so that each value is a few whole stores and no digit is read
+// back from memory just written (which stalls on store forwarding).
+
+// The eight digits of v < 10^8 as 16-bit lanes, the first in lane 0: abcd and efgh by a
+// multiply-shift division by 10^4, then every prefix a, ab, abc, abcd at once by
+// multiply-high with rounded-up reciprocals of 10^3 .. 10^0 (exact for all of 0 .. 9999,
+// pre-scaled by 4 for precision and shifted back by a second multiply-high), and each digit
+// as the prefix minus ten times the prefix before it.
+inline __m128i digit_lanes(std::uint32_t v) {
+    const __m128i x = _mm_cvtsi32_si128(static_cast<int>(v));
+    const __m128i abcd =
+        _mm_srli_epi64(_mm_mul_epu32(x, _mm_set1_epi32(static_cast<int>(0xd1b71759u))), 45);
+    const __m128i efgh = _mm_sub_epi32(x, _mm_mul_epu32(abcd, _mm_set1_epi32(10000)));
+    const __m128i v1 = _mm_slli_epi64(_mm_unpacklo_epi16(abcd, efgh), 2);
+    const __m128i v2 = _mm_unpacklo_epi16(v1, v1);
+    const __m128i v4 = _mm_unpacklo_epi32(v2, v2);  // 4 abcd x4, 4 efgh x4
+    const __m128i q = _mm_mulhi_epu16(
+        _mm_mulhi_epu16(v4, _mm_setr_epi16(8389, 5243, 13108, -32768, 8389, 5243, 13108, -32768)),
+        _mm_setr_epi16(1 << 7, 1 << 11, 1 << 13, -32768, 1 << 7, 1 << 11, 1 << 13, -32768));
+    return _mm_sub_epi16(q, _mm_slli_epi64(_mm_mullo_epi16(q, _mm_set1_epi16(10)), 16));
+}
+
+// The sixteen digits of r < 10^16, leading zeros included, as characters in byte order.
+inline __m128i sixteen_digits(std::uint64_t r) {
+    const std::uint64_t hi = r / 100000000;
+    const __m128i lanes =
+        _mm_packus_epi16(digit_lanes(static_cast<std::uint32_t>(hi)),
+                         digit_lanes(static_cast<std::uint32_t>(r - hi * 100000000)));
+    return _mm_add_epi8(lanes, _mm_set1_epi8('0'));
+}
+
+constexpr std::array<std::uint64_t, 18> kPow10 = [] {
+    std::array<std::uint64_t, 18> p{};
+    p[0] = 1;
+    for (std::size_t k = 1; k < p.size(); ++k) p[k] = p[k - 1] * 10;
+    return p;
+}();
+
+// Digits of d, 0 < d < 10^17; most values of a record have 16 or 17.
+inline int digit_count(std::uint64_t d) {
+    int count = 17;
+    while (count > 1 && d < kPow10[count - 1]) --count;
+    return count;
+}
+
+char* format_sse2(double v, char* out) {
+    if (std::signbit(v)) *out++ = '-';
+    if (v == 0.0) return write_text("0.0", out);
+    if (!std::isfinite(v)) return write_text(std::isnan(v) ? "nan" : "inf", out);
+
+    const auto dec = fmt::detail::dragonbox::to_decimal(std::fabs(v));
+    const int count = digit_count(dec.significand);
+    const int lead = dec.exponent + count - 1;  // decimal exponent of the first digit
+    // The digits padded with zeros to seventeen: the first alone, the other sixteen in a
+    // register. The padding is never part of the text, except as the zeros of an integer.
+    const std::uint64_t d17 = dec.significand * kPow10[17 - count];
+    const std::uint64_t first = d17 / kPow10[16];
+    const __m128i rest = sixteen_digits(d17 - first * kPow10[16]);
+    const char first_char = static_cast<char>('0' + first);
+
+    if (lead < -4 || lead >= 16) {  // d.ddde+XX
+        out[0] = first_char;
+        out[1] = '.';
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2), rest);
+        out += count > 1 ? count + 1 : 1;
+        return write_exponent(lead, out);
+    }
+    if (lead < 0) {  // 0.000ddd, at most three zeros after the point
+        std::memcpy(out, "0.000", 5);
+        out += 1 - lead;
+        out[0] = first_char;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 1), rest);
+        return out + count;
+    }
+    const int int_digits = lead + 1;
+    out[0] = first_char;
+    if (count <= int_digits) {  // ddd000.0: the padding gives the zeros
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 1), rest);
+        std::memcpy(out + int_digits, ".0", 2);
+        return out + int_digits + 2;
+    }
+    // ddd.ddd: after the first digit, byte j of the text is digit j of the rest before the
+    // point, the point at j = lead, and digit j - 1 after it.
+    const __m128i index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m128i at = _mm_set1_epi8(static_cast<char>(lead));
+    const __m128i after = _mm_cmpgt_epi8(index, at);
+    const __m128i point = _mm_cmpeq_epi8(index, at);
+    const __m128i text =
+        _mm_or_si128(_mm_or_si128(_mm_andnot_si128(_mm_or_si128(after, point), rest),
+                                  _mm_and_si128(after, _mm_slli_si128(rest, 1))),
+                     _mm_and_si128(point, _mm_set1_epi8('.')));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 1), text);
+    out[17] = static_cast<char>(_mm_extract_epi16(rest, 7) >> 8);  // the last digit
+    return out + count + 1;
+}
+#endif
+
+}  // namespace
+
+char* format_value(double v, char* out) {
+#ifdef VIBSIM_SSE2_DIGITS
+    return format_sse2(v, out);
+#else
+    return format_portable(v, out);
+#endif
+}
+
+std::vector<ValueFormatter> value_formatters() {
+#ifdef VIBSIM_SSE2_DIGITS
+    return {&format_portable, &format_sse2};
+#else
+    return {&format_portable};
+#endif
 }
 
 std::string format_value(double v) {

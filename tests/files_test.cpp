@@ -64,6 +64,12 @@ TEST(NumberText, ShortestRoundTripDigitsInTheTablesLayout) {
         {1234567890123456.7, "1234567890123456.8"},
     };
     for (const Case& c : cases) EXPECT_EQ(format_value(c.v), c.text) << c.text;
+    // Every compiled copy of the layout, not only the one this processor is given.
+    for (const vibsim::ValueFormatter format : vibsim::value_formatters())
+        for (const Case& c : cases) {
+            char buf[vibsim::kMaxValueChars];
+            EXPECT_EQ(std::string(buf, format(c.v, buf)), c.text) << c.text;
+        }
 }
 
 // The digits of a number's text without sign, point, exponent and the zeros at either end.
@@ -90,6 +96,10 @@ TEST(NumberText, EveryValueReadsBackToTheSameDouble) {
             v = normal(bits);  // the values of real records
         }
         const std::string text = format_value(v);
+        for (const vibsim::ValueFormatter format : vibsim::value_formatters()) {
+            char buf[vibsim::kMaxValueChars];
+            ASSERT_EQ(std::string(buf, format(v, buf)), text);
+        }
         const double back = std::strtod(text.c_str(), nullptr);
         ASSERT_EQ(std::memcmp(&back, &v, sizeof v), 0) << text;
         ASSERT_LE(text.size(), 24u);
