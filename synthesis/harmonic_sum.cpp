@@ -3,6 +3,8 @@
 #include <cassert>
 
 #define VIBSIM_KERNEL plain
+#define VIBSIM_KERNEL_WIDTH 4
+#define VIBSIM_KERNEL_TONES 2
 #include "harmonic_kernel.inc"
 #undef VIBSIM_KERNEL
 
@@ -13,9 +15,15 @@ namespace wide {
 void add_harmonic_sum(double* out, std::size_t n, double step, const Tone* tones, std::size_t count,
                       std::size_t first);
 }
+namespace wide512 {
+void add_harmonic_sum(double* out, std::size_t n, double step, const Tone* tones, std::size_t count,
+                      std::size_t first);
+}
 namespace {
-// Asked while the program starts, before the processor model is otherwise known.
+// Asked while the program starts, before the processor model is otherwise known. The
+// answers count only what the operating system also saves between threads.
 const bool kWide = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+const bool kWide512 = (__builtin_cpu_init(), __builtin_cpu_supports("avx512f"));
 }  // namespace
 #endif
 
@@ -23,6 +31,7 @@ void add_harmonic_sum(double* out, std::size_t n, double step, const Tone* tones
                       std::size_t first) {
     assert(first % kHarmonicBlock == 0);
 #ifdef VIBSIM_WIDE_KERNEL
+    if (kWide512) return wide512::add_harmonic_sum(out, n, step, tones, count, first);
     if (kWide) return wide::add_harmonic_sum(out, n, step, tones, count, first);
 #endif
     plain::add_harmonic_sum(out, n, step, tones, count, first);
@@ -32,6 +41,7 @@ std::vector<HarmonicKernel> harmonic_kernels() {
     std::vector<HarmonicKernel> kernels{&plain::add_harmonic_sum};
 #ifdef VIBSIM_WIDE_KERNEL
     if (kWide) kernels.push_back(&wide::add_harmonic_sum);
+    if (kWide512) kernels.push_back(&wide512::add_harmonic_sum);
 #endif
     return kernels;
 }

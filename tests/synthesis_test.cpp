@@ -160,9 +160,12 @@ TEST(HarmonicSum, MatchesStdSinOverAWholeRecord) {
 
 TEST(HarmonicSum, EveryCompiledKernelGivesTheSameBits) {
     // Records of odd lengths (tails shorter than a lane group and than a block), one tone
-    // alone and tone groups of every size the kernel pairs, onto a record that is not zero.
-    const std::vector<Tone> tones = {{25.3, 1.0},   {50.6, 0.4},    {0.0, 2.0}, {-75.9, 0.3},
-                                     {1234.5, 0.7}, {3000.25, 0.2}, {17.0, 0.0}};
+    // alone and up to nineteen, so that every copy sums whole passes of tones and a rest of
+    // every size, onto a record that is not zero; a zero frequency and a zero amplitude
+    // among them add nothing.
+    std::vector<Tone> tones = {{25.3, 1.0},   {50.6, 0.4},    {0.0, 2.0}, {-75.9, 0.3},
+                               {1234.5, 0.7}, {3000.25, 0.2}, {17.0, 0.0}};
+    for (int k = 1; tones.size() < 21; ++k) tones.push_back({97.1 * k, 1.0 / k});
     const std::vector<HarmonicKernel> kernels = harmonic_kernels();
     for (std::size_t n : {1u, 7u, 9u, 1023u, 1025u, 51200u, 100003u})
         for (std::size_t count = 1; count <= tones.size(); ++count) {
