@@ -43,8 +43,9 @@ void add_faults(FaultMethods& fm, RecordView y, const FaultSwitches& sw) {
     if (sw.gearbox || sw.gearbox_dist || sw.gearbox_local) fm.gear_wave(y);
 }
 
-// A part shorter than this is not worth handing to another thread (a hand-over costs some
-// ten microseconds; the models take about ten nanoseconds a sample).
+// A part shorter than this is not worth handing to another thread (a hand-over costs a few
+// microseconds to a watching helper, some fifty to a sleeping one; the models take about
+// ten nanoseconds a sample).
 constexpr std::size_t kShortestPart = 16 * kHarmonicBlock;
 
 }  // namespace
