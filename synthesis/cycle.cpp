@@ -80,8 +80,9 @@ int CycleWorkspace::all_cores() {
     return static_cast<int>(std::clamp(cores, 1u, 8u));
 }
 
-const CycleResult& simulate_record(const CycleInputs& in, RandomSource& rng, CycleWorkspace& ws,
-                                   RecordView y) {
+// The record into y and everything of the result but the spectrum, which is left as it was.
+CycleResult& make_record(const CycleInputs& in, RandomSource& rng, CycleWorkspace& ws,
+                         RecordView y) {
     CycleResult& r = ws.result;
     const std::size_t n = record_length(in, ws);
     const double step = grid_step(n, in.t_max);
@@ -89,11 +90,15 @@ const CycleResult& simulate_record(const CycleInputs& in, RandomSource& rng, Cyc
     // Every frequency of the cycle derives from f0c, so they all move together.
     r.f0c = in.f0 * rng.uniform(0.95, 1.05);
     std::vector<double>& shaft = ws.shaft_;
-    shaft.assign(n, 0.0);
-    add_harmonic_sum(shaft, step, {{r.f0c, 1.0}});
-    std::copy(shaft.begin(), shaft.end(), y.begin());
+    shaft.resize(n);
+    const Tone shaft_tone{r.f0c, 1.0};
+    write_harmonic_sum(shaft.data(), n, step, &shaft_tone, 1);
+    // The record starts as the shaft wave, with the noise added in the same pass.
     const FaultSwitches& sw = in.faults;
-    if (sw.noise) rng.add_normals(y.data(), y.size());
+    if (sw.noise)
+        rng.add_normals(shaft.data(), y.data(), n);
+    else
+        std::copy(shaft.begin(), shaft.end(), y.begin());
 
     FaultMethods fm(r.f0c, r.t, in.fs, in.t_max, shaft, in.bearing, in.gearbox, in.waveform_real,
                     rng, &ws.scratch_);
@@ -131,6 +136,12 @@ const CycleResult& simulate_record(const CycleInputs& in, RandomSource& rng, Cyc
         }
     }
     if (failure) std::rethrow_exception(failure);
+    return r;
+}
+
+const CycleResult& simulate_record(const CycleInputs& in, RandomSource& rng, CycleWorkspace& ws,
+                                   RecordView y) {
+    CycleResult& r = make_record(in, rng, ws, y);
     r.f_plot.clear();
     r.x_mag_plot.clear();
     return r;
@@ -138,8 +149,10 @@ const CycleResult& simulate_record(const CycleInputs& in, RandomSource& rng, Cyc
 
 const CycleResult& simulate_cycle(const CycleInputs& in, RandomSource& rng, Spectrum& spectrum,
                                   CycleWorkspace& ws) {
-    simulate_record(in, rng, ws);
     CycleResult& r = ws.result;
+    r.y.resize(record_length(in, ws));
+    make_record(in, rng, ws, r.y);
+    // The spectrum's vectors of the last cycle are overwritten, not cleared and filled again.
     spectrum.compute(r.y, in.fs, r.f_plot, r.x_mag_plot);
     return r;
 }

@@ -57,8 +57,7 @@ class CycleWorkspace {
 
   private:
     friend std::size_t record_length(const CycleInputs&, CycleWorkspace&);
-    friend const CycleResult& simulate_record(const CycleInputs&, RandomSource&, CycleWorkspace&,
-                                              RecordView);
+    friend CycleResult& make_record(const CycleInputs&, RandomSource&, CycleWorkspace&, RecordView);
     struct Helpers;
     int grid_fs_ = 0;
     double grid_t_max_ = 0;

@@ -13,11 +13,11 @@ namespace vibsim {
 #ifdef VIBSIM_WIDE_KERNEL
 namespace wide {
 void add_harmonic_sum(double* out, std::size_t n, double step, const Tone* tones, std::size_t count,
-                      std::size_t first);
+                      std::size_t first, bool write);
 }
 namespace wide512 {
 void add_harmonic_sum(double* out, std::size_t n, double step, const Tone* tones, std::size_t count,
-                      std::size_t first);
+                      std::size_t first, bool write);
 }
 namespace {
 // Asked while the program starts, before the processor model is otherwise known. The
@@ -27,14 +27,32 @@ const bool kWide512 = (__builtin_cpu_init(), __builtin_cpu_supports("avx512f"));
 }  // namespace
 #endif
 
+namespace {
+
+// The widest copy this processor runs; chosen at the first call, whenever that is.
+HarmonicKernel kernel() {
+    static const HarmonicKernel chosen = [] {
+#ifdef VIBSIM_WIDE_KERNEL
+        if (kWide512) return &wide512::add_harmonic_sum;
+        if (kWide) return &wide::add_harmonic_sum;
+#endif
+        return &plain::add_harmonic_sum;
+    }();
+    return chosen;
+}
+
+}  // namespace
+
 void add_harmonic_sum(double* out, std::size_t n, double step, const Tone* tones, std::size_t count,
                       std::size_t first) {
     assert(first % kHarmonicBlock == 0);
-#ifdef VIBSIM_WIDE_KERNEL
-    if (kWide512) return wide512::add_harmonic_sum(out, n, step, tones, count, first);
-    if (kWide) return wide::add_harmonic_sum(out, n, step, tones, count, first);
-#endif
-    plain::add_harmonic_sum(out, n, step, tones, count, first);
+    kernel()(out, n, step, tones, count, first, false);
+}
+
+void write_harmonic_sum(double* out, std::size_t n, double step, const Tone* tones,
+                        std::size_t count, std::size_t first) {
+    assert(first % kHarmonicBlock == 0);
+    kernel()(out, n, step, tones, count, first, true);
 }
 
 std::vector<HarmonicKernel> harmonic_kernels() {

@@ -29,6 +29,10 @@ constexpr std::size_t kHarmonicBlock = 1024;
 void add_harmonic_sum(double* out, std::size_t n, double step, const Tone* tones, std::size_t count,
                       std::size_t first = 0);
 
+// The same written over out, as if onto zeros (out's values are not read).
+void write_harmonic_sum(double* out, std::size_t n, double step, const Tone* tones,
+                        std::size_t count, std::size_t first = 0);
+
 inline void add_harmonic_sum(RecordView out, double step, std::initializer_list<Tone> tones) {
     add_harmonic_sum(out.data(), out.size(), step, tones.begin(), tones.size(), out.first());
 }
@@ -37,9 +41,9 @@ inline void add_harmonic_sum(RecordView out, double step, const std::vector<Tone
     add_harmonic_sum(out.data(), out.size(), step, tones.data(), tones.size(), out.first());
 }
 
-// One compiled copy of the kernel behind add_harmonic_sum.
+// One compiled copy of the kernel behind add_harmonic_sum (write: write_harmonic_sum).
 using HarmonicKernel = void (*)(double* out, std::size_t n, double step, const Tone* tones,
-                                std::size_t count, std::size_t first);
+                                std::size_t count, std::size_t first, bool write);
 // Every copy this processor can run, the portable one first; all give the same bits.
 std::vector<HarmonicKernel> harmonic_kernels();
 

@@ -87,7 +87,7 @@ void RandomSource::Engine::draws(std::uint64_t* out, std::size_t count) {
     for (; k < count; ++k) out[k] = (*this)();
 }
 
-void RandomSource::add_normals(double* y, std::size_t n) {
+void RandomSource::add_normals(const double* from, double* y, std::size_t n) {
     // Draws are made a chunk ahead, never more than the samples still to come can take:
     // each takes at least one, so the engine ends exactly where n calls of normal() leave it.
     constexpr std::size_t kChunk = 256;
@@ -105,8 +105,8 @@ void RandomSource::add_normals(double* y, std::size_t n) {
         const std::uint64_t bits = next();
         const unsigned layer = static_cast<unsigned>(bits & (kLayers - 1));
         const double u = 2.0 * top53(bits) - 1.0;
-        y[i] += std::fabs(u) < kTable.ratio[layer] ? u * kTable.x[layer]
-                                                   : ziggurat_slow(layer, u, next);
+        y[i] = from[i] + (std::fabs(u) < kTable.ratio[layer] ? u * kTable.x[layer]
+                                                             : ziggurat_slow(layer, u, next));
     }
 }
 

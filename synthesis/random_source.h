@@ -32,9 +32,11 @@ class RandomSource {
         return normal_slow(i, u);
     }
 
-    // y[i] += normal() for i = 0 .. n - 1, in that order: the same draws as n calls, made
-    // from the engine in interleaved strands with its state kept in registers.
-    void add_normals(double* y, std::size_t n);
+    // y[i] = from[i] + normal() for i = 0 .. n - 1, in that order: the same draws as n
+    // calls, made from the engine in interleaved strands with its state kept in registers.
+    // from may be y.
+    void add_normals(const double* from, double* y, std::size_t n);
+    void add_normals(double* y, std::size_t n) { add_normals(y, y, n); }
 
     // A seed from the operating system's entropy source, for the unseeded window.
     static std::uint64_t random_seed();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <new>
 #include <thread>
 
@@ -80,7 +81,13 @@ void Spectrum::compute(const std::vector<double>& y, int fs, std::vector<double>
     // Resized, not cleared: vectors kept from the last record are overwritten in place.
     f.resize(bins);
     mag.resize(bins);
-    for (std::size_t k = 0; k < bins; ++k) f[k] = static_cast<double>(k) * df;
+    // The bin numbers as 32-bit integers where they fit, whose conversion to double is a
+    // vector instruction (the same values).
+    if (bins <= static_cast<std::size_t>(INT32_MAX))
+        for (std::int32_t k = 0; k < static_cast<std::int32_t>(bins); ++k)
+            f[static_cast<std::size_t>(k)] = static_cast<double>(k) * df;
+    else
+        for (std::size_t k = 0; k < bins; ++k) f[k] = static_cast<double>(k) * df;
     for (std::size_t k = 0; k < bins; ++k)
         mag[k] = std::sqrt(out[k][0] * out[k][0] + out[k][1] * out[k][1]) * scale;
 }

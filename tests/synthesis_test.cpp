@@ -168,15 +168,23 @@ TEST(HarmonicSum, EveryCompiledKernelGivesTheSameBits) {
     for (int k = 1; tones.size() < 21; ++k) tones.push_back({97.1 * k, 1.0 / k});
     const std::vector<HarmonicKernel> kernels = harmonic_kernels();
     for (std::size_t n : {1u, 7u, 9u, 1023u, 1025u, 51200u, 100003u})
-        for (std::size_t count = 1; count <= tones.size(); ++count) {
-            std::vector<double> first;
+        for (std::size_t count = 0; count <= tones.size(); ++count) {
+            std::vector<double> first, onto_zeros;
             for (HarmonicKernel kernel : kernels) {
                 std::vector<double> out(n);
                 for (std::size_t i = 0; i < n; ++i) out[i] = 0.001 * static_cast<double>(i % 97);
-                kernel(out.data(), n, 1.0 / 51200, tones.data(), count, 0);
+                kernel(out.data(), n, 1.0 / 51200, tones.data(), count, 0, false);
                 if (first.empty()) first = out;
                 ASSERT_EQ(std::memcmp(out.data(), first.data(), n * sizeof(double)), 0)
                     << "n " << n << " tones " << count << " kernels " << kernels.size();
+                // Written over a record of NaN: the bits of adding onto zeros.
+                std::vector<double> zeros(n, 0.0), written(n, std::nan(""));
+                kernel(zeros.data(), n, 1.0 / 51200, tones.data(), count, 0, false);
+                kernel(written.data(), n, 1.0 / 51200, tones.data(), count, 0, true);
+                if (onto_zeros.empty()) onto_zeros = zeros;
+                ASSERT_EQ(std::memcmp(zeros.data(), onto_zeros.data(), n * sizeof(double)), 0);
+                ASSERT_EQ(std::memcmp(written.data(), zeros.data(), n * sizeof(double)), 0)
+                    << "written, n " << n << " tones " << count;
             }
         }
 }
