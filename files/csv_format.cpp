@@ -149,32 +149,27 @@ char* format_portable(double v, char* out) {
 // the text laid out there, so that each value is a few whole stores and no digit is read
 // back from memory just written (which stalls on store forwarding).
 
-// The eight digits of v < 10^8 as 16-bit lanes, the first in lane 0: abcd and efgh by a
-// multiply-shift division by 10^4, then every prefix a, ab, abc, abcd at once by
-// multiply-high with rounded-up reciprocals of 10^3 .. 10^0 (exact for all of 0 .. 9999,
-// pre-scaled by 4 for precision and shifted back by a second multiply-high), and each digit
-// as the prefix minus ten times the prefix before it.
-inline __m128i digit_lanes(std::uint32_t v) {
-    const __m128i x = _mm_cvtsi32_si128(static_cast<int>(v));
-    const __m128i abcd =
-        _mm_srli_epi64(_mm_mul_epu32(x, _mm_set1_epi32(static_cast<int>(0xd1b71759u))), 45);
-    const __m128i efgh = _mm_sub_epi32(x, _mm_mul_epu32(abcd, _mm_set1_epi32(10000)));
-    const __m128i v1 = _mm_slli_epi64(_mm_unpacklo_epi16(abcd, efgh), 2);
-    const __m128i v2 = _mm_unpacklo_epi16(v1, v1);
-    const __m128i v4 = _mm_unpacklo_epi32(v2, v2);  // 4 abcd x4, 4 efgh x4
-    const __m128i q = _mm_mulhi_epu16(
-        _mm_mulhi_epu16(v4, _mm_setr_epi16(8389, 5243, 13108, -32768, 8389, 5243, 13108, -32768)),
-        _mm_setr_epi16(1 << 7, 1 << 11, 1 << 13, -32768, 1 << 7, 1 << 11, 1 << 13, -32768));
-    return _mm_sub_epi16(q, _mm_slli_epi64(_mm_mullo_epi16(q, _mm_set1_epi16(10)), 16));
-}
-
-// The sixteen digits of r < 10^16, leading zeros included, as characters in byte order.
+// The sixteen digits of r < 10^16, leading zeros included, as characters in byte order. The
+// two halves of eight digits are split into groups of four by one multiply-shift division by
+// 10^4, the four groups into pairs of digits by a multiply-high division by 100 and the
+// pairs into digits by a division by 10 as (v x 103) >> 10: every one of them exact over
+// its range (0 .. 9999 and 0 .. 99), all lanes at once.
 inline __m128i sixteen_digits(std::uint64_t r) {
     const std::uint64_t hi = r / 100000000;
-    const __m128i lanes =
-        _mm_packus_epi16(digit_lanes(static_cast<std::uint32_t>(hi)),
-                         digit_lanes(static_cast<std::uint32_t>(r - hi * 100000000)));
-    return _mm_add_epi8(lanes, _mm_set1_epi8('0'));
+    const __m128i halves =
+        _mm_set_epi64x(static_cast<long long>(r - hi * 100000000), static_cast<long long>(hi));
+    const __m128i high4 =
+        _mm_srli_epi64(_mm_mul_epu32(halves, _mm_set1_epi32(static_cast<int>(0xd1b71759u))), 45);
+    const __m128i low4 = _mm_sub_epi32(halves, _mm_mul_epu32(high4, _mm_set1_epi32(10000)));
+    const __m128i groups =  // four 16-bit lanes, the first group in lane 0
+        _mm_packs_epi32(_mm_or_si128(high4, _mm_slli_epi64(low4, 32)), _mm_setzero_si128());
+    const __m128i high2 = _mm_srli_epi16(_mm_mulhi_epu16(groups, _mm_set1_epi16(5243)), 3);
+    const __m128i pairs = _mm_unpacklo_epi16(
+        high2, _mm_sub_epi16(groups, _mm_mullo_epi16(high2, _mm_set1_epi16(100))));
+    const __m128i tens = _mm_srli_epi16(_mm_mullo_epi16(pairs, _mm_set1_epi16(103)), 10);
+    const __m128i ones = _mm_sub_epi16(pairs, _mm_mullo_epi16(tens, _mm_set1_epi16(10)));
+    // Each lane's tens digit goes first (the low byte), its ones digit after it.
+    return _mm_add_epi8(_mm_or_si128(tens, _mm_slli_epi16(ones, 8)), _mm_set1_epi8('0'));
 }
 
 constexpr std::array<std::uint64_t, 18> kPow10 = [] {
