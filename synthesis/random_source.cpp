@@ -101,31 +101,12 @@ void RandomSource::add_normals(const double* from, double* y, std::size_t n) {
         }
         return chunk[pos++];
     };
-    while (i < n) {
-        if (pos == have) {
-            next();  // a fresh chunk, whose first draw is still to be taken
-            --pos;
-        }
-        // The common case through the chunk with its positions in registers (next() holds
-        // them by reference, which would keep them in memory), up to a draw that fails the
-        // fast test or the chunk's end. A chunk ends no later than the record: every sample
-        // takes a draw at least.
-        std::size_t p = pos, k = i;
-        for (; p < have; ++p, ++k) {
-            const std::uint64_t bits = chunk[p];
-            const unsigned layer = static_cast<unsigned>(bits & (kLayers - 1));
-            const double u = 2.0 * top53(bits) - 1.0;
-            if (!(std::fabs(u) < kTable.ratio[layer])) break;
-            y[k] = from[k] + u * kTable.x[layer];
-        }
-        pos = p;
-        i = k;
-        if (pos == have) continue;
-        // The draw at pos failed the fast test: the wedge or the tail, one draw at a time.
+    for (; i < n; ++i) {
         const std::uint64_t bits = next();
         const unsigned layer = static_cast<unsigned>(bits & (kLayers - 1));
-        y[i] = from[i] + ziggurat_slow(layer, 2.0 * top53(bits) - 1.0, next);
-        ++i;
+        const double u = 2.0 * top53(bits) - 1.0;
+        y[i] = from[i] + (std::fabs(u) < kTable.ratio[layer] ? u * kTable.x[layer]
+                                                             : ziggurat_slow(layer, u, next));
     }
 }
 
