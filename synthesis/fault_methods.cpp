@@ -6,6 +6,7 @@
 #include "harmonic_sum.h"
 #include "impact_train.h"
 #include "time_grid.h"
+#include "wide_clones.h"
 
 namespace vibsim {
 namespace {
@@ -127,11 +128,20 @@ void FaultMethods::add_bearing_train(RecordView acc, double f_defect, double gai
     add_impact_train(acc, samples(), 1, period, scratch_.bearing_pulse, gain);
 }
 
+namespace {
+
+VIBSIM_WIDE_CLONES void add_modulated_to(double* acc, std::size_t n, const double* train,
+                                         const double* mod, double gain) {
+    constexpr double a_c = 0.7, a_m = 1.5, m = 0.5;
+    for (std::size_t i = 0; i < n; ++i)
+        acc[i] += gain * (a_c * (1.0 + m * a_m * mod[i]) * (a_c * train[i]));
+}
+
+}  // namespace
+
 void FaultMethods::add_modulated(RecordView acc, const double* train, const double* mod,
                                  double gain) {
-    constexpr double a_c = 0.7, a_m = 1.5, m = 0.5;
-    for (std::size_t i = 0; i < acc.size(); ++i)
-        acc[i] += gain * (a_c * (1.0 + m * a_m * mod[i]) * (a_c * train[i]));
+    add_modulated_to(acc.data(), acc.size(), train, mod, gain);
 }
 
 void FaultMethods::bearing_bpfo(RecordView acc) {

@@ -8,6 +8,8 @@
 #include <new>
 #include <thread>
 
+#include "wide_clones.h"
+
 namespace vibsim {
 
 Spectrum::~Spectrum() { release(); }
@@ -27,6 +29,12 @@ namespace {
 // FFTW's threads for long records only: at a million samples two take a transform from about
 // 5.6 to 3.6 ms on a two-core machine, below some 200 000 samples they make it slower.
 constexpr std::size_t kThreadedFrom = 200000;
+
+// mag[k] = |z_k| x scale for the bins z_k as (re, im) pairs.
+VIBSIM_WIDE_CLONES void magnitudes(const double* z, std::size_t bins, double scale, double* mag) {
+    for (std::size_t k = 0; k < bins; ++k)
+        mag[k] = std::sqrt(z[2 * k] * z[2 * k] + z[2 * k + 1] * z[2 * k + 1]) * scale;
+}
 
 }  // namespace
 
@@ -88,8 +96,7 @@ void Spectrum::compute(const std::vector<double>& y, int fs, std::vector<double>
             f[static_cast<std::size_t>(k)] = static_cast<double>(k) * df;
     else
         for (std::size_t k = 0; k < bins; ++k) f[k] = static_cast<double>(k) * df;
-    for (std::size_t k = 0; k < bins; ++k)
-        mag[k] = std::sqrt(out[k][0] * out[k][0] + out[k][1] * out[k][1]) * scale;
+    magnitudes(reinterpret_cast<const double*>(out), bins, scale, mag.data());
 }
 
 }  // namespace vibsim
