@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "wide_clones.h"
+
 namespace vibsim {
 namespace {
 
@@ -14,6 +16,11 @@ std::size_t pulse_length(int fs, double duration) {
     const double dt = 1.0 / fs;
     const double k = std::ceil((duration - dt) / dt);
     return k > 0 ? static_cast<std::size_t>(k) : 0;
+}
+
+// dst[k] += gain x src[k]: one impulse of a train.
+VIBSIM_WIDE_CLONES void add_scaled(double* dst, const double* src, std::size_t n, double gain) {
+    for (std::size_t k = 0; k < n; ++k) dst[k] += gain * src[k];
 }
 
 }  // namespace
@@ -76,8 +83,7 @@ void add_impact_train(RecordView out, std::size_t n, std::size_t s0, std::size_t
     for (; q < n && q < hi + shift; q += period) {
         const std::size_t from = std::max(lo + shift, q) - q;    // q + k - shift >= lo
         const std::size_t to = std::min(k_len, hi + shift - q);  // q + k - shift < hi
-        double* dst = out.data() + (q + from - shift - lo);
-        for (std::size_t k = from; k < to; ++k) *dst++ += gain * pulse[k];
+        add_scaled(out.data() + (q + from - shift - lo), pulse.data() + from, to - from, gain);
     }
 }
 
