@@ -82,7 +82,7 @@ void Spectrum::compute(const std::vector<double>& y, int fs, std::vector<double>
         mag.clear();
         return;
     }
-    const auto* out = reinterpret_cast<const fftw_complex*>(transform(y));
+    const double* out = transform(y);  // (re, im) pairs
     const std::size_t bins = n / 2 + 1;
     const double scale = 2.0 / static_cast<double>(n);
     const double df = static_cast<double>(fs) / static_cast<double>(n);
@@ -96,7 +96,7 @@ void Spectrum::compute(const std::vector<double>& y, int fs, std::vector<double>
             f[static_cast<std::size_t>(k)] = static_cast<double>(k) * df;
     else
         for (std::size_t k = 0; k < bins; ++k) f[k] = static_cast<double>(k) * df;
-    magnitudes(reinterpret_cast<const double*>(out), bins, scale, mag.data());
+    magnitudes(out, bins, scale, mag.data());
 }
 
 }  // namespace vibsim
