@@ -269,16 +269,6 @@ char* format_values(char* out, const double* values, std::size_t count) {
     return out;
 }
 
-void append_row(std::string& text, const double* values, std::size_t count, const char* eol) {
-    const std::size_t eol_len = std::strlen(eol);
-    const std::size_t start = text.size();
-    text.resize(start + count * (kMaxValueChars + 1) + eol_len);
-    char* out = format_values(&text[start], values, count);
-    std::memcpy(out, eol, eol_len);
-    out += eol_len;
-    text.resize(static_cast<std::size_t>(out - text.data()));
-}
-
 const char* platform_eol() {
 #ifdef _WIN32
     return "\r\n";

@@ -28,9 +28,6 @@ std::vector<ValueFormatter> value_formatters();
 // count x (kMaxValueChars + 1) characters; returns the end of the text.
 char* format_values(char* out, const double* values, std::size_t count);
 
-// Appends one table row: the values separated by "," and the line break after the last.
-void append_row(std::string& text, const double* values, std::size_t count, const char* eol);
-
 // The platform's text line break: CR LF on Windows, LF elsewhere.
 const char* platform_eol();
 

@@ -113,16 +113,28 @@ TEST(NumberText, EveryValueReadsBackToTheSameDouble) {
 }
 
 TEST(NumberText, RowsAreCommaSeparatedAndEndWithTheLineBreak) {
-    std::string text;
-    const double row[] = {0.0, 0.5, -2.0};
-    vibsim::append_row(text, row, 3, "\n");
-    vibsim::append_row(text, row, 1, "\r\n");
-    EXPECT_EQ(text, "0.0,0.5,-2.0\n0.0\r\n");
 #ifdef _WIN32
     EXPECT_STREQ(vibsim::platform_eol(), "\r\n");
 #else
     EXPECT_STREQ(vibsim::platform_eol(), "\n");
 #endif
+    // Through the table writer, with a row longer than the pieces it formats at a time.
+    std::vector<double> long_row(40000);
+    for (std::size_t i = 0; i < long_row.size(); ++i) long_row[i] = 0.25 * static_cast<double>(i);
+    const vibsim::Table table = {
+        std::make_shared<const std::vector<double>>(std::vector<double>{0.0, 0.5, -2.0}),
+        std::make_shared<const std::vector<double>>(long_row)};
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("rows.csv"));
+    ASSERT_TRUE(vibsim::write_table(path, table).ok);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const std::string eol = vibsim::platform_eol();
+    std::string want = "0.0,0.5,-2.0" + eol;
+    for (std::size_t i = 0; i < long_row.size(); ++i)
+        want += (i ? "," : "") + format_value(long_row[i]);
+    want += eol;
+    EXPECT_EQ(file.readAll().toStdString(), want);
 }
 
 // ---------------------------------------------------------------- one file, one writer
