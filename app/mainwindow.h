@@ -2,25 +2,18 @@
 #include <QList>
 #include <QMainWindow>
 #include <QString>
-#include <array>
-#include <functional>
 #include <memory>
-#include <optional>
 #include <tuple>
 #include <utility>
-#include <vector>
 
 #include "cycle.h"
-#include "envelope_spectrum.h"
-#include "exercise.h"
+#include "data_files.h"
+#include "exercise_session.h"
+#include "form_binding.h"
 #include "navigation_toolbar.h"
-#include "random_source.h"
-#include "spectrum.h"
-#include "table_writer.h"
-#include "write_queue.h"
+#include "plot_pages.h"
+#include "simulation_loop.h"
 
-class QCheckBox;
-class QLineEdit;
 class QThreadPool;
 class QTimer;
 
@@ -33,173 +26,90 @@ class MainWindow;
 // working directory.
 QString resource_path(const QString& relative);
 
-// The main window: the form, the simulation loop, the gating of controls, the redraw of
-// both panes and the data files. Everything here runs on the GUI thread; only the save tasks
-// it starts run on its pool.
+// The main window wires its rooms, each of which owns one concern: the form binding (the
+// settings the panel shows), the simulation loop (the timer and the last record), the plot
+// pages, the data files and the exercise session. Its handlers keep the names the form's
+// wiring gives them and pass each event to the room it belongs to. GUI thread only.
 class MainWindow : public QMainWindow {
     Q_OBJECT
   public:
+    using Acquisition = FormBinding::Acquisition;
+    using CloseDuringBatch = DataFiles::CloseDuringBatch;
+    using Prompts = DataFiles::Prompts;
+
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
-
-    // The acquisition parameters that a cycle uses; a batch keeps its own copy fixed.
-    struct Acquisition {
-        double f0 = 0;     // nominal input (shaft) frequency, Hz
-        int fs = 0;        // sampling frequency, Hz
-        double t_max = 0;  // record length, s
-    };
-    // What the last finished cycle left for the redraw, the fault marks and export.
-    struct LastCycle {
-        vibsim::Row t, y;  // time grid and record
-        // (t, y) again, as export reads it: the record that was finished last when the file
-        // name was confirmed, whatever the loop does meanwhile.
-        std::pair<vibsim::Row, vibsim::Row> temp;
-        vibsim::Row f_plot, x_mag_plot;  // spectrum, the 0 Hz bin included; shared with the pane
-        std::optional<vibsim::BearingFreqs> bearing_freqs;
-        std::optional<vibsim::GearboxFreqs> gearbox_freqs;
-        // The record's label for the data files: its own seed, the machine's frequencies and
-        // the components it contains.
-        std::optional<vibsim::RecordLabel> label;
-        // The envelope spectrum of the record in the typed band; empty for a band that
-        // cannot be used.
-        vibsim::Row env_f, env_mag;
-    };
-    // What closing the window during a batch does.
-    enum class CloseDuringBatch { CancelBatch, Wait, KeepOpen };
-    // The questions the window asks the user; tests replace them so that no modal dialog
-    // opens. The save dialog: (parent, caption, proposed name, filters, the chosen filter)
-    // -> path or empty.
-    struct Prompts {
-        std::function<QString(QWidget*, const QString&, const QString&, const QString&, QString*)>
-            ask_save_file_name;
-        std::function<CloseDuringBatch(QWidget*)> ask_close_during_batch;
-    };
 
     // Simulation loop and gating.
     void start_simulation();
     void stop_simulation();
     void data_stream();
     // Sets the enabled state of the result controls: true enables them (the name is the
-    // form's contract, from the start handler's point of view).
+    // form's, from the start handler's point of view).
     void disable_on_start(bool state);
-    void update_input_freq();
-    void update_sampling_freq();
-    void update_sampling_time();
-    void sampling_freq_check();
-    std::tuple<double, int, double> populate();
+    void update_input_freq() { form_->update_input_freq(); }
+    void update_sampling_freq() { form_->update_sampling_freq(); }
+    void update_sampling_time() { form_->update_sampling_time(); }
+    void sampling_freq_check() { form_->sampling_freq_check(); }
+    std::tuple<double, int, double> populate() { return form_->populate(); }
     int timer_period_ms() const;
 
-    // One cycle from the form's current state (with the window's acquisition parameters, or
-    // a batch's); stores the results and returns the record.
+    // One cycle of the form's (or the exercise's) inputs; the record becomes the last one.
     std::pair<vibsim::Row, vibsim::Row> calc_functions();
-    std::pair<vibsim::Row, vibsim::Row> calc_functions(const Acquisition& acquisition);
     // Only read the fields (every cycle reads them afresh); wired to their fields' signals
     // they change nothing.
-    vibsim::BearingSpecs update_bearing() const;
-    vibsim::GearboxSpecs update_gearbox() const;
-    // The fault switches as they stand.
-    vibsim::FaultSwitches read_switches() const;
+    vibsim::BearingSpecs update_bearing() const { return form_->bearing(); }
+    vibsim::GearboxSpecs update_gearbox() const { return form_->gearbox(); }
 
     // Plot panes.
-    void update_graph();
-    bool graph_vertical_lines();
-    void switch_toolbar();
+    void update_graph() { pages_->update_graph(); }
+    bool graph_vertical_lines() { return pages_->graph_vertical_lines(); }
+    void switch_toolbar() { pages_->switch_toolbar(); }
 
     // Data files.
-    void update_copies_to_doc_value(const QString& text);
-    void export_data();
-    void save_to_file();
-    void build_worker(const QString& file_name, vibsim::Table table);
+    void update_copies_to_doc_value(const QString& text) {
+        files_->update_copies_to_doc_value(text);
+    }
+    void export_data() { files_->export_data(); }
+    void save_to_file() { files_->save_to_file(); }
+    void build_worker(const QString& file_name, vibsim::Table table) {
+        files_->build_worker(file_name, std::move(table));
+    }
 
-    // Exercises: a hidden machine fault to find. While one runs, the form shows its machine
-    // (read-only), the cycles make its records from its code, and the fault switches are the
-    // student's diagnosis, which changes nothing in the signal.
+    // Exercises.
     void new_exercise();
-    void load_exercise(const QString& code);
-    void score_exercise();
-    void end_exercise();
-    bool exercise_running() const { return exercise_.has_value(); }
+    void load_exercise(const QString& code) { exercise_->load_exercise(code); }
+    void score_exercise() { exercise_->score_exercise(); }
+    void end_exercise() { exercise_->end_exercise(); }
+    bool exercise_running() const { return exercise_->running(); }
 
-    // Read-only views of the window's state, for what is built on the window and for tests.
-    const Acquisition& acquisition() const { return acquisition_; }
-    const LastCycle& last_cycle() const { return last_; }
-    int records_per_batch() const { return save_x_values; }
-    const QTimer& loop_timer() const { return *timer; }
-    QThreadPool& save_pool() const { return *threadpool; }
-    const QList<vibsim::NavigationToolbar*>& navigation_toolbars() const { return toolbars; }
+    // Read-only views of the rooms, for what is built on the window and for tests.
+    const Acquisition& acquisition() const { return form_->acquisition(); }
+    const LastCycle& last_cycle() const { return loop_->last(); }
+    const EnvelopePage& envelope_page() const { return pages_->envelope(); }
+    int records_per_batch() const { return files_->records_per_batch(); }
+    const QTimer& loop_timer() const { return *loop_->timer(); }
+    QThreadPool& save_pool() const { return files_->pool(); }
+    const QList<vibsim::NavigationToolbar*>& navigation_toolbars() const {
+        return pages_->toolbars();
+    }
     Ui::MainWindow* form() const { return ui.get(); }
-    // Stores a cycle's results as a cycle does, without running one and without touching
-    // the form: what the panes, the marks and export then show.
+    // Makes `result` the last record, as if a cycle of `in` (the form's inputs when none
+    // are given) had made it: what the panes, the marks and export then show.
     void show_result(vibsim::CycleResult result);
-    void set_prompts(Prompts prompts) { prompts_ = std::move(prompts); }
-
-  signals:
-    // A save task has ended (on the GUI thread): ok, and the Czech message when it failed.
-    void save_finished(bool ok, const QString& message);
+    void set_prompts(Prompts prompts) { files_->set_prompts(std::move(prompts)); }
 
   protected:
     void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    void build_form();
-    void find_fault_boxes();
-    void describe_inputs();
-    std::array<QLineEdit*, 8> limit_fields() const;
     void connect_signals_slots();
-    void gui_visuals();
-    void regex();
-    void create_toolbars();
-    void report_failure(const QString& message);
-    void redraw_page(int page);  // 0 spectrum, 1 waveform, 2 envelope spectrum
-    void redraw_spectrum();
-    void redraw_time();
-    void redraw_envelope();
-    void compute_envelope();
-    vibsim::MplCanvas::Scale amplitude_scale() const;
-    QString amplitude_label() const;
-    std::vector<vibsim::NamedFrequency> named_frequencies() const;
-    vibsim::CycleInputs cycle_inputs(const Acquisition& acquisition) const;
-    void set_acquisition_fields_enabled(bool enabled);
-    // Asks for a file to save into; the format follows the extension typed, else the chosen
-    // filter (whose extension a name without one gets). Empty when cancelled.
-    QString ask_data_file(const QString& proposed, bool with_sound, vibsim::DataFormat* format);
-    bool open_for_writing(const QString& name, vibsim::DataFormat format,
-                          std::unique_ptr<vibsim::OutputFile>* file);
-    bool run_batch(int count, const Acquisition& acquisition, vibsim::Dataset* data);
-    void build_worker(std::unique_ptr<vibsim::OutputFile> file, vibsim::Dataset data);
-    vibsim::Row publish(std::vector<double>& v);
 
     std::unique_ptr<Ui::MainWindow> ui;
-    // The fault switches with their check boxes, in the order of the fault table.
-    std::vector<std::pair<vibsim::FaultSwitches::Flag, QCheckBox*>> fault_boxes_;
-    Acquisition acquisition_;
-    LastCycle last_;                     // empty until the first cycle
-    std::array<bool, 3> stale_pages_{};  // pages whose pane waits for its tab to be chosen
-    int save_x_values = 5;               // records per batch save
-    QThreadPool* threadpool = nullptr;
-    QTimer* timer = nullptr;
-    QList<vibsim::NavigationToolbar*> toolbars;
-    Prompts prompts_;
-    vibsim::WriteQueue write_queue_;      // exports and save tasks of one file wait for each other
-    std::vector<bool*> running_batches_;  // the cancel flags of the batches being computed
-    bool close_after_batch_ = false;
-    vibsim::RandomSource rng_;
-    vibsim::Spectrum spectrum_;
-    vibsim::EnvelopeSpectrum envelope_;
-    struct SavedForm {  // the form as it was before an exercise
-        double f0, t_max;
-        int fs, n, d, p, theta, pinion, gear;
-        bool real;
-        vibsim::FaultSwitches faults;
-    };
-    void set_form(const SavedForm& form);
-    SavedForm form_now() const;
-    void lock_machine(bool locked);
-    std::optional<vibsim::Exercise> exercise_;
-    SavedForm before_exercise_{};
-    std::uint64_t exercise_record_ = 0;  // the index of the next record of the exercise
-    // The loop's cycles reuse it; a long record's faults are spread over every core.
-    vibsim::CycleWorkspace workspace_{vibsim::CycleWorkspace::all_cores()};
-    std::vector<std::shared_ptr<std::vector<double>>> rows_;  // handed out, taken back when free
+    FormBinding* form_ = nullptr;
+    SimulationLoop* loop_ = nullptr;
+    ExerciseSession* exercise_ = nullptr;
+    std::unique_ptr<RecordSource> source_;
+    PlotPages* pages_ = nullptr;
+    DataFiles* files_ = nullptr;
 };

@@ -29,7 +29,7 @@ void redraw(benchmark::State& state) {
     QApplication::processEvents();
     // The record of that cycle, handed over again as a new one before each redraw (untimed:
     // the envelope spectrum and the copies belong to the cycle, not to the redraw).
-    const MainWindow::LastCycle& last = window.last_cycle();
+    const LastCycle& last = window.last_cycle();
     vibsim::CycleResult record;
     record.t = *last.t;
     record.y = *last.y;

@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QThreadPool>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -180,6 +181,66 @@ TEST_F(FilesTest, TheFormatFollowsTheFilterOrTheExtensionTyped) {
     EXPECT_EQ(sound.rate, 25600);
     EXPECT_EQ(sound.samples.size(), window->last_cycle().temp.second->size());
     EXPECT_FALSE(QFile::exists(path("sound.wav.mat")));
+}
+
+// A record carries the inputs it was made with: export and the batch's last record, written
+// after the fields were changed, state the record's rate, length and machine, not the form's.
+TEST_F(FilesTest, AFileStatesTheInputsItsRecordWasMadeWith) {
+    clear_faults();
+    ui->checkBox_Imbalance->setChecked(true);
+    ui->spinBox_SamplingFreq->setValue(25600);
+    ui->doubleSpinBox_t_max->setValue(0.5);
+    ui->spinBox_rolling_elements->setValue(9);
+    window->start_simulation();
+    window->stop_simulation();
+    // Between the record and the export the user sets up another machine.
+    ui->spinBox_SamplingFreq->setValue(51200);
+    ui->doubleSpinBox_t_max->setValue(2.0);
+    ui->spinBox_rolling_elements->setValue(13);
+    ui->checkBox_Imbalance->setChecked(false);
+    ui->checkBox_FTF->setChecked(true);
+
+    answer = path("record.wav");
+    window->export_data();
+    const read_formats::Sound sound = read_formats::read_wav(answer.toStdString());
+    ASSERT_TRUE(sound.ok);
+    EXPECT_EQ(sound.rate, 25600);
+    EXPECT_EQ(sound.samples.size(), 12800u);
+
+    answer = path("record.h5");
+    window->export_data();
+    const read_formats::Data h5 = read_formats::read_hdf5(answer.toStdString());
+    ASSERT_TRUE(h5.ok);
+    EXPECT_EQ(h5.settings.at("fs"), 25600);
+    EXPECT_EQ(h5.settings.at("t_max"), 0.5);
+    EXPECT_EQ(h5.settings.at("samples"), 12800);
+    EXPECT_EQ(h5.settings.at("rolling_elements"), 9);
+    EXPECT_EQ(h5.t.back(), 0.5);
+    const auto& names = h5.fault_names;
+    const std::size_t imbalance =
+        std::find(names.begin(), names.end(), "imbalance") - names.begin();
+    const std::size_t ftf = std::find(names.begin(), names.end(), "ftf") - names.begin();
+    ASSERT_LT(std::max(imbalance, ftf), names.size());
+    EXPECT_EQ(h5.labels.at(0).faults.at(imbalance), 1);
+    EXPECT_EQ(h5.labels.at(0).faults.at(ftf), 0);
+
+    // A batch made now is of the new machine, and its last record then exports as such,
+    // although the fields change again while it is written.
+    ui->lineEdit_x_copies_to_doc->setText(QStringLiteral("2"));
+    ui->doubleSpinBox_t_max->setValue(0.1);
+    answer = path("batch.csv");
+    window->save_to_file();
+    wait_for_tasks();
+    ui->spinBox_SamplingFreq->setValue(10000);
+    answer = path("last.h5");
+    window->export_data();
+    const read_formats::Data last = read_formats::read_hdf5(answer.toStdString());
+    ASSERT_TRUE(last.ok);
+    EXPECT_EQ(last.settings.at("fs"), 51200);
+    EXPECT_EQ(last.settings.at("t_max"), 0.1);
+    EXPECT_EQ(last.settings.at("rolling_elements"), 13);
+    EXPECT_EQ(last.labels.at(0).faults.at(ftf), 1);
+    EXPECT_EQ(last.labels.at(0).seed, window->last_cycle().label->seed);
 }
 
 TEST_F(FilesTest, CancellingEitherDialogWritesAndPrintsNothing) {

@@ -256,7 +256,7 @@ TEST_F(PlotTest, FaultMarksFollowTheirTable) {
         clear_faults();
         for (auto sw : c.switches) (ui->*sw)->setChecked(true);
         window->data_stream();
-        const MainWindow::LastCycle& last = window->last_cycle();
+        const LastCycle& last = window->last_cycle();
         const double f[] = {window->acquisition().f0,  last.bearing_freqs->bpfo,
                             last.bearing_freqs->bpfi,  last.bearing_freqs->bsf,
                             last.bearing_freqs->ftf,   last.gearbox_freqs->f_mesh,
@@ -350,6 +350,28 @@ TEST_F(PlotTest, MarksLieBeneathTheData) {
         EXPECT_LT(c->item(i)->layer()->index(), c->line()->layer()->index());
 }
 
+// The envelope of a record is taken at the record's own rate: a band edited after the rate
+// field changed keeps the bins (and so the lines) where the record has them.
+TEST_F(PlotTest, TheEnvelopeOfARecordKeepsItsRateWhenTheFieldChanges) {
+    clear_faults();
+    ui->radioButton_Real->setChecked(true);
+    ui->checkBox_BPFO->setChecked(true);
+    ui->doubleSpinBox_t_max->setValue(0.5);
+    window->start_simulation();
+    window->stop_simulation();
+    const std::size_t n = window->last_cycle().y->size();
+    ASSERT_EQ(n, 12800u);
+    ui->spinBox_SamplingFreq->setValue(51200);
+    ui->lineEdit_env_lo->setText(QStringLiteral("2500"));
+    emit ui->lineEdit_env_lo->editingFinished();
+    const EnvelopePage& envelope = window->envelope_page();
+    ASSERT_TRUE(envelope.env_f());
+    EXPECT_EQ(envelope.env_f()->size(), n / 2 + 1);
+    EXPECT_DOUBLE_EQ(envelope.env_f()->at(1), 25600.0 / static_cast<double>(n));
+    EXPECT_DOUBLE_EQ(envelope.env_f()->back(), 12800.0);
+    EXPECT_TRUE(ui->label_envelope_band->text().isEmpty());
+}
+
 // The envelope page: a bearing defect found in the real mode, its marks, a band that cannot
 // be used said in Czech, and the decibel scale on both spectrum panes.
 TEST_F(PlotTest, TheEnvelopePageShowsTheOuterRaceDefect) {
@@ -358,8 +380,9 @@ TEST_F(PlotTest, TheEnvelopePageShowsTheOuterRaceDefect) {
     ui->checkBox_BPFO->setChecked(true);
     ui->checkBox_fault_marks->setChecked(true);
     window->data_stream();
-    const MainWindow::LastCycle& last = window->last_cycle();
-    ASSERT_TRUE(last.env_f && last.env_mag);
+    const LastCycle& last = window->last_cycle();
+    const EnvelopePage& envelope = window->envelope_page();
+    ASSERT_TRUE(envelope.env_f() && envelope.env_mag());
     MplCanvas* env = ui->MplWidget_3->canvas;
     show_page(2);
     EXPECT_EQ(env->title()->text(), QStringLiteral("Obálkové spektrum"));
@@ -367,8 +390,8 @@ TEST_F(PlotTest, TheEnvelopePageShowsTheOuterRaceDefect) {
     // The comb's lines stand at the comb rate fs / P and its double, far above the floor.
     const double bpfo = last.bearing_freqs->bpfo;
     const double rate = 25600.0 / std::nearbyint(25600.0 / bpfo);
-    const std::vector<double>& f = *last.env_f;
-    const std::vector<double>& a = *last.env_mag;
+    const std::vector<double>& f = *envelope.env_f();
+    const std::vector<double>& a = *envelope.env_mag();
     auto line_at = [&](double at) {
         double best = 0;
         for (std::size_t k = 1; k < a.size(); ++k)
@@ -387,7 +410,7 @@ TEST_F(PlotTest, TheEnvelopePageShowsTheOuterRaceDefect) {
 
     ui->lineEdit_env_hi->setText(QStringLiteral("13000"));  // above fs / 2 = 12 800 Hz
     emit ui->lineEdit_env_hi->editingFinished();
-    EXPECT_FALSE(window->last_cycle().env_mag);
+    EXPECT_FALSE(envelope.env_mag());
     EXPECT_EQ(ui->label_envelope_band->text(),
               QStringLiteral("Horní mez pásma smí být nejvýše fs/2 = ") +
                   QLocale(QLocale::Czech).toString(12800.0, 'g', 12) + QStringLiteral(" Hz."));

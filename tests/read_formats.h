@@ -6,6 +6,7 @@
 #include <sndfile.h>
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,20 @@ struct Data {
     std::vector<Label> labels;
     std::uint64_t seed = 0;
     std::vector<std::string> fault_names;
+    std::map<std::string, double> settings;  // the numeric settings (HDF5), as doubles
 };
+
+// The numeric settings a data file states of its set.
+inline const char* const kNumericSettings[] = {"f0",
+                                               "fs",
+                                               "t_max",
+                                               "samples",
+                                               "rolling_elements",
+                                               "ball_diameter",
+                                               "pitch_diameter",
+                                               "contact_angle",
+                                               "pinion",
+                                               "gear"};
 
 inline const char* const kFrequencies[] = {"f0c", "bpfo", "bpfi", "bsf", "ftf", "f_gear", "f_mesh"};
 
@@ -97,6 +111,13 @@ inline Data read_hdf5(const std::string& path) {
     const hid_t s = H5Aopen(f, "seed", H5P_DEFAULT);
     H5Aread(s, H5T_NATIVE_UINT64, &d.seed);
     H5Aclose(s);
+    for (const char* name : kNumericSettings) {
+        if (H5Aexists(f, name) <= 0) continue;
+        const hid_t a = H5Aopen(f, name, H5P_DEFAULT);
+        double v = 0;
+        if (H5Aread(a, H5T_NATIVE_DOUBLE, &v) >= 0) d.settings[name] = v;
+        H5Aclose(a);
+    }
     d.ok = H5Fclose(f) >= 0;
     return d;
 }

@@ -1,0 +1,319 @@
+#include "data_files.h"
+
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QThreadPool>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "available_memory.h"
+#include "batch.h"
+#include "exercise_session.h"
+#include "form_binding.h"
+#include "ranges.h"
+#include "save_thread.h"
+#include "simulation_loop.h"
+#include "time_grid.h"
+#include "ui_gui.h"
+
+namespace {
+
+DataFiles::CloseDuringBatch ask_close_during_batch(QWidget* parent) {
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Probíhá ukládání dávky"),
+                    QStringLiteral("Dávka záznamů se ještě počítá. Zrušit ji (dřívější soubor "
+                                   "zůstane beze změny), nebo počkat, až se uloží, a pak "
+                                   "okno zavřít?"),
+                    QMessageBox::NoButton, parent);
+    QPushButton* cancel =
+        box.addButton(QStringLiteral("Zrušit dávku a zavřít"), QMessageBox::DestructiveRole);
+    QPushButton* wait = box.addButton(QStringLiteral("Počkat a zavřít"), QMessageBox::AcceptRole);
+    box.addButton(QStringLiteral("Nezavírat"), QMessageBox::RejectRole);
+    box.setDefaultButton(wait);
+    box.exec();
+    if (box.clickedButton() == cancel) return DataFiles::CloseDuringBatch::CancelBatch;
+    if (box.clickedButton() == wait) return DataFiles::CloseDuringBatch::Wait;
+    return DataFiles::CloseDuringBatch::KeepOpen;
+}
+
+// What a data file of the window says of its set besides the records: the inputs the
+// records were made with, never the form's current ones.
+void describe_set(vibsim::Dataset* data, const vibsim::CycleInputs& in, std::uint64_t seed,
+                  std::size_t samples) {
+    data->seed = seed;
+    data->fs = in.fs;
+    data->settings = vibsim::set_settings(in, samples);
+    data->settings.push_back({"records", static_cast<long long>(data->table.size()) - 1});
+}
+
+}  // namespace
+
+DataFiles::DataFiles(Ui::MainWindow* form_ui, QMainWindow* window, SimulationLoop& loop,
+                     FormBinding& form, RecordSource& source)
+    : QObject(window),
+      ui(form_ui),
+      window_(window),
+      loop_(loop),
+      form_(form),
+      source_(source),
+      threadpool(new QThreadPool(this)) {
+    prompts_.ask_save_file_name = [](QWidget* parent, const QString& caption, const QString& name,
+                                     const QString& filters, QString* chosen) {
+        return QFileDialog::getSaveFileName(parent, caption, name, filters, chosen);
+    };
+    prompts_.ask_close_during_batch = ask_close_during_batch;
+    // A save task reports on its pool thread; the message is shown from the GUI thread.
+    connect(
+        this, &DataFiles::save_finished, this,
+        [this](bool ok, const QString& message) {
+            if (ok)
+                window_->statusBar()->showMessage(message, 5000);
+            else
+                window_->statusBar()->showMessage(message);
+        },
+        Qt::QueuedConnection);
+}
+
+DataFiles::~DataFiles() { threadpool->waitForDone(); }
+
+void DataFiles::report_failure(const QString& message) {
+    vibsim::print_line(message, true);
+    window_->statusBar()->showMessage(message);
+}
+
+bool DataFiles::may_close() {
+    // A batch is computed inside its handler: the window closes once that has returned.
+    if (!running_batches_.empty()) {
+        switch (prompts_.ask_close_during_batch(window_)) {
+            case CloseDuringBatch::CancelBatch:
+                for (bool* cancelled : running_batches_) *cancelled = true;
+                close_after_batch_ = true;
+                break;
+            case CloseDuringBatch::Wait:
+                close_after_batch_ = true;
+                window_->statusBar()->showMessage(
+                    QStringLiteral("Okno se zavře, až bude dávka uložena."));
+                break;
+            case CloseDuringBatch::KeepOpen:
+                break;
+        }
+        return false;
+    }
+    // No file is left half written: wait for the save tasks that are still writing.
+    if (threadpool->activeThreadCount() > 0) {
+        window_->statusBar()->showMessage(QStringLiteral("Čekám na dokončení ukládání souborů…"));
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    threadpool->waitForDone();
+    return true;
+}
+
+void DataFiles::update_copies_to_doc_value(const QString& text) {
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    const bool beyond = !text.isEmpty() && (!ok || value > vibsim::ranges::records.max);
+    if (beyond)
+        window_->statusBar()->showMessage(
+            QStringLiteral("Dávka může mít nejvýše %1 záznamů.")
+                .arg(czech_number(double(vibsim::ranges::records.max))),
+            8000);
+    if (!text.isEmpty() && ok && value != 0 && !beyond) {
+        save_x_values = value;
+        ui->pushButton_save_data_to_file->setEnabled(true);
+    } else {
+        ui->pushButton_save_data_to_file->setEnabled(false);
+    }
+}
+
+QString DataFiles::ask_data_file(const QString& proposed, bool with_sound,
+                                 vibsim::DataFormat* format) {
+    QStringList filters;
+    for (const vibsim::FormatInfo& f : vibsim::kFormatTable)
+        if (f.many_records || with_sound) filters << QString::fromUtf8(f.filter);
+    QString chosen = filters.front();
+    QString name = prompts_.ask_save_file_name(window_, QStringLiteral("Uložit soubor"), proposed,
+                                               filters.join(QStringLiteral(";;")), &chosen);
+    if (name.isEmpty()) return name;
+    if (const std::optional<vibsim::DataFormat> typed = vibsim::format_of_file(name)) {
+        *format = *typed;
+        return name;
+    }
+    *format = vibsim::DataFormat::Csv;
+    for (const vibsim::FormatInfo& f : vibsim::kFormatTable)
+        if (chosen == QString::fromUtf8(f.filter)) *format = f.format;
+    // A new name typed without an extension gets the chosen format's (a device, say, is
+    // written as it is named).
+    if (QFileInfo(name).suffix().isEmpty() && !QFileInfo::exists(name))
+        name += QString::fromLatin1(vibsim::format_info(*format).extensions).section(' ', 0, 0);
+    return name;
+}
+
+// Opens the chosen file before anything is computed, so that a missing folder or a file
+// that may not be written is said at once. The previous result line goes.
+bool DataFiles::open_for_writing(const QString& name, vibsim::DataFormat format,
+                                 std::unique_ptr<vibsim::OutputFile>* file) {
+    window_->statusBar()->clearMessage();
+    QString error;
+    *file = vibsim::open_for(format, name, &error);
+    if (!*file) report_failure(error);
+    return static_cast<bool>(*file);
+}
+
+void DataFiles::export_data() {
+    vibsim::DataFormat format = vibsim::DataFormat::Csv;
+    const QString name = ask_data_file(QStringLiteral("export.csv"), true, &format);
+    if (name.isEmpty()) return;
+    // The record finished last when the name was confirmed (the loop ran on meanwhile), with
+    // the inputs it was made with.
+    const LastCycle& last = loop_.last();
+    if (!last.temp.first || !last.temp.second) return;
+    vibsim::Dataset data;
+    data.format = format;
+    data.table = {last.temp.first, last.temp.second};
+    if (last.label) data.labels = {*last.label};
+    describe_set(&data, last.inputs, last.label ? last.label->seed : 0, last.temp.second->size());
+    std::unique_ptr<vibsim::OutputFile> file;
+    if (!open_for_writing(name, format, &file)) return;
+    window_->statusBar()->showMessage(QStringLiteral("Zapisuji soubor %1…").arg(name));
+    window_->statusBar()->repaint();
+    vibsim::WriteQueue::Ticket ticket = write_queue_.take(name);
+    const vibsim::WriteResult r = vibsim::save_dataset(*file, data, ticket);
+    if (r.ok)
+        window_->statusBar()->showMessage(vibsim::saved_line(name), 5000);
+    else
+        window_->statusBar()->showMessage(r.message);
+}
+
+void DataFiles::save_to_file() {
+    vibsim::DataFormat format = vibsim::DataFormat::Csv;
+    const QString name = ask_data_file(QStringLiteral("simulace_vibraci.csv"), false, &format);
+    if (name.isEmpty()) return;
+    const int count = save_x_values;
+    // Every row of one batch has one length: the batch keeps the inputs it started with,
+    // whatever the fields do meanwhile.
+    const vibsim::CycleInputs inputs = source_.inputs();
+    const std::size_t n = vibsim::sample_count(inputs.fs, inputs.t_max);
+    const double bytes = vibsim::batch_memory_bytes(count, n);
+    const std::uint64_t available = vibsim::available_memory_bytes();
+    if (available > 0 && bytes > 0.8 * static_cast<double>(available)) {
+        report_failure(QStringLiteral("Dávka %1 záznamů po %2 vzorcích by potřebovala %3 MB "
+                                      "paměti, k dispozici je %4 MB. Zmenšete počet záznamů "
+                                      "nebo délku záznamu.")
+                           .arg(count)
+                           .arg(static_cast<qulonglong>(n))
+                           .arg(std::ceil(bytes / 1e6), 0, 'f', 0)
+                           .arg(static_cast<double>(available) / 1e6, 0, 'f', 0));
+        return;
+    }
+    std::unique_ptr<vibsim::OutputFile> file;
+    if (!open_for_writing(name, format, &file)) return;
+
+    vibsim::Dataset data;
+    data.format = format;
+    const bool complete = run_batch(count, inputs, &data);
+    if (complete)
+        build_worker(std::move(file), std::move(data));
+    else
+        file->discard();  // the earlier file stays as it was
+    if (close_after_batch_ && running_batches_.empty()) {
+        close_after_batch_ = false;
+        QTimer::singleShot(0, window_, &QWidget::close);
+    }
+}
+
+// Computes the rows of a batch with a progress bar and a cancel button in the status bar.
+// False when the batch was cancelled or did not fit in memory (said in the status bar).
+bool DataFiles::run_batch(int count, const vibsim::CycleInputs& inputs, vibsim::Dataset* data) {
+    QStatusBar* status = window_->statusBar();
+    auto* strip = new QWidget(status);
+    auto* layout = new QHBoxLayout(strip);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* progress = new QProgressBar(strip);
+    progress->setRange(0, count);
+    progress->setFormat(QStringLiteral("Ukládání: %v z %m záznamů"));
+    progress->setMaximumWidth(260);
+    auto* cancel = new QPushButton(QStringLiteral("Zrušit"), strip);
+    cancel->setToolTip(QStringLiteral("Zruší dávku; dřívější soubor zůstane beze změny."));
+    cancel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    layout->addWidget(progress);
+    layout->addWidget(cancel);
+    layout->addStretch();
+    status->addPermanentWidget(strip);
+    bool cancelled = false;
+    connect(cancel, &QPushButton::clicked, strip, [&cancelled] { cancelled = true; });
+    running_batches_.push_back(&cancelled);
+
+    // The batch is a set of its own: records from per-record seeds of one drawn set seed,
+    // as the generator makes them. The last record becomes the window's last cycle.
+    const vibsim::RecordSet set{inputs, source_.next_set_seed(), 0, count};
+    vibsim::CycleResult last;
+    bool fits = true;
+    vibsim::Table* table = &data->table;
+    try {
+        table->reserve(static_cast<std::size_t>(count) + 1);
+        table->push_back(std::make_shared<const std::vector<double>>(
+            vibsim::make_time_grid(set.inputs.fs, set.inputs.t_max)));
+        data->labels.reserve(static_cast<std::size_t>(count));
+        vibsim::make_records(
+            set, [&](long long k, std::uint64_t seed, const vibsim::CycleResult& r) {
+                table->push_back(std::make_shared<const std::vector<double>>(r.y));
+                data->labels.push_back(vibsim::label_record(k, seed, r, set.inputs.faults));
+                if (k + 1 == count) last = r;
+                progress->setValue(static_cast<int>(k + 1));
+                // Keeps the window responsive; loop ticks may run a cycle of their own in between.
+                QCoreApplication::processEvents();
+                return !cancelled;
+            });
+    } catch (const std::bad_alloc&) {
+        // Where the system could not tell the free memory beforehand.
+        fits = false;
+    }
+    if (fits && !cancelled) {
+        // A gear fault ran the gear pair; the panes show the batch's last record next.
+        if (last.gearbox_on && source_.shows_gearbox()) form_.show_gearbox_running();
+        loop_.spectrum_of(last, set.inputs.fs);
+        loop_.show_result(std::move(last), set.inputs, data->labels.back());  // its seed, index
+        emit record_shown();
+    }
+    running_batches_.erase(std::find(running_batches_.begin(), running_batches_.end(), &cancelled));
+    status->removeWidget(strip);
+    delete strip;
+    if (!fits || cancelled)
+        *data = vibsim::Dataset{};
+    else
+        describe_set(data, set.inputs, set.seed, table->front()->size());
+    if (!fits)
+        report_failure(QStringLiteral("Dávka %1 záznamů se nevešla do paměti; nic nebylo "
+                                      "uloženo. Zmenšete počet záznamů nebo délku záznamu.")
+                           .arg(count));
+    else if (cancelled)
+        status->showMessage(QStringLiteral(
+            "Dávka zrušena; nic nebylo uloženo, dřívější soubor zůstal beze změny."));
+    return fits && !cancelled;
+}
+
+void DataFiles::build_worker(const QString& file_name, vibsim::Table table) {
+    std::unique_ptr<vibsim::OutputFile> file;
+    vibsim::Dataset data;
+    data.table = std::move(table);
+    if (open_for_writing(file_name, data.format, &file))
+        build_worker(std::move(file), std::move(data));
+}
+
+void DataFiles::build_worker(std::unique_ptr<vibsim::OutputFile> file, vibsim::Dataset data) {
+    const QString name = file->path();
+    window_->statusBar()->showMessage(QStringLiteral("Zapisuji soubor %1…").arg(name));
+    auto* task = new vibsim::SaveThread(
+        write_queue_, std::move(file), std::move(data), [this, name](const vibsim::WriteResult& r) {
+            emit save_finished(r.ok, r.ok ? vibsim::saved_line(name) : r.message);
+        });
+    threadpool->start(task);
+}

@@ -1,0 +1,97 @@
+#include "exercise_session.h"
+
+#include <QCheckBox>
+#include <QStringList>
+
+#include "batch.h"
+#include "ui_gui.h"
+
+ExerciseSession::ExerciseSession(Ui::MainWindow* form_ui, FormBinding& form,
+                                 std::function<void()> stop_loop, QObject* parent)
+    : QObject(parent), ui(form_ui), form_(form), stop_loop_(std::move(stop_loop)) {}
+
+void ExerciseSession::lock(bool locked) {
+    form_.lock_machine(locked);
+    ui->pushButton_exercise_score->setEnabled(locked);
+    ui->pushButton_exercise_end->setEnabled(locked);
+}
+
+void ExerciseSession::new_exercise(std::uint64_t random) {
+    const QString code =
+        QString::fromStdString(vibsim::exercise_code(random % vibsim::kExerciseSeeds));
+    ui->lineEdit_exercise_code->setText(code);
+    load_exercise(code);
+}
+
+void ExerciseSession::load_exercise(const QString& code) {
+    const std::optional<std::uint64_t> seed = vibsim::exercise_seed(code.toStdString());
+    if (!seed) {
+        ui->label_exercise_result->setText(
+            QStringLiteral("Kód „%1“ není platný: zkontrolujte jej (11 znaků z číslic 2–9 a "
+                           "písmen A–Z bez I, L a O).")
+                .arg(code));
+        return;
+    }
+    stop_loop_();
+    if (!exercise_) before_exercise_ = form_.snapshot();
+    exercise_ = vibsim::draw_exercise(*seed);
+    exercise_record_ = 0;
+    const vibsim::CycleInputs& m = exercise_->machine;
+    // The diagnosis starts empty; noise and the gear pair stand as the exercise has them.
+    vibsim::FaultSwitches start = vibsim::FaultSwitches::of({&vibsim::FaultSwitches::gearbox});
+    start.noise = m.faults.noise;
+    form_.restore({m.f0, m.t_max, m.fs, m.bearing.n, static_cast<int>(m.bearing.d),
+                   static_cast<int>(m.bearing.p), static_cast<int>(m.bearing.theta_deg),
+                   m.gearbox.pinion, m.gearbox.gear, m.waveform_real, start});
+    lock(true);
+    ui->lineEdit_exercise_code->setText(QString::fromStdString(vibsim::exercise_code(*seed)));
+    ui->label_exercise_result->setText(
+        QStringLiteral("Cvičení běží: spusťte simulaci, najděte poruchy a zaškrtněte je; pak "
+                       "Vyhodnotit."));
+}
+
+void ExerciseSession::score_exercise() {
+    if (!exercise_) return;
+    const vibsim::Diagnosis d =
+        vibsim::score_diagnosis(exercise_->machine.faults, form_.switches());
+    // The faults by the names the form gives them.
+    auto czech = [this](const std::vector<std::string>& names) {
+        QStringList out;
+        for (const std::string& name : names)
+            for (std::size_t i = 0; i < std::size(vibsim::kFaultTable); ++i)
+                if (name == vibsim::kFaultTable[i].name)
+                    out << form_.fault_boxes()[i].second->text();
+        return out.isEmpty() ? QStringLiteral("žádná") : out.join(QStringLiteral(", "));
+    };
+    ui->label_exercise_result->setText(
+        QStringLiteral("Nalezeno: %1.\nPřehlédnuto: %2.\nPlaný poplach: %3.\nSkóre: %4 %.\n"
+                       "Skryté poruchy: %5.")
+            .arg(czech(d.found), czech(d.missed), czech(d.false_alarms))
+            .arg(d.score_percent)
+            .arg(czech(exercise_->faults)));
+}
+
+void ExerciseSession::end_exercise() {
+    if (!exercise_) return;
+    stop_loop_();
+    exercise_.reset();
+    lock(false);
+    form_.restore(before_exercise_);
+    ui->label_exercise_result->clear();
+}
+
+RecordSource::RecordSource(const FormBinding& form, ExerciseSession& exercise)
+    : form_(form), exercise_(exercise), rng_(vibsim::RandomSource::random_seed()) {}
+
+vibsim::CycleInputs RecordSource::inputs() const {
+    // An exercise runs its own machine and hidden faults, whatever the switches say.
+    return exercise_.running() ? exercise_.exercise().machine : form_.cycle_inputs();
+}
+
+std::uint64_t RecordSource::next_record_seed() {
+    return exercise_.running() ? exercise_.next_record_seed() : rng_.next_seed();
+}
+
+std::uint64_t RecordSource::next_set_seed() {
+    return exercise_.running() ? exercise_.exercise().seed : rng_.next_seed();
+}

@@ -1,0 +1,340 @@
+#include "form_binding.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QMainWindow>
+#include <QRegExpValidator>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QTimer>
+#include <algorithm>
+#include <stdexcept>
+
+#include "ranges.h"
+#include "ui_gui.h"
+
+namespace {
+
+template <typename Box, typename Range>
+void apply_range(Box* box, const Range& r) {
+    box->setRange(r.min, r.max);
+    box->setValue(r.value);
+}
+
+template <typename Range>
+void apply_range(QDoubleSpinBox* box, const Range& r) {
+    box->setDecimals(r.decimals);
+    box->setRange(r.min, r.max);
+    box->setValue(r.value);
+}
+
+}  // namespace
+
+QString czech_number(double v) { return QLocale(QLocale::Czech).toString(v, 'g', 12); }
+
+// The fault check boxes are found once by the names in the fault table. A missing one is a
+// broken form: said at start-up in every build, before any cycle could read it.
+FormBinding::FormBinding(Ui::MainWindow* form, QMainWindow* window)
+    : QObject(window), ui(form), window_(window) {
+    for (const vibsim::FaultInfo& f : vibsim::kFaultTable) {
+        auto* box = window->findChild<QCheckBox*>(QLatin1String(f.check_box));
+        if (!box)
+            throw std::runtime_error(std::string("Formulář nemá zaškrtávací pole ") + f.check_box +
+                                     " poruchy „" + f.name + "“.");
+        fault_boxes_.emplace_back(f.flag, box);
+    }
+}
+
+void FormBinding::build_form() {
+    // Ranges, decimals and defaults come from the engine's one table of them.
+    namespace R = vibsim::ranges;
+    apply_range(ui->doubleSpinBox_InputFreq, R::input_freq);
+    apply_range(ui->spinBox_SamplingFreq, R::sampling_freq);
+    apply_range(ui->doubleSpinBox_t_max, R::t_max);
+    apply_range(ui->spinBox_rolling_elements, R::rolling_elements);
+    apply_range(ui->spinBox_pitch_diameter, R::pitch_diameter);
+    apply_range(ui->spinBox_ball_diameter, R::ball_diameter);
+    apply_range(ui->spinBox_contact_angle, R::contact_angle);
+    apply_range(ui->spinBox_pinion, R::pinion);
+    apply_range(ui->spinBox_gear, R::gear);
+    ui->doubleSpinBox_t_max->setSingleStep(0.1);
+    ui->spinBox_SamplingFreq->setSingleStep(1000);
+    ui->spinBox_contact_angle->setSuffix(QStringLiteral(" °"));
+    ui->lineEdit_x_copies_to_doc->setText(QStringLiteral("5"));
+    // The panel scrolls only vertically: make room for its widest row.
+    ui->scrollArea_panel->setMinimumWidth(
+        ui->panel->minimumSizeHint().width() +
+        ui->scrollArea_panel->verticalScrollBar()->sizeHint().width());
+    // The plot takes what the window gains; the splitter lets the user move the border.
+    ui->splitter_main->setStretchFactor(0, 0);
+    ui->splitter_main->setStretchFactor(1, 1);
+
+    // The rolling elements stay smaller than the pitch circle: each field bounds the other.
+    auto* ball = ui->spinBox_ball_diameter;
+    auto* pitch = ui->spinBox_pitch_diameter;
+    ball->setMaximum(pitch->value() - 1);
+    pitch->setMinimum(std::max(R::pitch_diameter.min, ball->value() + 1));
+    connect(pitch, qOverload<int>(&QSpinBox::valueChanged), ball, [ball](int p) {
+        ball->setMaximum(std::min(vibsim::ranges::ball_diameter.max, p - 1));
+    });
+    connect(ball, qOverload<int>(&QSpinBox::valueChanged), pitch, [pitch](int d) {
+        pitch->setMinimum(std::max(vibsim::ranges::pitch_diameter.min, d + 1));
+    });
+}
+
+void FormBinding::gui_visuals() {
+    for (QAbstractSpinBox* box : std::initializer_list<QAbstractSpinBox*>{
+             ui->doubleSpinBox_t_max, ui->spinBox_SamplingFreq, ui->doubleSpinBox_InputFreq,
+             ui->spinBox_rolling_elements, ui->spinBox_ball_diameter, ui->spinBox_pitch_diameter,
+             ui->spinBox_contact_angle, ui->spinBox_pinion, ui->spinBox_gear})
+        box->setButtonSymbols(QAbstractSpinBox::NoButtons);
+}
+
+void FormBinding::regex() {
+    auto install = [](std::initializer_list<QLineEdit*> edits, const char* pattern) {
+        for (QLineEdit* edit : edits)
+            edit->setValidator(new QRegExpValidator(QRegExp(QString::fromLatin1(pattern)), edit));
+    };
+    install(
+        {ui->lineEdit_t_x_min, ui->lineEdit_t_x_max, ui->lineEdit_f_y_min, ui->lineEdit_f_y_max},
+        "^$|\\d+(\\,\\d+)?");
+    install({ui->lineEdit_t_y_min, ui->lineEdit_t_y_max}, "^$|-?\\d+(\\,\\d+)?");
+    install({ui->lineEdit_f_x_min, ui->lineEdit_f_x_max, ui->lineEdit_env_lo, ui->lineEdit_env_hi},
+            "^$|\\d+");
+    install({ui->lineEdit_x_copies_to_doc}, "[1-9]\\d*$");
+}
+
+// Every input says what it is, in which unit and range (from the engine's table of ranges),
+// and a refused keystroke says why in the status bar.
+void FormBinding::describe_inputs() {
+    namespace R = vibsim::ranges;
+    auto range = [](const QString& what, double lo, double hi, const QString& unit) {
+        return QStringLiteral("%1: %2 až %3%4")
+            .arg(what, czech_number(lo), czech_number(hi),
+                 unit.isEmpty() ? QString() : QStringLiteral(" ") + unit);
+    };
+    struct Input {
+        QWidget* field;
+        QString tip;
+    };
+    const Input inputs[] = {
+        {ui->doubleSpinBox_InputFreq,
+         range(QStringLiteral("Vstupní (jmenovitá) frekvence hřídele"), R::input_freq.min,
+               R::input_freq.max, QStringLiteral("Hz"))},
+        {ui->spinBox_SamplingFreq,
+         range(QStringLiteral("Vzorkovací frekvence"), R::sampling_freq.min, R::sampling_freq.max,
+               QStringLiteral("Hz")) +
+             QStringLiteral(".\nPod %1 Hz se rázové poruchy (BPFO, BPFI, BSF, lokální porucha "
+                            "ozubení) vypnou.")
+                 .arg(czech_number(R::impact_sampling_threshold))},
+        {ui->doubleSpinBox_t_max,
+         range(QStringLiteral("Délka záznamu"), R::t_max.min, R::t_max.max, QStringLiteral("s"))},
+        {ui->spinBox_rolling_elements,
+         range(QStringLiteral("Počet valivých těles"), R::rolling_elements.min,
+               R::rolling_elements.max, QString())},
+        {ui->spinBox_ball_diameter,
+         range(QStringLiteral("Průměr valivého tělesa"), R::ball_diameter.min, R::ball_diameter.max,
+               QStringLiteral("mm")) +
+             QStringLiteral(
+                 ".\nMusí být menší než roztečný průměr: nejvýše roztečný průměr − 1 mm.")},
+        {ui->spinBox_pitch_diameter,
+         range(QStringLiteral("Roztečný průměr"), R::pitch_diameter.min, R::pitch_diameter.max,
+               QStringLiteral("mm")) +
+             QStringLiteral(
+                 ".\nMusí být větší než průměr valivého tělesa: nejméně ten průměr + 1 mm.")},
+        {ui->spinBox_contact_angle, range(QStringLiteral("Stykový úhel"), R::contact_angle.min,
+                                          R::contact_angle.max, QStringLiteral("°"))},
+        {ui->spinBox_pinion, range(QStringLiteral("Zuby pastorku (vstupního kola)"), R::pinion.min,
+                                   R::pinion.max, QString())},
+        {ui->spinBox_gear,
+         range(QStringLiteral("Zuby výstupního kola"), R::gear.min, R::gear.max, QString())},
+        {ui->lineEdit_x_copies_to_doc,
+         range(QStringLiteral("Počet záznamů v dávce, celé číslo"), double(R::records.min),
+               double(R::records.max), QString())},
+        {ui->lineEdit_f_x_min,
+         QStringLiteral("Dolní mez frekvenční osy [Hz], celé číslo; prázdné: automaticky")},
+        {ui->lineEdit_f_x_max,
+         QStringLiteral("Horní mez frekvenční osy [Hz], celé číslo; prázdné: automaticky")},
+        {ui->lineEdit_f_y_min, QStringLiteral("Dolní mez amplitudy spektra, nezáporné číslo s "
+                                              "desetinnou čárkou; prázdné: automaticky")},
+        {ui->lineEdit_f_y_max, QStringLiteral("Horní mez amplitudy spektra, nezáporné číslo s "
+                                              "desetinnou čárkou; prázdné: automaticky")},
+        {ui->lineEdit_t_x_min, QStringLiteral("Dolní mez časové osy [s], nezáporné číslo s "
+                                              "desetinnou čárkou; prázdné: automaticky")},
+        {ui->lineEdit_t_x_max, QStringLiteral("Horní mez časové osy [s], nezáporné číslo s "
+                                              "desetinnou čárkou; prázdné: automaticky")},
+        {ui->lineEdit_t_y_min, QStringLiteral("Dolní mez amplitudy průběhu, číslo s desetinnou "
+                                              "čárkou (i záporné); platí jen s horní mezí")},
+        {ui->lineEdit_t_y_max, QStringLiteral("Horní mez amplitudy průběhu, číslo s desetinnou "
+                                              "čárkou (i záporné); platí jen s dolní mezí")},
+    };
+    for (const Input& in : inputs) {
+        in.field->setToolTip(in.tip);
+        in.field->installEventFilter(this);
+        // The wheel does not take a number field's focus (see eventFilter).
+        if (qobject_cast<QAbstractSpinBox*>(in.field)) in.field->setFocusPolicy(Qt::StrongFocus);
+    }
+}
+
+// A keystroke that a field refuses (a value beyond its range, a dot instead of a comma)
+// leaves its text as it was: then the status bar says what the field takes. The wheel turns
+// a number only in the field being edited: over any other field it scrolls the panel, so that
+// scrolling down the form cannot change a setting on the way.
+bool FormBinding::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Wheel) {
+        auto* box = qobject_cast<QAbstractSpinBox*>(watched);
+        if (box && !box->hasFocus()) {
+            QCoreApplication::sendEvent(ui->scrollArea_panel->verticalScrollBar(), event);
+            return true;
+        }
+    }
+    if (event->type() == QEvent::KeyPress) {
+        auto* field = qobject_cast<QWidget*>(watched);
+        const QString typed = static_cast<QKeyEvent*>(event)->text();
+        auto text_of = [](QWidget* w) {
+            if (auto* edit = qobject_cast<QLineEdit*>(w)) return edit->text();
+            if (auto* box = qobject_cast<QAbstractSpinBox*>(w)) return box->text();
+            return QString();
+        };
+        if (field && !typed.isEmpty() && typed.at(0).isPrint()) {
+            const QString before = text_of(field);
+            QStatusBar* status = window_->statusBar();
+            QTimer::singleShot(0, field, [status, field, typed, before, text_of] {
+                if (text_of(field) != before) return;
+                QString tip = field->toolTip();
+                if (auto* box = qobject_cast<QSpinBox*>(field))  // today's bounds, which may
+                    tip += QStringLiteral(" (nyní %1 až %2)")    // depend on another field
+                               .arg(czech_number(box->minimum()), czech_number(box->maximum()));
+                status->showMessage(
+                    QStringLiteral("Znak „%1“ sem nelze zapsat. %2").arg(typed, tip), 8000);
+            });
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+std::tuple<double, int, double> FormBinding::populate() {
+    acquisition_.f0 = ui->doubleSpinBox_InputFreq->value();
+    acquisition_.t_max = ui->doubleSpinBox_t_max->value();
+    acquisition_.fs = ui->spinBox_SamplingFreq->value();
+    return {acquisition_.f0, acquisition_.fs, acquisition_.t_max};
+}
+
+void FormBinding::update_input_freq() { acquisition_.f0 = ui->doubleSpinBox_InputFreq->value(); }
+
+void FormBinding::update_sampling_freq() {
+    acquisition_.fs = ui->spinBox_SamplingFreq->value();
+    sampling_freq_check();
+}
+
+void FormBinding::update_sampling_time() {
+    acquisition_.t_max = ui->doubleSpinBox_t_max->value();
+    sampling_freq_check();
+}
+
+void FormBinding::sampling_freq_check() {
+    // The impact models ring at 3 kHz: below 7680 Hz they are switched off. A switch the gate
+    // cleared stays clear when the rate rises again.
+    const bool allowed = acquisition_.fs >= vibsim::ranges::impact_sampling_threshold;
+    for (std::size_t i = 0; i < fault_boxes_.size(); ++i) {
+        if (!vibsim::kFaultTable[i].impact) continue;
+        QCheckBox* box = fault_boxes_[i].second;
+        if (!allowed) box->setChecked(false);
+        box->setEnabled(allowed);
+    }
+}
+
+vibsim::BearingSpecs FormBinding::bearing() const {
+    return {ui->spinBox_rolling_elements->value(),
+            static_cast<double>(ui->spinBox_ball_diameter->value()),
+            static_cast<double>(ui->spinBox_pitch_diameter->value()),
+            static_cast<double>(ui->spinBox_contact_angle->value())};
+}
+
+vibsim::GearboxSpecs FormBinding::gearbox() const {
+    return {ui->spinBox_pinion->value(), ui->spinBox_gear->value()};
+}
+
+vibsim::FaultSwitches FormBinding::switches() const {
+    vibsim::FaultSwitches f;
+    for (const auto& [flag, box] : fault_boxes_) f.*flag = box->isChecked();
+    return f;
+}
+
+vibsim::CycleInputs FormBinding::cycle_inputs() const {
+    vibsim::CycleInputs in;
+    in.f0 = acquisition_.f0;
+    in.fs = acquisition_.fs;
+    in.t_max = acquisition_.t_max;
+    in.waveform_real = ui->radioButton_Real->isChecked();
+    in.bearing = bearing();
+    in.gearbox = gearbox();
+    in.faults = switches();
+    return in;
+}
+
+std::array<QLineEdit*, 8> FormBinding::limit_fields() const {
+    return {ui->lineEdit_t_x_min, ui->lineEdit_t_x_max, ui->lineEdit_t_y_min, ui->lineEdit_t_y_max,
+            ui->lineEdit_f_x_min, ui->lineEdit_f_x_max, ui->lineEdit_f_y_min, ui->lineEdit_f_y_max};
+}
+
+void FormBinding::set_result_controls_enabled(bool enabled) {
+    for (QLineEdit* edit : limit_fields()) edit->setEnabled(enabled);
+    ui->pushButton_export->setEnabled(enabled);
+    ui->checkBox_fault_marks->setEnabled(enabled);
+}
+
+void FormBinding::set_acquisition_fields_enabled(bool enabled) {
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{ui->pushButton_start_loop, ui->doubleSpinBox_t_max,
+                                         ui->spinBox_SamplingFreq, ui->doubleSpinBox_InputFreq})
+        w->setEnabled(enabled);
+}
+
+// The machine's fields cannot be edited during an exercise; noise and the running gear pair
+// are states of the exercise, not part of the diagnosis.
+void FormBinding::lock_machine(bool locked) {
+    for (QAbstractSpinBox* box : std::initializer_list<QAbstractSpinBox*>{
+             ui->doubleSpinBox_InputFreq, ui->doubleSpinBox_t_max, ui->spinBox_SamplingFreq,
+             ui->spinBox_rolling_elements, ui->spinBox_ball_diameter, ui->spinBox_pitch_diameter,
+             ui->spinBox_contact_angle, ui->spinBox_pinion, ui->spinBox_gear})
+        box->setReadOnly(locked);
+    ui->radioButton_Real->setEnabled(!locked);
+    ui->radioButton_Harmonic->setEnabled(!locked);
+    ui->checkBox_Noise->setEnabled(!locked);
+    ui->checkBox_Gearbox->setEnabled(!locked);
+}
+
+FormBinding::Snapshot FormBinding::snapshot() const {
+    return {ui->doubleSpinBox_InputFreq->value(),
+            ui->doubleSpinBox_t_max->value(),
+            ui->spinBox_SamplingFreq->value(),
+            ui->spinBox_rolling_elements->value(),
+            ui->spinBox_ball_diameter->value(),
+            ui->spinBox_pitch_diameter->value(),
+            ui->spinBox_contact_angle->value(),
+            ui->spinBox_pinion->value(),
+            ui->spinBox_gear->value(),
+            ui->radioButton_Real->isChecked(),
+            switches()};
+}
+
+void FormBinding::restore(const Snapshot& f) {
+    ui->doubleSpinBox_InputFreq->setValue(f.f0);
+    ui->doubleSpinBox_t_max->setValue(f.t_max);
+    ui->spinBox_SamplingFreq->setValue(f.fs);
+    ui->spinBox_rolling_elements->setValue(f.n);
+    // The ball stays below the pitch circle: make room before setting either.
+    ui->spinBox_ball_diameter->setValue(vibsim::ranges::ball_diameter.min);
+    ui->spinBox_pitch_diameter->setValue(f.p);
+    ui->spinBox_ball_diameter->setValue(f.d);
+    ui->spinBox_contact_angle->setValue(f.theta);
+    ui->spinBox_pinion->setValue(f.pinion);
+    ui->spinBox_gear->setValue(f.gear);
+    (f.real ? ui->radioButton_Real : ui->radioButton_Harmonic)->setChecked(true);
+    for (const auto& [flag, box] : fault_boxes_) box->setChecked(f.faults.*flag);
+}
+
+void FormBinding::show_gearbox_running() { ui->checkBox_Gearbox->setChecked(true); }

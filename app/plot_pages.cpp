@@ -1,0 +1,228 @@
+#include "plot_pages.h"
+
+#include <QCheckBox>
+#include <QMainWindow>
+#include <algorithm>
+
+#include "fault_marks.h"
+#include "form_binding.h"
+#include "mplwidget.h"
+#include "plot_limits.h"
+#include "ui_gui.h"
+
+// ---------------------------------------------------------------- one page
+
+PlotPage::PlotPage(Ui::MainWindow* form_ui, const FormBinding& form, vibsim::MplWidget* pane,
+                   bool cursors)
+    : ui(form_ui), form_(form), pane_(pane), cursors_(cursors) {}
+
+vibsim::MplCanvas* PlotPage::begin(const QString& title, const QString& xlabel,
+                                   const QString& ylabel) {
+    vibsim::MplCanvas* c = pane_->canvas;
+    c->clear_axes();
+    c->set_title(title);
+    c->set_xlabel(xlabel);
+    c->set_ylabel(ylabel);
+    c->set_grid_dashed();
+    return c;
+}
+
+vibsim::MplCanvas::Scale PlotPage::amplitude_scale() const {
+    return ui->checkBox_db->isChecked() ? vibsim::MplCanvas::Scale::Decibels
+                                        : vibsim::MplCanvas::Scale::Linear;
+}
+
+QString PlotPage::amplitude_label() const {
+    return ui->checkBox_db->isChecked() ? QStringLiteral("Amplituda [dB]")
+                                        : QStringLiteral("Amplituda");
+}
+
+std::vector<vibsim::NamedFrequency> PlotPage::named_frequencies(const LastCycle& last) {
+    std::vector<vibsim::NamedFrequency> named;
+    if (last.gearbox_freqs) {
+        named.push_back({"hřídel", last.gearbox_freqs->f_pin});
+        named.push_back({"zubová", last.gearbox_freqs->f_mesh});
+        named.push_back({"výstupní", last.gearbox_freqs->f_gear});
+    }
+    if (last.bearing_freqs) {
+        named.push_back({"BPFO", last.bearing_freqs->bpfo});
+        named.push_back({"BPFI", last.bearing_freqs->bpfi});
+        named.push_back({"BSF", last.bearing_freqs->bsf});
+        named.push_back({"FTF", last.bearing_freqs->ftf});
+    }
+    return named;
+}
+
+// ---------------------------------------------------------------- spectrum
+
+SpectrumPage::SpectrumPage(Ui::MainWindow* form_ui, const FormBinding& form)
+    : PlotPage(form_ui, form, form_ui->MplWidget, true) {}
+
+// The marks follow the switches as they stand, the shaft marks the nominal frequency the form
+// shows; the bearing and gear marks stand where the last cycle put those frequencies.
+bool SpectrumPage::graph_vertical_lines(const LastCycle& last) {
+    // Before the first record there is nothing to mark.
+    if (!ui->checkBox_fault_marks->isChecked() || !last.t) return false;
+    const std::vector<vibsim::FaultMark> marks = vibsim::fault_marks(
+        {form_.switches(), form_.acquisition().f0, last.bearing_freqs, last.gearbox_freqs});
+    for (const vibsim::FaultMark& m : marks) pane()->canvas->axvline(m);
+    return !marks.empty();
+}
+
+void SpectrumPage::draw(const LastCycle& last) {
+    vibsim::MplCanvas* c = begin(QStringLiteral("Frekvenční doména"),
+                                 QStringLiteral("Frekvence [Hz]"), amplitude_label());
+    const vibsim::Row& mag = last.x_mag_plot;
+    if (last.f_plot && mag) c->plot(last.f_plot, mag, 1, amplitude_scale());  // never 0 Hz
+    if (graph_vertical_lines(last)) c->show_legend_upper_right();
+    // An open upper end: the frequency axis runs to fs / t_max / 2 of the form, the amplitude
+    // axis to the largest magnitude (the 0 Hz bin included) + 0.1.
+    double largest = 0.0;
+    if (mag && !mag->empty()) {
+        largest = mag->front();  // the 0 Hz bin, which the pane leaves out
+        if (amplitude_scale() == vibsim::MplCanvas::Scale::Decibels)
+            largest = vibsim::decibels(largest);
+        if (mag->size() > 1) largest = std::max(largest, c->value_range().upper);
+    }
+    const FormBinding::Acquisition& a = form_.acquisition();
+    const auto x = vibsim::one_sided_limits(
+        {ui->lineEdit_f_x_min->text(), ui->lineEdit_f_x_max->text()}, a.fs / a.t_max / 2);
+    const auto yl = vibsim::one_sided_limits(
+        {ui->lineEdit_f_y_min->text(), ui->lineEdit_f_y_max->text()}, largest + 0.1);
+    c->set_limits(x, yl);
+    c->set_named_frequencies(named_frequencies(last));
+    c->draw();
+}
+
+// ---------------------------------------------------------------- waveform
+
+WaveformPage::WaveformPage(Ui::MainWindow* form_ui, const FormBinding& form)
+    : PlotPage(form_ui, form, form_ui->MplWidget_2, false) {}
+
+void WaveformPage::draw(const LastCycle& last) {
+    vibsim::MplCanvas* c = begin(QStringLiteral("Časová doména"), QStringLiteral("Čas [s]"),
+                                 QStringLiteral("Amplituda"));
+    if (last.t && last.y) c->plot(last.t, last.y);
+    const auto x = vibsim::one_sided_limits(
+        {ui->lineEdit_t_x_min->text(), ui->lineEdit_t_x_max->text()}, form_.acquisition().t_max);
+    const auto yl =
+        vibsim::paired_limits({ui->lineEdit_t_y_min->text(), ui->lineEdit_t_y_max->text()});
+    c->set_limits(x, yl);
+    c->draw();
+}
+
+// ---------------------------------------------------------------- envelope spectrum
+
+EnvelopePage::EnvelopePage(Ui::MainWindow* form_ui, const FormBinding& form)
+    : PlotPage(form_ui, form, form_ui->MplWidget_3, true) {}
+
+void EnvelopePage::record_changed(const LastCycle& last) {
+    env_f_.reset();
+    env_mag_.reset();
+    const QString lo = ui->lineEdit_env_lo->text(), hi = ui->lineEdit_env_hi->text();
+    const int fs = last.inputs.fs;  // the record's rate, whatever the field says now
+    const vibsim::BandFault fault =
+        vibsim::band_fault(!lo.isEmpty(), lo.toDouble(), !hi.isEmpty(), hi.toDouble(), fs);
+    QString why;
+    switch (fault) {
+        case vibsim::BandFault::None:
+            break;
+        case vibsim::BandFault::Missing:
+            why = QStringLiteral("Zadejte obě meze pásma.");
+            break;
+        case vibsim::BandFault::Reversed:
+            why = QStringLiteral("Dolní mez pásma musí být menší než horní.");
+            break;
+        case vibsim::BandFault::AboveNyquist:
+            why = QStringLiteral("Horní mez pásma smí být nejvýše fs/2 = %1 Hz.")
+                      .arg(czech_number(fs / 2.0));
+            break;
+    }
+    ui->label_envelope_band->setText(why);
+    if (fault != vibsim::BandFault::None || !last.y || last.y->empty()) return;
+    std::vector<double> f, mag;
+    envelope_.compute(*last.y, fs, lo.toDouble(), hi.toDouble(), f, mag);
+    env_f_ = std::make_shared<const std::vector<double>>(std::move(f));
+    env_mag_ = std::make_shared<const std::vector<double>>(std::move(mag));
+}
+
+void EnvelopePage::draw(const LastCycle& last) {
+    vibsim::MplCanvas* c = begin(QStringLiteral("Obálkové spektrum"),
+                                 QStringLiteral("Frekvence [Hz]"), amplitude_label());
+    // The mean is removed: no 0 Hz.
+    if (env_f_ && env_mag_) c->plot(env_f_, env_mag_, 1, amplitude_scale());
+    // The bearing defects' marks; shaft and gear lines do not belong to an envelope.
+    if (ui->checkBox_fault_marks->isChecked() && last.t && env_f_) {
+        vibsim::FaultSwitches bearing;
+        const vibsim::FaultSwitches on = form_.switches();
+        for (vibsim::FaultSwitches::Flag f :
+             {&vibsim::FaultSwitches::bpfo, &vibsim::FaultSwitches::bpfi,
+              &vibsim::FaultSwitches::bsf, &vibsim::FaultSwitches::ftf})
+            bearing.*f = on.*f;
+        const std::vector<vibsim::FaultMark> marks =
+            vibsim::fault_marks({bearing, form_.acquisition().f0, last.bearing_freqs, {}});
+        for (const vibsim::FaultMark& m : marks) c->axvline(m);
+        if (!marks.empty()) c->show_legend_upper_right();
+    }
+    c->set_limits({}, {});
+    c->set_named_frequencies(named_frequencies(last));
+    c->draw();
+}
+
+// ---------------------------------------------------------------- the tabs
+
+PlotPages::PlotPages(Ui::MainWindow* form_ui, const FormBinding& form, const SimulationLoop& loop,
+                     QObject* parent)
+    : QObject(parent), ui(form_ui), loop_(loop) {
+    auto spectrum = std::make_unique<SpectrumPage>(ui, form);
+    auto envelope = std::make_unique<EnvelopePage>(ui, form);
+    spectrum_ = spectrum.get();
+    envelope_ = envelope.get();
+    pages_.push_back(std::move(spectrum));
+    pages_.push_back(std::make_unique<WaveformPage>(ui, form));
+    pages_.push_back(std::move(envelope));
+}
+
+PlotPages::~PlotPages() = default;
+
+void PlotPages::create_toolbars(QMainWindow* window) {
+    for (const std::unique_ptr<PlotPage>& page : pages_) {
+        auto* bar =
+            new vibsim::NavigationToolbar(page->pane()->canvas, window, page->has_cursors());
+        connect(bar, &vibsim::NavigationToolbar::failed, this, &PlotPages::failed);
+        window->addToolBar(bar);
+        page->toolbar = bar;
+        toolbars_.append(bar);
+    }
+}
+
+void PlotPages::switch_toolbar() {
+    for (vibsim::NavigationToolbar* bar : toolbars_) bar->hide();
+    const int page = ui->tabWidget->currentIndex();
+    if (page >= 0 && page < toolbars_.size()) toolbars_[page]->show();
+}
+
+void PlotPages::update_graph() {
+    for (const std::unique_ptr<PlotPage>& page : pages_) page->stale = true;
+    redraw_page(ui->tabWidget->currentIndex());
+}
+
+void PlotPages::page_chosen(int page) {
+    switch_toolbar();
+    if (page >= 0 && page < static_cast<int>(pages_.size()) &&
+        pages_[static_cast<std::size_t>(page)]->stale)
+        redraw_page(page);
+}
+
+void PlotPages::record_changed() {
+    for (const std::unique_ptr<PlotPage>& page : pages_) page->record_changed(loop_.last());
+}
+
+bool PlotPages::graph_vertical_lines() { return spectrum_->graph_vertical_lines(loop_.last()); }
+
+void PlotPages::redraw_page(int page) {
+    if (page < 0 || page >= static_cast<int>(pages_.size())) return;
+    PlotPage& p = *pages_[static_cast<std::size_t>(page)];
+    p.stale = false;
+    p.draw(loop_.last());
+}

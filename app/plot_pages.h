@@ -1,0 +1,127 @@
+#pragma once
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <memory>
+#include <vector>
+
+#include "envelope_spectrum.h"
+#include "mplcanvas.h"
+#include "mplwidget.h"
+#include "navigation_toolbar.h"
+#include "simulation_loop.h"
+
+class FormBinding;
+class QMainWindow;
+
+namespace Ui {
+class MainWindow;
+}
+
+// One page of the plot tabs: its pane, its toolbar, and what it draws from a record. A new
+// view is a class like these and one line in PlotPages' constructor (and its tab in the form).
+class PlotPage {
+  public:
+    PlotPage(Ui::MainWindow* ui, const FormBinding& form, vibsim::MplWidget* pane, bool cursors);
+    virtual ~PlotPage() = default;
+    PlotPage(const PlotPage&) = delete;
+    PlotPage& operator=(const PlotPage&) = delete;
+
+    // What the page derives from a new record, whether or not it is in view.
+    virtual void record_changed(const LastCycle&) {}
+    // Draws the record (or the empty page before the first record).
+    virtual void draw(const LastCycle& last) = 0;
+
+    vibsim::MplWidget* pane() const { return pane_; }
+    bool has_cursors() const { return cursors_; }
+    vibsim::NavigationToolbar* toolbar = nullptr;
+    bool stale = true;  // drawn when its tab is chosen
+
+  protected:
+    // Clears the canvas and sets its titles and dashed grid.
+    vibsim::MplCanvas* begin(const QString& title, const QString& xlabel, const QString& ylabel);
+    // The spectra's amplitudes: as they are, or in decibels.
+    vibsim::MplCanvas::Scale amplitude_scale() const;
+    QString amplitude_label() const;
+    // The characteristic frequencies of the record, which the cursors name.
+    static std::vector<vibsim::NamedFrequency> named_frequencies(const LastCycle& last);
+
+    Ui::MainWindow* ui;
+    const FormBinding& form_;
+
+  private:
+    vibsim::MplWidget* pane_;
+    bool cursors_;
+};
+
+// The amplitude spectrum (tab 0), with the fault marks.
+class SpectrumPage : public PlotPage {
+  public:
+    SpectrumPage(Ui::MainWindow* ui, const FormBinding& form);
+    void draw(const LastCycle& last) override;
+    // Draws the marks of every ticked fault; whether any was drawn.
+    bool graph_vertical_lines(const LastCycle& last);
+};
+
+// The time waveform (tab 1).
+class WaveformPage : public PlotPage {
+  public:
+    WaveformPage(Ui::MainWindow* ui, const FormBinding& form);
+    void draw(const LastCycle& last) override;
+};
+
+// The envelope spectrum in the typed band (tab 2), with the bearing defects' marks.
+class EnvelopePage : public PlotPage {
+  public:
+    EnvelopePage(Ui::MainWindow* ui, const FormBinding& form);
+    // The envelope of the record at its own sampling frequency, or, for a band that cannot
+    // be used, nothing and a Czech line that says why (the band is never changed behind the
+    // user).
+    void record_changed(const LastCycle& last) override;
+    void draw(const LastCycle& last) override;
+    const vibsim::Row& env_f() const { return env_f_; }
+    const vibsim::Row& env_mag() const { return env_mag_; }
+
+  private:
+    vibsim::EnvelopeSpectrum envelope_;
+    vibsim::Row env_f_, env_mag_;  // empty for a band that cannot be used
+};
+
+// The plot tabs: only the page in view is drawn, the others when their tab is chosen, from
+// the record of that moment, so that a tick costs one pane, not three. GUI thread only.
+class PlotPages : public QObject {
+    Q_OBJECT
+  public:
+    PlotPages(Ui::MainWindow* ui, const FormBinding& form, const SimulationLoop& loop,
+              QObject* parent);
+    ~PlotPages() override;
+
+    // The pages' navigation toolbars, added to the window in the order of the tabs.
+    void create_toolbars(QMainWindow* window);
+    // Shows only the toolbar of the tab in view.
+    void switch_toolbar();
+    // Every page is out of date; the one in view is drawn now.
+    void update_graph();
+    // A tab was chosen: drawn if it is out of date.
+    void page_chosen(int page);
+    // A new record: what every page derives from it.
+    void record_changed();
+    bool graph_vertical_lines();
+
+    const QList<vibsim::NavigationToolbar*>& toolbars() const { return toolbars_; }
+    const EnvelopePage& envelope() const { return *envelope_; }
+
+  signals:
+    // A toolbar could not save its image: the Czech message.
+    void failed(const QString& message);
+
+  private:
+    void redraw_page(int page);
+
+    Ui::MainWindow* ui;
+    const SimulationLoop& loop_;
+    SpectrumPage* spectrum_;
+    EnvelopePage* envelope_;
+    std::vector<std::unique_ptr<PlotPage>> pages_;  // in the order of the tabs
+    QList<vibsim::NavigationToolbar*> toolbars_;
+};
