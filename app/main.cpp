@@ -1,7 +1,11 @@
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QMessageBox>
 #include <QTranslator>
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
 
 #include "mainwindow.h"
 
@@ -16,7 +20,17 @@ int main(int argc, char* argv[]) {
                       QLibraryInfo::location(QLibraryInfo::TranslationsPath)))
         app.installTranslator(&qt_czech);
     app.setStyleSheet(QStringLiteral("QGroupBox{font-weight: bold;}"));
-    MainWindow window;
-    window.show();
+    // A form that does not fit the program (a fault without its check box) stops here, said
+    // on standard error and in a dialog, rather than at the first cycle.
+    std::unique_ptr<MainWindow> window;
+    try {
+        window = std::make_unique<MainWindow>();
+    } catch (const std::runtime_error& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        QMessageBox::critical(nullptr, QStringLiteral("VibSim nelze spustit"),
+                              QString::fromUtf8(e.what()));
+        return 1;
+    }
+    window->show();
     return app.exec();
 }

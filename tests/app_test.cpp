@@ -11,11 +11,28 @@
 
 #include "batch.h"
 #include "exercise.h"
+#include "form_binding.h"
 #include "plot_limits.h"
 #include "ranges.h"
 #include "window_fixture.h"
 
 namespace {
+
+// Every fault of the table has its check box in the form; a form without one is refused at
+// start-up with the box's name, before any cycle could read a switch that is not there.
+TEST(FormBindingTest, AFormWithoutAFaultsCheckBoxIsRefusedByName) {
+    QMainWindow window;
+    Ui::MainWindow form;
+    form.setupUi(&window);
+    EXPECT_NO_THROW(FormBinding(&form, &window));
+    delete form.checkBox_BSF;
+    try {
+        FormBinding binding(&form, &window);
+        ADD_FAILURE() << "a form without checkBox_BSF was taken";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("checkBox_BSF"), std::string::npos) << e.what();
+    }
+}
 
 TEST_F(WindowTest, EveryControlOfTheFormExistsWithItsKind) {
     struct Control {
