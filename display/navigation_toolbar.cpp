@@ -153,9 +153,9 @@ NavigationToolbar::NavigationToolbar(MplCanvas* canvas, QWidget* parent, bool cu
     coordinates_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     addWidget(coordinates_);
 
-    ask_image_file_name = [](QWidget* parent) {
+    ask_image_file_name = [](QWidget* owner) {
         return QFileDialog::getSaveFileName(
-            parent, QStringLiteral("Uložit obrázek"), QStringLiteral("graf.png"),
+            owner, QStringLiteral("Uložit obrázek"), QStringLiteral("graf.png"),
             QStringLiteral(
                 "Obrázek PNG (*.png);;Obrázek JPEG (*.jpg *.jpeg);;Dokument PDF (*.pdf)"));
     };

@@ -25,11 +25,11 @@ long long make_records(const RecordSet& set, const RecordSink& sink, CycleWorksp
     CycleWorkspace& ws = workspace ? *workspace : own;
     long long made = 0;
     for (long long k = set.first; k < set.first + set.count; ++k) {
-        const std::uint64_t own = record_seed(set.seed, static_cast<std::uint64_t>(k));
-        RandomSource rng(own);
+        const std::uint64_t seed = record_seed(set.seed, static_cast<std::uint64_t>(k));
+        RandomSource rng(seed);
         const CycleResult& r = simulate_record(set.inputs, rng, ws);
         ++made;
-        if (!sink(k, own, r)) break;
+        if (!sink(k, seed, r)) break;
     }
     return made;
 }
