@@ -81,12 +81,11 @@ class MetadataWriter {
     }
     // A record's entry.
     static std::string label(const RecordLabel& l) {
-        return "    {\"index\": " + std::to_string(l.index) +
-               ", \"seed\": " + std::to_string(l.seed) + ", \"f0c\": " + number(l.f0c) +
-               ", \"bpfo\": " + number(l.bpfo) + ", \"bpfi\": " + number(l.bpfi) +
-               ", \"bsf\": " + number(l.bsf) + ", \"ftf\": " + number(l.ftf) +
-               ", \"f_gear\": " + number(l.f_gear) + ", \"f_mesh\": " + number(l.f_mesh) +
-               ", \"faults\": " + names_json(enabled_faults(l.faults)) + "}";
+        std::string s =
+            "    {\"index\": " + std::to_string(l.index) + ", \"seed\": " + std::to_string(l.seed);
+        for (const LabelColumn& c : kLabelFrequencies)
+            s += std::string(", \"") + c.name + "\": " + number(l.*c.field);
+        return s + ", \"faults\": " + names_json(enabled_faults(l.faults)) + "}";
     }
     bool record(const std::string& label) {
         const bool first = first_;

@@ -46,18 +46,6 @@ class RecordWriter {
     OutputFile& file_;
 };
 
-// The columns of a label, in the order of every file: name and value.
-struct LabelColumn {
-    const char* name;
-    double RecordLabel::*field;
-};
-inline constexpr LabelColumn kLabelFrequencies[] = {
-    {"f0c", &RecordLabel::f0c},       {"bpfo", &RecordLabel::bpfo},
-    {"bpfi", &RecordLabel::bpfi},     {"bsf", &RecordLabel::bsf},
-    {"ftf", &RecordLabel::ftf},       {"f_gear", &RecordLabel::f_gear},
-    {"f_mesh", &RecordLabel::f_mesh},
-};
-
 // The factor that scales a record to a peak of 0.9 in a WAV file, and the comment that
 // states it: "… vzorek = záznam × 0.123…".
 double wav_scale(const double* y, std::size_t n);

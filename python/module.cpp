@@ -85,13 +85,7 @@ py::dict label_of(const RecordLabel& l) {
     py::dict d;
     d["index"] = l.index;
     d["seed"] = l.seed;
-    d["f0c"] = l.f0c;
-    d["bpfo"] = l.bpfo;
-    d["bpfi"] = l.bpfi;
-    d["bsf"] = l.bsf;
-    d["ftf"] = l.ftf;
-    d["f_gear"] = l.f_gear;
-    d["f_mesh"] = l.f_mesh;
+    for (const LabelColumn& c : kLabelFrequencies) d[c.name] = l.*c.field;
     d["faults"] = enabled_faults(l.faults);
     return d;
 }
@@ -196,8 +190,12 @@ PYBIND11_MODULE(_engine, m) {
     m.def("envelope", &envelope, py::arg("y"), py::arg("fs"), py::arg("lo"), py::arg("hi"));
     m.def("defaults", &defaults);
     m.def("samples", &sample_count, py::arg("fs"), py::arg("t_max"));
-    std::vector<std::string> names;
-    for (const FaultInfo& f : kFaultTable) names.emplace_back(f.name);
+    std::vector<std::string> names, impact;
+    for (const FaultInfo& f : kFaultTable) {
+        names.emplace_back(f.name);
+        if (f.impact) impact.emplace_back(f.name);
+    }
     m.attr("fault_names") = py::tuple(py::cast(names));
+    m.attr("impact_fault_names") = py::tuple(py::cast(impact));
     m.attr("version") = VIBSIM_VERSION;
 }

@@ -68,13 +68,7 @@ RecordLabel label_record(long long index, std::uint64_t seed, const CycleResult&
     RecordLabel l;
     l.index = index;
     l.seed = seed;
-    l.f0c = r.f0c;
-    l.bpfo = r.bearing_freqs.bpfo;
-    l.bpfi = r.bearing_freqs.bpfi;
-    l.bsf = r.bearing_freqs.bsf;
-    l.ftf = r.bearing_freqs.ftf;
-    l.f_gear = r.gearbox_freqs.f_gear;
-    l.f_mesh = r.gearbox_freqs.f_mesh;
+    for (const LabelColumn& c : kLabelFrequencies) l.*c.field = c.of(r);
     l.faults = asked;
     l.faults.gearbox = r.gearbox_on;
     return l;

@@ -51,6 +51,23 @@ struct RecordLabel {
 RecordLabel label_record(long long index, std::uint64_t seed, const CycleResult& record,
                          const FaultSwitches& asked);
 
+// The frequency columns of a label, in the order of every file (JSON, HDF5, MATLAB, Python):
+// the name, the field, and where a record's cycle has the value.
+struct LabelColumn {
+    const char* name;
+    double RecordLabel::*field;
+    double (*of)(const CycleResult&);
+};
+inline constexpr LabelColumn kLabelFrequencies[] = {
+    {"f0c", &RecordLabel::f0c, [](const CycleResult& r) { return r.f0c; }},
+    {"bpfo", &RecordLabel::bpfo, [](const CycleResult& r) { return r.bearing_freqs.bpfo; }},
+    {"bpfi", &RecordLabel::bpfi, [](const CycleResult& r) { return r.bearing_freqs.bpfi; }},
+    {"bsf", &RecordLabel::bsf, [](const CycleResult& r) { return r.bearing_freqs.bsf; }},
+    {"ftf", &RecordLabel::ftf, [](const CycleResult& r) { return r.bearing_freqs.ftf; }},
+    {"f_gear", &RecordLabel::f_gear, [](const CycleResult& r) { return r.gearbox_freqs.f_gear; }},
+    {"f_mesh", &RecordLabel::f_mesh, [](const CycleResult& r) { return r.gearbox_freqs.f_mesh; }},
+};
+
 // The settings of a set by name, as every data file states them: numbers, a text (the
 // mode) or a list of texts (the faults switched on).
 struct Setting {

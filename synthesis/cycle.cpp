@@ -28,19 +28,14 @@ std::size_t record_length(const CycleInputs& in, CycleWorkspace& ws) {
 
 namespace {
 
-// The fault models in the cycle's fixed order onto y, the record or a part of it.
-void add_faults(FaultMethods& fm, RecordView y, const FaultSwitches& sw) {
-    if (sw.imbalance) fm.imbalance(y);
-    if (sw.misalignment_parallel) fm.misalignment_paralel(y);
-    if (sw.misalignment_angular) fm.misalignment_angular(y);
-    if (sw.bpfo) fm.bearing_bpfo(y);
-    if (sw.bpfi) fm.bearing_bpfi(y);
-    if (sw.bsf) fm.bearing_bsf(y);
-    if (sw.ftf) fm.bearing_ftf(y);
-    if (sw.gearbox_dist) fm.gearbox_dist(y);
-    if (sw.gearbox_local) fm.gearbox_local(y);
-    // A gear fault runs the gear pair: it switches the gear wave on for this cycle and after.
-    if (sw.gearbox || sw.gearbox_dist || sw.gearbox_local) fm.gear_wave(y);
+// The fault models in the fault table's order of the sum onto y, the record or a part of it;
+// `on` are the switches as the cycle runs them (with the gear pair a gear fault runs).
+void add_faults(FaultMethods& fm, RecordView y, const FaultSwitches& on) {
+    const auto& [order, count] = kSumOrder;
+    for (std::size_t k = 0; k < count; ++k) {
+        const FaultInfo& f = kFaultTable[order[k]];
+        if (on.*f.flag) f.model(fm, y);
+    }
 }
 
 // A part shorter than this is not worth handing to another thread (a hand-over costs a few
@@ -104,7 +99,8 @@ CycleResult& make_record(const CycleInputs& in, RandomSource& rng, CycleWorkspac
                     rng, &ws.scratch_);
     r.bearing_freqs = fm.bearing_freqs();
     r.gearbox_freqs = fm.gearbox_freqs();
-    r.gearbox_on = sw.gearbox || sw.gearbox_dist || sw.gearbox_local;
+    const FaultSwitches on = with_gear_pair(sw);
+    r.gearbox_on = on.gearbox;
 
     // Parts of whole harmonic blocks: this thread takes the first, each helper one more.
     const std::size_t helpers = ws.helpers_ ? ws.helpers_->parts.size() : 0;
@@ -118,12 +114,12 @@ CycleResult& make_record(const CycleInputs& in, RandomSource& rng, CycleWorkspac
         p.fm.emplace(r.f0c, r.t, in.fs, in.t_max, shaft, in.bearing, in.gearbox, in.waveform_real,
                      *p.rng, &ws.scratch_);
         p.y = y.part(cut(j), cut(j + 1));
-        p.sw = &sw;
+        p.sw = &on;
         p.thread.start(&CycleWorkspace::Helpers::Part::run, &p);
     }
     std::exception_ptr failure;
     try {
-        add_faults(fm, y.part(0, cut(1)), sw);
+        add_faults(fm, y.part(0, cut(1)), on);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -48,9 +48,8 @@ int check_of(const int (&v)[kPayload]) {
 const std::vector<FaultSwitches::Flag>& findable_faults() {
     static const std::vector<FaultSwitches::Flag> flags = [] {
         std::vector<FaultSwitches::Flag> v;
-        for (const FaultInfo& f : kFaultTable)
-            if (f.flag != &FaultSwitches::noise && f.flag != &FaultSwitches::gearbox)
-                v.push_back(f.flag);
+        const auto& [rows, count] = kExercisePool;
+        for (std::size_t k = 0; k < count; ++k) v.push_back(kFaultTable[rows[k]].flag);
         return v;
     }();
     return flags;
@@ -91,8 +90,7 @@ Exercise draw_exercise(std::uint64_t seed) {
     faults.gearbox = true;
     m.faults = faults;
     for (const FaultInfo& f : kFaultTable)
-        if (f.flag != &FaultSwitches::noise && f.flag != &FaultSwitches::gearbox && faults.*f.flag)
-            e.faults.emplace_back(f.name);
+        if (f.exercise > 0 && faults.*f.flag) e.faults.emplace_back(f.name);
     return e;
 }
 

@@ -18,8 +18,8 @@ struct Exercise {
     std::vector<std::string> faults;  // the hidden faults' names (the generator's), in table order
 };
 
-// The faults an exercise may hide: every fault of the table but the noise and the running
-// gear pair, which are states rather than defects.
+// The faults an exercise may hide, in the frozen order of the fault table's pool: every
+// defect of today's table, not the noise and the running gear pair, which are states.
 const std::vector<FaultSwitches::Flag>& findable_faults();
 
 Exercise draw_exercise(std::uint64_t seed);

@@ -1,5 +1,12 @@
 #pragma once
+#include <array>
+#include <cstddef>
 #include <initializer_list>
+#include <iterator>
+
+#include "fault_methods.h"
+#include "machine.h"
+#include "record_view.h"
 
 namespace vibsim {
 
@@ -24,31 +31,175 @@ struct FaultSwitches {
     static FaultSwitches of(std::initializer_list<Flag> on);
 };
 
-// The one table of the fault switches, in the order of the form and of the generator's
-// lists: each switch with its name on the command line and in the metadata, the object name
-// of its check box in the form, and whether the sampling gate switches it off (the impact
-// models, whose 3 kHz ring needs a sampling frequency of 7680 Hz or more).
+// Where a fault's marks stand on a spectrum: at the nominal shaft frequency or one of the
+// bearing's frequencies, solid at the frequency and dotted at its multiples up to `last`, in
+// one colour, the legend naming the line and its first multiple (which stands for all of
+// them); or the gear pair's two solid lines, mesh and output frequency, in two colours.
+struct MarkRow {
+    enum class At { None, Shaft, Bearing, GearPair };
+    At at = At::None;
+    double BearingFreqs::*bearing = nullptr;  // At::Bearing: which frequency
+    int last = 0;                             // the highest multiple marked
+    const char* color = nullptr;              // SVG colour keyword (the mesh line's)
+    const char* first_label = nullptr;        // the line (the mesh line)
+    const char* multiples_label = nullptr;    // its first multiple (the output line)
+    const char* second_color = nullptr;       // At::GearPair: the output line's colour
+};
+
+// A fault's model: adds its component onto the record, or onto a part of it.
+using FaultModel = void (*)(FaultMethods&, RecordView);
+
+// The one table of the faults: a fault is declared here, and the cycle, the marks, the
+// labels of every data file, the generator's options and help, the Python names, the form
+// (by its check box) and the exercises follow it. Each row: the switch; its name on the
+// command line, in the metadata and the label columns, in Python; the object name of its check
+// box; whether the sampling gate switches it off (the impact models, whose 3 kHz ring needs
+// 7680 Hz or more); its model and its place in the sum; whether it runs the gear pair; its
+// place in the exercises' pool; its marks.
 struct FaultInfo {
     FaultSwitches::Flag flag;
     const char* name;
     const char* check_box;
     bool impact;
+    // Null for the noise, which is added while the record is made from the shaft wave.
+    FaultModel model;
+    // The order in which the models are added (1 first); 0 for a row without a model. The
+    // order is part of every record's bytes: it never changes.
+    int place;
+    // A gear fault runs the gear pair: its gear wave is added, and the record says so.
+    bool runs_gear_pair;
+    // Its place in the pool from which an exercise draws its hidden faults (1 first); 0:
+    // never hidden. The pool is frozen: every exercise code keeps its exercise, so a new fault
+    // stays out of it (0).
+    int exercise;
+    MarkRow marks;
 };
 
+using At = MarkRow::At;
 inline constexpr FaultInfo kFaultTable[] = {
-    {&FaultSwitches::noise, "noise", "checkBox_Noise", false},
-    {&FaultSwitches::imbalance, "imbalance", "checkBox_Imbalance", false},
-    {&FaultSwitches::misalignment_parallel, "misalignment-parallel", "checkBox_MisalignmentP",
-     false},
-    {&FaultSwitches::misalignment_angular, "misalignment-angular", "checkBox_MisalignmentA", false},
-    {&FaultSwitches::bpfo, "bpfo", "checkBox_BPFO", true},
-    {&FaultSwitches::bpfi, "bpfi", "checkBox_BPFI", true},
-    {&FaultSwitches::bsf, "bsf", "checkBox_BSF", true},
-    {&FaultSwitches::ftf, "ftf", "checkBox_FTF", false},
-    {&FaultSwitches::gearbox, "gearbox", "checkBox_Gearbox", false},
-    {&FaultSwitches::gearbox_dist, "gearbox-dist", "checkBox_gearboxDist", false},
-    {&FaultSwitches::gearbox_local, "gearbox-local", "checkBox_gearboxLocal", true},
+    {&FaultSwitches::noise, "noise", "checkBox_Noise", false, nullptr, 0, false, 0, {}},
+    {&FaultSwitches::imbalance,
+     "imbalance",
+     "checkBox_Imbalance",
+     false,
+     [](FaultMethods& m, RecordView y) { m.imbalance(y); },
+     1,
+     false,
+     1,
+     {At::Shaft, nullptr, 2, "gold", "Nevyváženost x1", "Nevyváženost x2"}},
+    {&FaultSwitches::misalignment_parallel,
+     "misalignment-parallel",
+     "checkBox_MisalignmentP",
+     false,
+     [](FaultMethods& m, RecordView y) { m.misalignment_paralel(y); },
+     2,
+     false,
+     2,
+     {At::Shaft, nullptr, 3, "green", "Paralelní nesouosost x1", "Paralelní nesouosost x2-x3"}},
+    {&FaultSwitches::misalignment_angular,
+     "misalignment-angular",
+     "checkBox_MisalignmentA",
+     false,
+     [](FaultMethods& m, RecordView y) { m.misalignment_angular(y); },
+     3,
+     false,
+     3,
+     {At::Shaft, nullptr, 3, "lime", "Úhlová nesouosost x1", "Úhlová nesouosost x2-x3"}},
+    {&FaultSwitches::bpfo,
+     "bpfo",
+     "checkBox_BPFO",
+     true,
+     [](FaultMethods& m, RecordView y) { m.bearing_bpfo(y); },
+     4,
+     false,
+     4,
+     {At::Bearing, &BearingFreqs::bpfo, 4, "blue", "BPFO x1", "BPFO x2-x4"}},
+    {&FaultSwitches::bpfi,
+     "bpfi",
+     "checkBox_BPFI",
+     true,
+     [](FaultMethods& m, RecordView y) { m.bearing_bpfi(y); },
+     5,
+     false,
+     5,
+     {At::Bearing, &BearingFreqs::bpfi, 3, "cyan", "BPFI x1", "BPFI x2-x3"}},
+    {&FaultSwitches::bsf,
+     "bsf",
+     "checkBox_BSF",
+     true,
+     [](FaultMethods& m, RecordView y) { m.bearing_bsf(y); },
+     6,
+     false,
+     6,
+     {At::Bearing, &BearingFreqs::bsf, 4, "darkviolet", "BSF", "BSF x2-x4"}},
+    {&FaultSwitches::ftf,
+     "ftf",
+     "checkBox_FTF",
+     false,
+     [](FaultMethods& m, RecordView y) { m.bearing_ftf(y); },
+     7,
+     false,
+     7,
+     {At::Bearing, &BearingFreqs::ftf, 4, "deeppink", "FTF x1", "FTF x2-x4"}},
+    // The running gear pair is a state of the machine rather than a defect: never hidden,
+    // added last, after the gear faults that run it.
+    {&FaultSwitches::gearbox,
+     "gearbox",
+     "checkBox_Gearbox",
+     false,
+     [](FaultMethods& m, RecordView y) { m.gear_wave(y); },
+     10,
+     false,
+     0,
+     {At::GearPair, nullptr, 1, "peru", "Zubová frekvence", "Výstupní frekvence", "sandybrown"}},
+    {&FaultSwitches::gearbox_dist,
+     "gearbox-dist",
+     "checkBox_gearboxDist",
+     false,
+     [](FaultMethods& m, RecordView y) { m.gearbox_dist(y); },
+     8,
+     true,
+     8,
+     {}},
+    {&FaultSwitches::gearbox_local,
+     "gearbox-local",
+     "checkBox_gearboxLocal",
+     true,
+     [](FaultMethods& m, RecordView y) { m.gearbox_local(y); },
+     9,
+     true,
+     9,
+     {}},
 };
+inline constexpr std::size_t kFaultCount = std::size(kFaultTable);
+
+namespace detail {
+// The rows with a place in `column`, in the order of their places.
+template <int FaultInfo::*Column>
+constexpr auto rows_by() {
+    std::array<std::size_t, kFaultCount> order{};
+    std::size_t count = 0;
+    for (int place = 1; place <= static_cast<int>(kFaultCount); ++place)
+        for (std::size_t i = 0; i < kFaultCount; ++i)
+            if (kFaultTable[i].*Column == place) order[count++] = i;
+    return std::pair{order, count};
+}
+// Whether the places of a column are 1 .. k, each once.
+template <int FaultInfo::*Column>
+constexpr bool places_are_dense() {
+    std::size_t used = 0;
+    for (const FaultInfo& f : kFaultTable) used += f.*Column > 0 ? 1 : 0;
+    return rows_by<Column>().second == used;
+}
+}  // namespace detail
+
+static_assert(detail::places_are_dense<&FaultInfo::place>(), "each model has its own place");
+static_assert(detail::places_are_dense<&FaultInfo::exercise>(), "each pool place once");
+
+// The rows of the models in the order they are added to the record.
+inline constexpr auto kSumOrder = detail::rows_by<&FaultInfo::place>();
+// The rows of the exercises' pool, in its frozen order.
+inline constexpr auto kExercisePool = detail::rows_by<&FaultInfo::exercise>();
 
 inline FaultSwitches FaultSwitches::all() {
     FaultSwitches f;
@@ -60,6 +211,13 @@ inline FaultSwitches FaultSwitches::of(std::initializer_list<Flag> on) {
     FaultSwitches f;
     for (Flag flag : on) f.*flag = true;
     return f;
+}
+
+// The switches as a cycle runs them: a gear fault runs the gear pair.
+inline FaultSwitches with_gear_pair(FaultSwitches sw) {
+    for (const FaultInfo& f : kFaultTable)
+        if (f.runs_gear_pair && sw.*f.flag) sw.gearbox = true;
+    return sw;
 }
 
 }  // namespace vibsim

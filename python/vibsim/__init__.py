@@ -16,6 +16,8 @@ Functions: ``generate`` (a set, or a piece of one), ``record`` (one record), ``s
 envelope in a band). Bad values raise ``ValueError`` with the generator's (Czech) message.
 """
 
+import textwrap
+
 from . import _engine
 
 __version__ = _engine.version
@@ -80,17 +82,15 @@ def generate(records, seed=None, *, first=0, f0, fs, t_max, rolling_elements, ba
         first: the index in the set of the first record made.
         f0: nominal shaft (input) frequency, Hz.
         fs: sampling frequency, Hz (whole).
-        t_max: record length, s; a record has round(fs * t_max) samples.
+        t_max: record length, s; a record has floor(fs * t_max) samples (the product in
+            double precision, truncated: ``vibsim.samples(fs, t_max)``).
         rolling_elements: number of rolling elements of the bearing.
         ball_diameter: rolling-element diameter, mm (whole, below the pitch diameter).
         pitch_diameter: pitch-circle diameter, mm (whole).
         contact_angle: contact angle, degrees (whole).
         pinion: teeth of the driving gear.
         gear: teeth of the driven gear.
-        faults: names of the components switched on, any of ``vibsim.FAULTS``
-            ("noise", "imbalance", "misalignment-parallel", "misalignment-angular", "bpfo",
-            "bpfi", "bsf", "ftf", "gearbox", "gearbox-dist", "gearbox-local"); the impact
-            faults (bpfo, bpfi, bsf, gearbox-local) need fs of 7680 Hz or more.
+        faults: @FAULTS@
         mode: "harmonic" (impacts and the spectral lines of the defects) or "real" (impacts
             only).
         jobs: worker threads (None: one per core); the records do not depend on it. The
@@ -107,6 +107,14 @@ def generate(records, seed=None, *, first=0, f0, fs, t_max, rolling_elements, ba
         _settings(f0, fs, t_max, rolling_elements, ball_diameter, pitch_diameter,
                   contact_angle, pinion, gear, faults, mode), jobs)
     return DataSet(t, rows, labels, set_seed, settings)
+
+
+# The names in the docstring are the engine's fault table's.
+generate.__doc__ = generate.__doc__.replace("@FAULTS@", textwrap.fill(
+    "names of the components switched on, any of ``vibsim.FAULTS`` (%s); the impact faults "
+    "(%s) need fs of 7680 Hz or more." % (", ".join('"%s"' % f for f in FAULTS),
+                                         ", ".join(_engine.impact_fault_names)),
+    width=88, initial_indent=" " * 16, subsequent_indent=" " * 12).lstrip())
 
 
 def record(index, seed, **settings):
