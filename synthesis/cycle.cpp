@@ -95,8 +95,9 @@ CycleResult& make_record(const CycleInputs& in, RandomSource& rng, CycleWorkspac
     else
         std::copy(shaft.begin(), shaft.end(), y.begin());
 
-    FaultMethods fm(r.f0c, r.t, in.fs, in.t_max, shaft, in.bearing, in.gearbox, in.waveform_real,
-                    rng, &ws.scratch_);
+    const CycleMachine machine{r.f0c, r.t,        in.fs,      in.t_max,
+                               shaft, in.bearing, in.gearbox, in.waveform_real};
+    FaultMethods fm(machine, rng, &ws.scratch_);
     r.bearing_freqs = fm.bearing_freqs();
     r.gearbox_freqs = fm.gearbox_freqs();
     const FaultSwitches on = with_gear_pair(sw);
@@ -111,8 +112,7 @@ CycleResult& make_record(const CycleInputs& in, RandomSource& rng, CycleWorkspac
     for (std::size_t j = 1; j < count; ++j) {
         CycleWorkspace::Helpers::Part& p = ws.helpers_->parts[j - 1];
         p.rng.emplace(rng);
-        p.fm.emplace(r.f0c, r.t, in.fs, in.t_max, shaft, in.bearing, in.gearbox, in.waveform_real,
-                     *p.rng, &ws.scratch_);
+        p.fm.emplace(machine, *p.rng, &ws.scratch_);
         p.y = y.part(cut(j), cut(j + 1));
         p.sw = &on;
         p.thread.start(&CycleWorkspace::Helpers::Part::run, &p);

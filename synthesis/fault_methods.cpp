@@ -31,23 +31,20 @@ std::vector<Tone> sideband_family(double f, const double (&harm)[H], double f_si
 
 }  // namespace
 
-FaultMethods::FaultMethods(double f0c, const std::vector<double>& t_, int fs_, double tmax_,
-                           const std::vector<double>& shaft_wave, const BearingSpecs& bearing,
-                           const GearboxSpecs& gearbox, bool waveform_type_, RandomSource& rng,
-                           FaultScratch* scratch)
-    : t(t_),
-      f0(f0c),
-      fs(fs_),
-      tmax(tmax_),
-      bearing_inner_wf(shaft_wave),
-      waveform_type(waveform_type_),
-      n(bearing.n),
-      d(bearing.d / 1000.0),
-      p(bearing.p / 1000.0),
-      thetaDeg(bearing.theta_deg),
-      pinion(gearbox.pinion),
-      gear(gearbox.gear),
-      step_(grid_step(t_.size(), tmax_)),
+FaultMethods::FaultMethods(const CycleMachine& m, RandomSource& rng, FaultScratch* scratch)
+    : t(m.t),
+      f0(m.f0c),
+      fs(m.fs),
+      tmax(m.t_max),
+      bearing_inner_wf(m.shaft_wave),
+      waveform_type(m.waveform_real),
+      n(m.bearing.n),
+      d(m.bearing.d / 1000.0),
+      p(m.bearing.p / 1000.0),
+      thetaDeg(m.bearing.theta_deg),
+      pinion(m.gearbox.pinion),
+      gear(m.gearbox.gear),
+      step_(grid_step(m.t.size(), m.t_max)),
       rng_(rng),
       scratch_(scratch ? *scratch : own_) {
     // Rolling-bearing kinematics with r = (d / p) cos(theta), for a stationary outer race.
@@ -76,10 +73,6 @@ RecordView FaultMethods::zeroed(std::vector<double>& v, RecordView acc) const {
 GearboxFreqs FaultMethods::gearbox_freqs() const {
     const double f_pin = f0;
     return {kGearRing, f_pin, f_pin * pinion / gear, f_pin * pinion};
-}
-
-GearboxTuple FaultMethods::gearbox() const {
-    return {fresh([this](auto& r) { gear_wave(r); }), gearbox_freqs()};
 }
 
 void FaultMethods::gear_wave(RecordView acc) const {

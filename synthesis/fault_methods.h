@@ -7,10 +7,18 @@
 
 namespace vibsim {
 
-// What gearbox() returns: the gear wave over the grid and the frequencies it is made of.
-struct GearboxTuple {
-    std::vector<double> wave;
-    GearboxFreqs freqs;
+// One cycle's machine as its fault models see it: the jittered input frequency f0c, the time
+// grid and the shaft wave (both held by reference: they must outlive the models), the
+// sampling frequency, the record length, the geometry and the waveform mode.
+struct CycleMachine {
+    double f0c;
+    const std::vector<double>& t;
+    int fs;
+    double t_max;
+    const std::vector<double>& shaft_wave;
+    BearingSpecs bearing;
+    GearboxSpecs gearbox;
+    bool waveform_real;  // true: the bearing defects as impacts only
 };
 
 // Records and pulses the impact models fill, kept from cycle to cycle so that a cycle in the
@@ -22,39 +30,31 @@ struct FaultScratch {
     int pulse_fs = 0;  // the fs the pulses were made for; 0: not yet
 };
 
-// The fault models of one cycle. Constructed with everything the generators need (the
-// cycle's jittered input frequency, its grid, shaft wave, geometry and mode) and the random
-// source of the cycle; it derives the bearing frequencies and holds no reference to any
-// window. Every generator returns a fresh record of the grid's length.
+// The fault models of one cycle. Constructed with the cycle's machine and its random source;
+// it derives the bearing frequencies and holds no reference to any window.
 //
-// The grid and the shaft wave are held by reference and must outlive the object. One thread
-// per object; objects sharing a scratch add onto disjoint parts.
+// One thread per object; objects sharing a scratch add onto disjoint parts.
 class FaultMethods {
   public:
-    FaultMethods(double f0c, const std::vector<double>& t, int fs, double tmax,
-                 const std::vector<double>& shaft_wave, const BearingSpecs& bearing,
-                 const GearboxSpecs& gearbox, bool waveform_type, RandomSource& rng,
-                 FaultScratch* scratch = nullptr);
+    FaultMethods(const CycleMachine& machine, RandomSource& rng, FaultScratch* scratch = nullptr);
 
     BearingFreqs bearing_freqs() const { return {bpfo, bpfi, bsf, ftf}; }
-    // The frequencies of gearbox() without building its wave.
+    // The gear pair's frequencies: f_pin = f0c, f_gear = f_pin x pinion / gear (the output
+    // shaft), f_mesh = f_pin x pinion, and the 2 kHz ring of a local tooth fault.
     GearboxFreqs gearbox_freqs() const;
-    // 0.6 sin(2 pi f_gear t) + 1.0 sin(2 pi f_mesh t) and its frequencies.
-    GearboxTuple gearbox() const;
-    // acc += the gear wave of gearbox().
+    // acc += 0.6 sin(2 pi f_gear t) + 1.0 sin(2 pi f_mesh t), the running gear pair.
     void gear_wave(RecordView acc) const;
 
-    // Each generator comes in two forms: one returns a fresh record of the grid's length, the
-    // other adds the same record into `acc` (the cycle's running sum), which saves a
-    // temporary record per component. Both make the same random draws in the same order.
-    // `acc` may be a part of the record (RecordView::part, starting at a multiple of
-    // kHarmonicBlock): it then receives those samples of the component and the draws are
-    // still the whole component's, so that parts made by objects with equal random sources
-    // (in separate threads, each with its own object) add up to the whole.
+    // Each generator adds its component into `acc` (the cycle's running sum, so that no
+    // temporary record is made). `acc` may be a part of the record (RecordView::part,
+    // starting at a multiple of kHarmonicBlock): it then receives those samples of the
+    // component and the draws are still the whole component's, so that parts made by objects
+    // with equal random sources (in separate threads, each with its own object) add up to the
+    // whole.
 
     // Harmonic models: sums of sines at multiples or sidebands of a frequency.
     void imbalance(RecordView acc);
-    void misalignment_paralel(RecordView acc);
+    void misalignment_paralel(RecordView acc);  // parallel misalignment (the form's spelling)
     void misalignment_angular(RecordView acc);
     void bearing_ftf(RecordView acc);
     void gearbox_dist(RecordView acc) const;
@@ -65,40 +65,13 @@ class FaultMethods {
     void bearing_bsf(RecordView acc) const;
     void gearbox_local(RecordView acc) const;
 
-    std::vector<double> imbalance() {
-        return fresh([this](auto& r) { imbalance(r); });
-    }
-    std::vector<double> misalignment_paralel() {
-        return fresh([this](auto& r) { misalignment_paralel(r); });
-    }
-    std::vector<double> misalignment_angular() {
-        return fresh([this](auto& r) { misalignment_angular(r); });
-    }
-    std::vector<double> bearing_ftf() {
-        return fresh([this](auto& r) { bearing_ftf(r); });
-    }
-    std::vector<double> gearbox_dist() const {
-        return fresh([this](auto& r) { gearbox_dist(r); });
-    }
-    std::vector<double> bearing_bpfo() {
-        return fresh([this](auto& r) { bearing_bpfo(r); });
-    }
-    std::vector<double> bearing_bpfi() const {
-        return fresh([this](auto& r) { bearing_bpfi(r); });
-    }
-    std::vector<double> bearing_bsf() const {
-        return fresh([this](auto& r) { bearing_bsf(r); });
-    }
-    std::vector<double> gearbox_local() const {
-        return fresh([this](auto& r) { gearbox_local(r); });
-    }
-
     const std::vector<double>& t;
     const double f0;  // the jittered cycle frequency f0c
     const int fs;
     const double tmax;
     const std::vector<double>& bearing_inner_wf;  // modulates the inner-race impacts
-    const bool waveform_type;                     // true: real impacts only
+    // True: the real mode, impacts only (the form's name; "type" is a yes/no here).
+    const bool waveform_type;
     const int n;
     const double d, p;  // metres
     const double thetaDeg;
@@ -108,12 +81,6 @@ class FaultMethods {
 
   private:
     std::size_t samples() const { return t.size(); }
-    template <typename Add>
-    std::vector<double> fresh(Add add) const {
-        std::vector<double> r(samples(), 0.0);
-        add(r);
-        return r;
-    }
     // acc += gain x A_c (1 + m A_m mod) A_c train with A_c = 0.7, A_m = 1.5, m = 0.5: the
     // amplitude modulation of an impact train, the carrier amplitude entering twice.
     static void add_modulated(RecordView acc, const double* train, const double* mod, double gain);

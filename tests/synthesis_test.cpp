@@ -14,6 +14,7 @@
 #include "exercise.h"
 #include "fault_marks.h"
 #include "fault_methods.h"
+#include "faults.h"
 #include "harmonic_sum.h"
 #include "impact_train.h"
 #include "random_source.h"
@@ -212,7 +213,7 @@ TEST(Kinematics, BearingFrequencies) {
     const std::vector<double> t = make_time_grid(1000, 0.1), shaft(t.size(), 0.0);
     RandomSource rng(1);
     for (const KinematicsCase& c : cases) {
-        const FaultMethods fm(50.0, t, 1000, 0.1, shaft, c.b, {20, 40}, false, rng);
+        const FaultMethods fm({50.0, t, 1000, 0.1, shaft, c.b, {20, 40}, false}, rng);
         const BearingFreqs f = fm.bearing_freqs();
         EXPECT_NEAR(f.ftf, 50 * c.ftf, 1e-12);
         EXPECT_NEAR(f.bsf, 50 * c.bsf, 1e-12);
@@ -225,16 +226,17 @@ TEST(Kinematics, BearingFrequencies) {
 TEST(Kinematics, GearPair) {
     const std::vector<double> t = make_time_grid(10000, 0.1), shaft(t.size(), 0.0);
     RandomSource rng(1);
-    const FaultMethods fm(50.0, t, 10000, 0.1, shaft, {9, 8, 40, 0}, {20, 40}, false, rng);
-    const GearboxTuple g = fm.gearbox();
-    EXPECT_EQ(g.freqs.ring, 2000.0);
-    EXPECT_EQ(g.freqs.f_pin, 50.0);
-    EXPECT_EQ(g.freqs.f_gear, 25.0);
-    EXPECT_EQ(g.freqs.f_mesh, 1000.0);
-    ASSERT_EQ(g.wave.size(), t.size());
+    const FaultMethods fm({50.0, t, 10000, 0.1, shaft, {9, 8, 40, 0}, {20, 40}, false}, rng);
+    const GearboxFreqs g = fm.gearbox_freqs();
+    EXPECT_EQ(g.ring, 2000.0);
+    EXPECT_EQ(g.f_pin, 50.0);
+    EXPECT_EQ(g.f_gear, 25.0);
+    EXPECT_EQ(g.f_mesh, 1000.0);
+    std::vector<double> wave(t.size(), 0.0);
+    fm.gear_wave(wave);
     for (std::size_t i = 0; i < t.size(); i += 97)
-        EXPECT_NEAR(g.wave[i],
-                    0.6 * std::sin(2 * kPi * 25 * t[i]) + std::sin(2 * kPi * 1000 * t[i]), 1e-10);
+        EXPECT_NEAR(wave[i], 0.6 * std::sin(2 * kPi * 25 * t[i]) + std::sin(2 * kPi * 1000 * t[i]),
+                    1e-10);
 }
 
 // ---------------------------------------------------------------- impact pieces
@@ -327,14 +329,22 @@ struct Machine {
     std::vector<double> shaft = harmonic_sum(t.size(), grid_step(t.size(), tmax), {{f0c, 1.0}});
     RandomSource rng{99};
     FaultMethods fm(bool real = false, GearboxSpecs g = {20, 40}) {
-        return FaultMethods(f0c, t, fs, tmax, shaft, {9, 8, 40, 0}, g, real, rng);
+        return FaultMethods({f0c, t, fs, tmax, shaft, {9, 8, 40, 0}, g, real}, rng);
     }
 };
+
+// A model's component alone: added onto a record of zeros.
+template <typename Model>
+std::vector<double> alone(FaultMethods& fm, Model model) {
+    std::vector<double> y(fm.t.size(), 0.0);
+    (fm.*model)(y);
+    return y;
+}
 
 TEST(HarmonicModels, RandomAmplitudesLieInTheirIntervalsAndAreFreshAtEveryCall) {
     struct Case {
         const char* name;
-        std::vector<double> (FaultMethods::*gen)();
+        void (FaultMethods::*gen)(RecordView);
         std::vector<double> multiples;
         std::vector<std::pair<double, double>> intervals;
     };
@@ -354,8 +364,8 @@ TEST(HarmonicModels, RandomAmplitudesLieInTheirIntervalsAndAreFreshAtEveryCall) 
     for (const Case& c : cases) {
         std::vector<double> freqs;
         for (double h : c.multiples) freqs.push_back(h * m.f0c);
-        const std::vector<double> first = fit_amplitudes((fm.*c.gen)(), m.t, freqs);
-        const std::vector<double> second = fit_amplitudes((fm.*c.gen)(), m.t, freqs);
+        const std::vector<double> first = fit_amplitudes(alone(fm, c.gen), m.t, freqs);
+        const std::vector<double> second = fit_amplitudes(alone(fm, c.gen), m.t, freqs);
         for (std::size_t j = 0; j < freqs.size(); ++j) {
             EXPECT_GE(first[j], c.intervals[j].first - 1e-9) << c.name << " h" << j + 1;
             EXPECT_LE(first[j], c.intervals[j].second + 1e-9) << c.name << " h" << j + 1;
@@ -377,9 +387,9 @@ TEST(HarmonicModels, CageLinesShareOneDraw) {
     Machine m;
     FaultMethods fm = m.fm();
     const std::vector<double> freqs{fm.ftf, 2 * fm.ftf, 3 * fm.ftf, 4 * fm.ftf};
-    const std::vector<double> a = fit_amplitudes(fm.bearing_ftf(), m.t, freqs);
+    const std::vector<double> a = fit_amplitudes(alone(fm, &FaultMethods::bearing_ftf), m.t, freqs);
     expect_one_shared_draw(a, {1.2, 1.1, 0.9, 0.7});
-    EXPECT_NE(fit_amplitudes(fm.bearing_ftf(), m.t, freqs)[0], a[0]);
+    EXPECT_NE(fit_amplitudes(alone(fm, &FaultMethods::bearing_ftf), m.t, freqs)[0], a[0]);
 }
 
 TEST(HarmonicModels, DistributedGearFaultSidebands) {
@@ -387,15 +397,16 @@ TEST(HarmonicModels, DistributedGearFaultSidebands) {
     Machine m;
     m.f0c = 50.0;
     FaultMethods fm = m.fm();
-    const std::vector<double> a =
-        fit_amplitudes(fm.gearbox_dist(), m.t, {850, 900, 950, 1000, 1050, 1100, 1150});
+    const std::vector<double> a = fit_amplitudes(alone(fm, &FaultMethods::gearbox_dist), m.t,
+                                                 {850, 900, 950, 1000, 1050, 1100, 1150});
     const double expected[] = {0.2, 0.4, 0.6, 0.0, 0.6, 0.4, 0.2};
     for (int k = 0; k < 7; ++k) EXPECT_NEAR(a[k], expected[k], 1e-9) << k;
 
     // One tooth: k = -1 falls on 0 Hz, k = -2 and -3 become inverted sines of f_pin, 2 f_pin.
     m.f0c = 40.0;
     FaultMethods one = m.fm(false, {1, 40});
-    const std::vector<double> b = fit_amplitudes(one.gearbox_dist(), m.t, {40, 80, 120, 160});
+    const std::vector<double> b =
+        fit_amplitudes(alone(one, &FaultMethods::gearbox_dist), m.t, {40, 80, 120, 160});
     EXPECT_NEAR(b[0], -0.4, 1e-9);       // sin(-2 pi 40 t) x 0.4
     EXPECT_NEAR(b[1], 0.6 - 0.2, 1e-9);  // k = +1 at 80 Hz less the inverted k = -3
     EXPECT_NEAR(b[2], 0.4, 1e-9);
@@ -412,13 +423,13 @@ TEST(ImpactModels, OuterRaceRealIsTheTrainHarmonicAddsFourLines) {
     std::vector<double> train(m.t.size(), 0.0);
     add_impact_train(train.data(), train.size(), 1, comb_period(m.fs, real.bpfo, train.size()),
                      pulse, 1.0);
-    const std::vector<double> r = real.bearing_bpfo();
+    const std::vector<double> r = alone(real, &FaultMethods::bearing_bpfo);
     for (std::size_t i = 0; i < r.size(); ++i) ASSERT_DOUBLE_EQ(r[i], 3.3 * train[i]) << i;
     // The first impulse at index 1 loses the first 17 of the 38 pulse samples.
     EXPECT_DOUBLE_EQ(r[0], 3.3 * pulse[17]);
 
     FaultMethods harm = m.fm(false);
-    std::vector<double> lines = harm.bearing_bpfo();
+    std::vector<double> lines = alone(harm, &FaultMethods::bearing_bpfo);
     for (std::size_t i = 0; i < lines.size(); ++i) lines[i] -= 3.3 * train[i];
     const double f = harm.bpfo;
     expect_one_shared_draw(fit_amplitudes(lines, m.t, {f, 2 * f, 3 * f, 4 * f}),
@@ -442,7 +453,8 @@ TEST(ImpactModels, InnerRaceAndRollingElementAreModulatedTrains) {
     std::vector<double> inner(n, 0.0), element(n, 0.0);
     add_impact_train(inner.data(), n, 1, 28, pulse, 1.0);
     add_impact_train(element.data(), n, 1, comb_period(m.fs, fm.bsf, n), pulse, -1.0);
-    const std::vector<double> bpfi = fm.bearing_bpfi(), bsf = fm.bearing_bsf();
+    const std::vector<double> bpfi = alone(fm, &FaultMethods::bearing_bpfi),
+                              bsf = alone(fm, &FaultMethods::bearing_bsf);
     for (std::size_t i = 0; i < n; ++i) {
         ASSERT_NEAR(bpfi[i], 10 * 0.49 * (1 + 0.75 * m.shaft[i]) * inner[i], 1e-12) << i;
         const double cage = std::sin(2 * kPi * fm.ftf * m.t[i]);
@@ -459,7 +471,7 @@ TEST(ImpactModels, LocalGearFaultAtTenKilohertz) {
     m.f0c = 50.0;
     for (bool real : {true, false}) {
         FaultMethods fm = m.fm(real, {20, 40});
-        const std::vector<double> g = fm.gearbox_local();
+        const std::vector<double> g = alone(fm, &FaultMethods::gearbox_local);
         const double hit = 2.0 * std::sin(0.4 * kPi);
         for (std::size_t i = 0; i < g.size(); ++i)
             ASSERT_NEAR(g[i], i % 400 == 3 ? hit : 0.0, 1e-12) << i;
@@ -471,19 +483,11 @@ TEST(FaultModels, PartsOfARecordAddUpToTheWholeBitForBit) {
     // equal random sources, against the whole record from one object. The cuts lie at
     // multiples of the harmonic block, so that pulses straddle them (256-sample bearing
     // pulse at 51.2 kHz, a comb of 28 samples) and one part is a single block.
-    using Add = void (*)(FaultMethods&, RecordView);
-    const std::pair<const char*, Add> models[] = {
-        {"imbalance", [](FaultMethods& f, RecordView a) { f.imbalance(a); }},
-        {"parallel", [](FaultMethods& f, RecordView a) { f.misalignment_paralel(a); }},
-        {"angular", [](FaultMethods& f, RecordView a) { f.misalignment_angular(a); }},
-        {"bpfo", [](FaultMethods& f, RecordView a) { f.bearing_bpfo(a); }},
-        {"bpfi", [](FaultMethods& f, RecordView a) { f.bearing_bpfi(a); }},
-        {"bsf", [](FaultMethods& f, RecordView a) { f.bearing_bsf(a); }},
-        {"ftf", [](FaultMethods& f, RecordView a) { f.bearing_ftf(a); }},
-        {"gear dist", [](FaultMethods& f, RecordView a) { f.gearbox_dist(a); }},
-        {"gear local", [](FaultMethods& f, RecordView a) { f.gearbox_local(a); }},
-        {"gear wave", [](FaultMethods& f, RecordView a) { f.gear_wave(a); }},
-    };
+    // Every model of the fault table (the gear wave included).
+    std::vector<std::pair<const char*, FaultModel>> models;
+    for (const FaultInfo& f : kFaultTable)
+        if (f.model) models.emplace_back(f.name, f.model);
+    ASSERT_EQ(models.size(), kFaultCount - 1);  // all but the noise
     Machine m;
     m.fs = 51200;
     m.t = make_time_grid(m.fs, 0.1);  // 5120 samples
@@ -501,7 +505,7 @@ TEST(FaultModels, PartsOfARecordAddUpToTheWholeBitForBit) {
             FaultScratch shared;
             for (std::size_t c = 0; c + 1 < cuts.size(); ++c) {
                 RandomSource same = start;
-                FaultMethods fm(m.f0c, m.t, m.fs, m.tmax, m.shaft, {9, 8, 40, 0}, {20, 40}, real,
+                FaultMethods fm({m.f0c, m.t, m.fs, m.tmax, m.shaft, {9, 8, 40, 0}, {20, 40}, real},
                                 same, &shared);
                 add(fm, RecordView(parts).part(cuts[c], cuts[c + 1]));
             }
