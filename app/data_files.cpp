@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRunnable>
 #include <QStatusBar>
 #include <QThreadPool>
 #include <QTimer>
@@ -85,7 +86,7 @@ DataFiles::DataFiles(Ui::MainWindow* form_ui, QMainWindow* window, SimulationLoo
 DataFiles::~DataFiles() { threadpool->waitForDone(); }
 
 void DataFiles::report_failure(const QString& message) {
-    vibsim::print_line(message, true);
+    vibsim::print_line(message.toStdString(), true);
     window_->statusBar()->showMessage(message);
 }
 
@@ -142,7 +143,8 @@ QString DataFiles::ask_data_file(const QString& proposed, bool with_sound,
     QString name = prompts_.ask_save_file_name(window_, QStringLiteral("Uložit soubor"), proposed,
                                                filters.join(QStringLiteral(";;")), &chosen);
     if (name.isEmpty()) return name;
-    if (const std::optional<vibsim::DataFormat> typed = vibsim::format_of_file(name)) {
+    if (const std::optional<vibsim::DataFormat> typed =
+            vibsim::format_of_file(name.toStdString())) {
         *format = *typed;
         return name;
     }
@@ -161,9 +163,9 @@ QString DataFiles::ask_data_file(const QString& proposed, bool with_sound,
 bool DataFiles::open_for_writing(const QString& name, vibsim::DataFormat format,
                                  std::unique_ptr<vibsim::OutputFile>* file) {
     window_->statusBar()->clearMessage();
-    QString error;
-    *file = vibsim::open_for(format, name, &error);
-    if (!*file) report_failure(error);
+    std::string error;
+    *file = vibsim::open_for(format, name.toStdString(), &error);
+    if (!*file) report_failure(QString::fromStdString(error));
     return static_cast<bool>(*file);
 }
 
@@ -184,12 +186,13 @@ void DataFiles::export_data() {
     if (!open_for_writing(name, format, &file)) return;
     window_->statusBar()->showMessage(QStringLiteral("Zapisuji soubor %1…").arg(name));
     window_->statusBar()->repaint();
-    vibsim::WriteQueue::Ticket ticket = write_queue_.take(name);
+    vibsim::WriteQueue::Ticket ticket = write_queue_.take(file->path());
     const vibsim::WriteResult r = vibsim::save_dataset(*file, data, ticket);
     if (r.ok)
-        window_->statusBar()->showMessage(vibsim::saved_line(name), 5000);
+        window_->statusBar()->showMessage(QString::fromStdString(vibsim::saved_line(file->path())),
+                                          5000);
     else
-        window_->statusBar()->showMessage(r.message);
+        window_->statusBar()->showMessage(QString::fromStdString(r.message));
 }
 
 void DataFiles::save_to_file() {
@@ -309,11 +312,14 @@ void DataFiles::build_worker(const QString& file_name, vibsim::Table table) {
 }
 
 void DataFiles::build_worker(std::unique_ptr<vibsim::OutputFile> file, vibsim::Dataset data) {
-    const QString name = file->path();
-    window_->statusBar()->showMessage(QStringLiteral("Zapisuji soubor %1…").arg(name));
-    auto* task = new vibsim::SaveThread(
+    const std::string name = file->path();
+    window_->statusBar()->showMessage(
+        QStringLiteral("Zapisuji soubor %1…").arg(QString::fromStdString(name)));
+    // The task owns the file and the rows; the pool runs it once and drops it.
+    auto task = std::make_shared<vibsim::SaveThread>(
         write_queue_, std::move(file), std::move(data), [this, name](const vibsim::WriteResult& r) {
-            emit save_finished(r.ok, r.ok ? vibsim::saved_line(name) : r.message);
+            emit save_finished(r.ok,
+                               QString::fromStdString(r.ok ? vibsim::saved_line(name) : r.message));
         });
-    threadpool->start(task);
+    threadpool->start(QRunnable::create([task] { task->run(); }));
 }

@@ -1,8 +1,7 @@
 // Number formatting and writing of a batch table, in values per second.
 #include <benchmark/benchmark.h>
 
-#include <QDir>
-#include <QFile>
+#include <filesystem>
 
 #include "cycle.h"
 #include "table_writer.h"
@@ -36,8 +35,8 @@ std::int64_t value_count(const vibsim::Table& table) {
 void csv_format(benchmark::State& state) {
     const vibsim::Table table = batch_table();
     for (auto _ : state) {
-        const vibsim::WriteResult r = vibsim::write_table(QStringLiteral("/dev/null"), table);
-        if (!r.ok) state.SkipWithError(r.message.toUtf8().constData());
+        const vibsim::WriteResult r = vibsim::write_table("/dev/null", table);
+        if (!r.ok) state.SkipWithError(r.message.c_str());
     }
     state.SetItemsProcessed(state.iterations() * value_count(table));
 }
@@ -46,13 +45,13 @@ void csv_format(benchmark::State& state) {
 // timed by the wall clock.
 void csv_write(benchmark::State& state) {
     const vibsim::Table table = batch_table();
-    const QString path = QDir::temp().filePath(QStringLiteral("vibsim_bench.csv"));
+    const std::string path = (std::filesystem::temp_directory_path() / "vibsim_bench.csv").string();
     for (auto _ : state) {
         const vibsim::WriteResult r = vibsim::write_table(path, table);
-        if (!r.ok) state.SkipWithError(r.message.toUtf8().constData());
+        if (!r.ok) state.SkipWithError(r.message.c_str());
     }
     state.SetItemsProcessed(state.iterations() * value_count(table));
-    QFile::remove(path);
+    std::filesystem::remove(path);
 }
 
 BENCHMARK(csv_format)->Name("CsvFormat/21x51200")->Unit(benchmark::kMillisecond);

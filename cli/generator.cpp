@@ -1,6 +1,5 @@
 #include "generator.h"
 
-#include <QString>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -123,10 +122,10 @@ class Progress {
 
 // A failed run discards both outputs: nothing half written is left behind, and the earlier
 // files stay as they were.
-int failed(std::FILE* err, const QString& message, OutputFile* data, OutputFile* meta) {
+int failed(std::FILE* err, const std::string& message, OutputFile* data, OutputFile* meta) {
     if (data) data->discard();
     if (meta) meta->discard();
-    print(err, "vibsim-gen: " + message.toStdString() + "\n");
+    print(err, "vibsim-gen: " + message + "\n");
     return 1;
 }
 
@@ -137,21 +136,19 @@ std::string signal_name(int signal) {
 }
 
 // Opens one output: "-" is the stream, anything else a file.
-std::unique_ptr<OutputFile> open_output(const std::string& name, std::FILE* out, QString* error) {
-    if (name == kStandardOutput)
-        return OutputFile::wrap(out, QStringLiteral("(standardní výstup)"));
-    return OutputFile::open(QString::fromStdString(name), error);
+std::unique_ptr<OutputFile> open_output(const std::string& name, std::FILE* out,
+                                        std::string* error) {
+    if (name == kStandardOutput) return OutputFile::wrap(out, "(standardní výstup)");
+    return OutputFile::open(name, error);
 }
 
 // The data and its metadata must be two files: the same file under two names would end up
 // holding one of them only.
 bool outputs_collide(const GeneratorOptions& o, std::FILE* out) {
     if (o.metadata.empty()) return false;
-    const QString csv = QString::fromStdString(o.output);
-    const QString meta = QString::fromStdString(o.metadata);
-    if (o.output == kStandardOutput) return same_file(out, meta);
-    if (o.metadata == kStandardOutput) return same_file(out, csv);
-    return same_file(csv, meta);
+    if (o.output == kStandardOutput) return same_file(out, o.metadata);
+    if (o.metadata == kStandardOutput) return same_file(out, o.output);
+    return same_file(o.output, o.metadata);
 }
 
 }  // namespace
@@ -186,12 +183,11 @@ int run_generator(const std::vector<std::string>& args, std::FILE* out, std::FIL
     // input, refused before anything is made. A binary container is written by its library
     // under a reserved temporary name.
     const bool text = o.format == DataFormat::Csv;
-    QString error;
+    std::string error;
     std::unique_ptr<OutputFile> data =
-        text ? open_output(o.output, out, &error)
-             : OutputFile::reserve(QString::fromStdString(o.output), &error);
+        text ? open_output(o.output, out, &error) : OutputFile::reserve(o.output, &error);
     if (!data) {
-        print(err, "vibsim-gen: " + error.toStdString() + "\n");
+        print(err, "vibsim-gen: " + error + "\n");
         return 2;
     }
     std::unique_ptr<OutputFile> meta;
@@ -199,7 +195,7 @@ int run_generator(const std::vector<std::string>& args, std::FILE* out, std::FIL
         meta = open_output(o.metadata, out, &error);
         if (!meta) {
             data->discard();
-            print(err, "vibsim-gen: " + error.toStdString() + "\n");
+            print(err, "vibsim-gen: " + error + "\n");
             return 2;
         }
     }

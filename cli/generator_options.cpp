@@ -1,7 +1,5 @@
 #include "generator_options.h"
 
-#include <QFileInfo>
-#include <QString>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -294,9 +292,8 @@ ParsedOptions parse_generator_options(const std::vector<std::string>& args) {
 
     // The format: as named, else by the output's extension. A name without an extension
     // (and standard output) is CSV, as every earlier version wrote.
-    const QString output = QString::fromStdString(o.output);
-    const std::optional<DataFormat> by_name = format_of_file(output);
-    const bool has_extension = o.output != kStandardOutput && !QFileInfo(output).suffix().isEmpty();
+    const std::optional<DataFormat> by_name = format_of_file(o.output);
+    const bool has_extension = o.output != kStandardOutput && !suffix_of(o.output).empty();
     if (named_format)
         o.format = *named_format;
     else if (by_name)

@@ -1,11 +1,11 @@
 // vibsim-gen: labelled, reproducible data sets of the window's records, from the command line.
-#include <QCoreApplication>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #ifdef _WIN32
 #include <io.h>
+#include <windows.h>
 #define vibsim_isatty(fd) _isatty(fd)
 #else
 #include <unistd.h>
@@ -15,10 +15,34 @@
 #include "generator.h"
 #include "interrupt.h"
 
-int main(int argc, char* argv[]) {
-    QCoreApplication app(argc, argv);  // for Qt's file classes; no event loop runs
-    vibsim::catch_interrupts();
+namespace {
+
+// The arguments as UTF-8, the program's one encoding of names. Windows hands main() its
+// arguments in the local code page, which cannot hold every name: they are taken from the
+// wide command line there.
+std::vector<std::string> arguments(int argc, char* argv[]) {
     std::vector<std::string> args;
+#ifdef _WIN32
+    (void)argv;
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    for (int i = 1; wide && i < count; ++i) {
+        const int n = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+        std::string a(n > 0 ? static_cast<std::size_t>(n - 1) : 0, '\0');
+        if (n > 1) WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, a.data(), n, nullptr, nullptr);
+        args.push_back(a);
+    }
+    LocalFree(wide);
+    (void)argc;
+#else
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-    return vibsim::run_generator(args, stdout, stderr, vibsim_isatty(2) != 0);
+#endif
+    return args;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    vibsim::catch_interrupts();
+    return vibsim::run_generator(arguments(argc, argv), stdout, stderr, vibsim_isatty(2) != 0);
 }

@@ -393,11 +393,13 @@ bool NavigationToolbar::save_image(const QString& path, QString* error) {
         if (error) *error = QStringLiteral("Obrázek %1 nelze vytvořit.").arg(path);
         return false;
     }
-    std::unique_ptr<OutputFile> file = OutputFile::open(path, error);
-    if (!file) return false;
-    if (!file->write(bytes.constData(), static_cast<std::size_t>(bytes.size())) ||
-        !file->commit()) {
-        if (error) *error = file->failure();
+    std::string why;
+    std::unique_ptr<OutputFile> file = OutputFile::open(path.toStdString(), &why);
+    if (file && (!file->write(bytes.constData(), static_cast<std::size_t>(bytes.size())) ||
+                 !file->commit()))
+        why = file->failure();
+    if (!file || !why.empty()) {
+        if (error) *error = QString::fromStdString(why);
         return false;
     }
     return true;

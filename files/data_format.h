@@ -1,5 +1,4 @@
 #pragma once
-#include <QString>
 #include <optional>
 #include <string>
 
@@ -28,7 +27,9 @@ const FormatInfo& format_info(DataFormat format);
 // By the name of the command line ("hdf5").
 std::optional<DataFormat> format_named(const std::string& name);
 // By the extension of a file name, in any case ("data.H5"); none for another extension.
-std::optional<DataFormat> format_of_file(const QString& path);
+std::optional<DataFormat> format_of_file(const std::string& path);
+// What follows the last dot of a path's file name ("set.tar.gz": "gz"); empty for none.
+std::string suffix_of(const std::string& path);
 // "csv, hdf5, mat, wav"; "(*.csv, *.h5, *.hdf5, *.mat, *.wav)" for extensions
 std::string format_names();
 std::string format_extensions();

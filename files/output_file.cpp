@@ -3,13 +3,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QRandomGenerator>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <random>
 
 #ifdef _WIN32
 #include <io.h>
@@ -28,32 +26,40 @@ constexpr std::size_t kWriteback = 1 << 20;  // start the disk's work after this
 
 // ---------------------------------------------------------------- the system, thinly
 
+namespace fs = std::filesystem;
+
+// Paths are UTF-8 strings everywhere in the program; the system gets them in its own form.
+fs::path path_of(const std::string& p) { return fs::u8path(p); }
+std::string text_of(const fs::path& p) {
+    const auto u8 = p.u8string();
+    return std::string(u8.begin(), u8.end());
+}
+// The folder that holds a file, absolute.
+std::string folder_of(const std::string& file) {
+    std::error_code e;
+    return text_of(fs::absolute(path_of(file), e).parent_path());
+}
+
 #ifdef _WIN32
 using Stat = struct _stat64;
-int stat_of(const QString& p, Stat* st) {
-    return _wstat64(reinterpret_cast<const wchar_t*>(p.utf16()), st);
+std::wstring wide(const std::string& p) { return path_of(p).wstring(); }
+int stat_of(const std::string& p, Stat* st) { return _wstat64(wide(p).c_str(), st); }
+int open_new(const std::string& p) {
+    return _wopen(wide(p).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+                  _S_IREAD | _S_IWRITE);
 }
-int open_new(const QString& p) {
-    return _wopen(reinterpret_cast<const wchar_t*>(p.utf16()),
-                  _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
-}
-int open_existing(const QString& p) {
-    return _wopen(reinterpret_cast<const wchar_t*>(p.utf16()), _O_WRONLY | _O_BINARY);
-}
+int open_existing(const std::string& p) { return _wopen(wide(p).c_str(), _O_WRONLY | _O_BINARY); }
 long long write_some(int fd, const char* data, std::size_t size) {
     return _write(fd, data, static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30)));
 }
 int sync_fd(int fd) { return _commit(fd); }
 int close_fd(int fd) { return _close(fd); }
-int remove_file(const QString& p) { return _wunlink(reinterpret_cast<const wchar_t*>(p.utf16())); }
-bool may_write(const QString& p) {
-    return _waccess(reinterpret_cast<const wchar_t*>(p.utf16()), 2) == 0;
-}
+int remove_file(const std::string& p) { return _wunlink(wide(p).c_str()); }
+bool may_write(const std::string& p) { return _waccess(wide(p).c_str(), 2) == 0; }
 void copy_mode(int, const Stat&) {}
 // A replace fails while another program holds the target open: say so.
-int replace_file(const QString& from, const QString& to) {
-    if (MoveFileExW(reinterpret_cast<const wchar_t*>(from.utf16()),
-                    reinterpret_cast<const wchar_t*>(to.utf16()),
+int replace_file(const std::string& from, const std::string& to) {
+    if (MoveFileExW(wide(from).c_str(), wide(to).c_str(),
                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return 0;
     const DWORD e = GetLastError();
@@ -62,33 +68,33 @@ int replace_file(const QString& from, const QString& to) {
                 : EIO;
     return -1;
 }
-void sync_folder(const QString&) {}  // MOVEFILE_WRITE_THROUGH has done it
+void sync_folder(const std::string&) {}  // MOVEFILE_WRITE_THROUGH has done it
 #else
 using Stat = struct stat;
-QByteArray native(const QString& p) { return QFile::encodeName(p); }
-int stat_of(const QString& p, Stat* st) { return ::stat(native(p).constData(), st); }
-int open_new(const QString& p) {
-    return ::open(native(p).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+// The system takes the bytes of a name as they are: UTF-8 here.
+const char* native(const std::string& p) { return p.c_str(); }
+int stat_of(const std::string& p, Stat* st) { return ::stat(native(p), st); }
+int open_new(const std::string& p) {
+    return ::open(native(p), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
 }
-int open_existing(const QString& p) { return ::open(native(p).constData(), O_WRONLY | O_CLOEXEC); }
+int open_existing(const std::string& p) { return ::open(native(p), O_WRONLY | O_CLOEXEC); }
 long long write_some(int fd, const char* data, std::size_t size) { return ::write(fd, data, size); }
 int sync_fd(int fd) { return ::fsync(fd); }
 int close_fd(int fd) { return ::close(fd); }
-int remove_file(const QString& p) { return ::unlink(native(p).constData()); }
+int remove_file(const std::string& p) { return ::unlink(native(p)); }
 // Effective ids: the test suite drops to an ordinary user with seteuid.
-bool may_write(const QString& p) {
-    return ::faccessat(AT_FDCWD, native(p).constData(), W_OK, AT_EACCESS) == 0;
+bool may_write(const std::string& p) {
+    return ::faccessat(AT_FDCWD, native(p), W_OK, AT_EACCESS) == 0;
 }
 // The new file keeps the permissions of the one it replaces.
 void copy_mode(int fd, const Stat& st) { (void)::fchmod(fd, st.st_mode & 07777); }
-int replace_file(const QString& from, const QString& to) {
-    return ::rename(native(from).constData(), native(to).constData());
+int replace_file(const std::string& from, const std::string& to) {
+    return ::rename(native(from), native(to));
 }
 // The rename is durable only once the folder that holds the name is synced. Some
 // filesystems cannot sync a folder (EINVAL); the rename itself has succeeded by then.
-void sync_folder(const QString& file) {
-    const int fd = ::open(native(QFileInfo(file).absolutePath()).constData(),
-                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+void sync_folder(const std::string& file) {
+    const int fd = ::open(native(folder_of(file)), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     (void)::fsync(fd);
     ::close(fd);
@@ -97,10 +103,9 @@ void sync_folder(const QString& file) {
 
 // Swaps two names atomically where the system can (Linux), so that the earlier file of a
 // replaced target stays at hand under the temporary's name until the whole set is in place.
-bool exchange(const QString& a, const QString& b) {
+bool exchange(const std::string& a, const std::string& b) {
 #if defined(__linux__) && defined(RENAME_EXCHANGE)
-    return ::renameat2(AT_FDCWD, native(a).constData(), AT_FDCWD, native(b).constData(),
-                       RENAME_EXCHANGE) == 0;
+    return ::renameat2(AT_FDCWD, native(a), AT_FDCWD, native(b), RENAME_EXCHANGE) == 0;
 #else
     (void)a;
     (void)b;
@@ -110,35 +115,43 @@ bool exchange(const QString& a, const QString& b) {
 }
 
 // "data.csv" -> ".data.csv.k3x9q2" in the target's folder.
-QString temporary_name(const QString& target) {
+std::string temporary_name(const std::string& target) {
     static const char alphabet[] = "abcdefghijkmnpqrstuvwxyz23456789";
-    QString suffix;
-    quint64 bits = QRandomGenerator::global()->generate64();
-    for (int i = 0; i < 8; ++i, bits >>= 5) suffix += QLatin1Char(alphabet[bits & 31]);
-    const QFileInfo info(target);
-    return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QLatin1Char('.') + suffix;
+    // A name of its own for every try; several threads may make temporaries at once.
+    thread_local std::mt19937_64 bits_of(std::random_device{}());
+    std::uint64_t bits = bits_of();
+    std::string suffix;
+    for (int i = 0; i < 8; ++i, bits >>= 5) suffix += alphabet[bits & 31];
+    const fs::path t = path_of(target);
+    return text_of(t.parent_path() / path_of("." + text_of(t.filename()) + "." + suffix));
 }
 
 }  // namespace
 
 // ---------------------------------------------------------------- names and files
 
-QString resolved_file(const QString& path) {
-    QString p = QFileInfo(path).absoluteFilePath();
+std::string resolved_file(const std::string& path) {
+    std::error_code e;
+    fs::path p = fs::absolute(path_of(path), e).lexically_normal();
     for (int hops = 0; hops < 40; ++hops) {
-        const QFileInfo info(p);
-        if (!info.isSymLink()) break;
-        p = info.symLinkTarget();
+        if (!fs::is_symlink(fs::symlink_status(p, e))) break;
+        const fs::path link = fs::read_symlink(p, e);
+        if (e) break;
+        p = (link.is_absolute() ? link : p.parent_path() / link).lexically_normal();
     }
-    const QFileInfo info(p);
-    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
-    if (!folder.isEmpty()) p = QDir(folder).absoluteFilePath(info.fileName());
-    return QDir::cleanPath(p);
+    const fs::path folder = fs::canonical(p.parent_path(), e);
+    if (!e) p = folder / p.filename();
+    return text_of(p.lexically_normal());
 }
 
-bool same_file(const QString& a, const QString& b) {
+bool same_file(const std::string& a, const std::string& b) {
 #ifdef _WIN32
-    if (resolved_file(a).compare(resolved_file(b), Qt::CaseInsensitive) == 0) return true;
+    auto lower = [](std::string s) {
+        for (char& c : s)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return s;
+    };
+    if (lower(resolved_file(a)) == lower(resolved_file(b))) return true;
 #else
     if (resolved_file(a) == resolved_file(b)) return true;
 #endif
@@ -147,7 +160,7 @@ bool same_file(const QString& a, const QString& b) {
            sa.st_ino == sb.st_ino && sa.st_ino != 0;
 }
 
-bool same_file(std::FILE* stream, const QString& path) {
+bool same_file(std::FILE* stream, const std::string& path) {
 #ifdef _WIN32
     (void)stream;
     (void)path;
@@ -159,72 +172,71 @@ bool same_file(std::FILE* stream, const QString& path) {
 #endif
 }
 
-QString error_reason(int error) {
+std::string error_reason(int error) {
     switch (error) {
         case ENOENT:
-            return QStringLiteral("složka neexistuje");
+            return "složka neexistuje";
         case ENOTDIR:
-            return QStringLiteral("část cesty není složka");
+            return "část cesty není složka";
         case EACCES:
         case EPERM:
-            return QStringLiteral("chybí oprávnění k zápisu");
+            return "chybí oprávnění k zápisu";
         case EROFS:
-            return QStringLiteral("souborový systém je jen pro čtení");
+            return "souborový systém je jen pro čtení";
         case ENOSPC:
 #ifdef EDQUOT
         case EDQUOT:
 #endif
-            return QStringLiteral("disk je plný");
+            return "disk je plný";
         case EISDIR:
-            return QStringLiteral("je to složka, ne soubor");
+            return "je to složka, ne soubor";
         case EFBIG:
-            return QStringLiteral("soubor by byl větší, než systém dovoluje");
+            return "soubor by byl větší, než systém dovoluje";
         case ENAMETOOLONG:
-            return QStringLiteral("jméno je příliš dlouhé");
+            return "jméno je příliš dlouhé";
         case EBUSY:
         case ETXTBSY:
-            return QStringLiteral("soubor má otevřený jiný program");
+            return "soubor má otevřený jiný program";
         case ELOOP:
-            return QStringLiteral("příliš mnoho symbolických odkazů v cestě");
+            return "příliš mnoho symbolických odkazů v cestě";
         case EIO:
-            return QStringLiteral("chyba zařízení při zápisu");
+            return "chyba zařízení při zápisu";
         case ESPIPE:
-            return QStringLiteral(
-                "tento formát lze zapsat jen do souboru, ne do zařízení ani roury");
+            return "tento formát lze zapsat jen do souboru, ne do zařízení ani roury";
         default:
-            return QStringLiteral("zápis selhal (%1)")
-                .arg(QString::fromLocal8Bit(std::strerror(error)));
+            return std::string("zápis selhal (") + std::strerror(error) + ")";
     }
 }
 
 // ---------------------------------------------------------------- opening
 
-OutputFile::OutputFile(QString path, QString target, Kind kind)
+OutputFile::OutputFile(std::string path, std::string target, Kind kind)
     : path_(std::move(path)), target_(std::move(target)), kind_(kind), buffer_(new char[kBuffer]) {}
 
 OutputFile::~OutputFile() {
     if (!committed_) discard();
 }
 
-std::unique_ptr<OutputFile> OutputFile::open(const QString& path, QString* error) {
+std::unique_ptr<OutputFile> OutputFile::open(const std::string& path, std::string* error) {
     return create(path, error, false);
 }
 
-std::unique_ptr<OutputFile> OutputFile::reserve(const QString& path, QString* error) {
+std::unique_ptr<OutputFile> OutputFile::reserve(const std::string& path, std::string* error) {
     return create(path, error, true);
 }
 
-std::unique_ptr<OutputFile> OutputFile::create(const QString& path, QString* error, bool by_name) {
+std::unique_ptr<OutputFile> OutputFile::create(const std::string& path, std::string* error,
+                                               bool by_name) {
     auto refuse = [&](std::unique_ptr<OutputFile> file, int e) -> std::unique_ptr<OutputFile> {
         file->fail(e);
         if (error) *error = file->failure();
         return nullptr;
     };
-    if (path.isEmpty()) {
-        if (error) *error = QStringLiteral("Soubor nelze uložit: jméno souboru je prázdné.");
+    if (path.empty()) {
+        if (error) *error = "Soubor nelze uložit: jméno souboru je prázdné.";
         return nullptr;
     }
-    const QString target = resolved_file(path);
+    const std::string target = resolved_file(path);
     Stat st;
     const bool exists = stat_of(target, &st) == 0;
     if (exists && (st.st_mode & S_IFMT) == S_IFDIR)
@@ -268,7 +280,7 @@ void OutputFile::set_failure(int error) {
 #ifndef _WIN32
     if (error == 0 || error == EIO) {
         struct statvfs room;
-        if (::statvfs(native(QFileInfo(target_).absolutePath()).constData(), &room) == 0 &&
+        if (::statvfs(native(folder_of(target_)), &room) == 0 &&
             static_cast<unsigned long long>(room.f_bavail) * room.f_frsize < (64u << 10))
             error = ENOSPC;
     }
@@ -284,7 +296,7 @@ bool OutputFile::check_room(unsigned long long bytes) {
         bytes > limit.rlim_cur)
         return fail(EFBIG);
     struct statvfs room;
-    if (::statvfs(native(QFileInfo(target_).absolutePath()).constData(), &room) == 0 &&
+    if (::statvfs(native(folder_of(target_)), &room) == 0 &&
         static_cast<unsigned long long>(room.f_bavail) * room.f_frsize < bytes)
         return fail(ENOSPC);
 #endif
@@ -313,9 +325,9 @@ void OutputFile::library_wrote(std::size_t bytes) {
 #endif
 }
 
-std::string OutputFile::library_path() const { return QFile::encodeName(temporary_).toStdString(); }
+std::string OutputFile::library_path() const { return temporary_; }
 
-std::unique_ptr<OutputFile> OutputFile::wrap(std::FILE* stream, const QString& name) {
+std::unique_ptr<OutputFile> OutputFile::wrap(std::FILE* stream, const std::string& name) {
     std::fflush(stream);
     std::unique_ptr<OutputFile> file(new OutputFile(name, name, Kind::Direct));
 #ifdef _WIN32
@@ -411,24 +423,24 @@ void OutputFile::close_handle() {
 
 void OutputFile::discard() {
     close_handle();
-    if (kind_ == Kind::Atomic && !committed_ && !temporary_.isEmpty()) remove_file(temporary_);
+    if (kind_ == Kind::Atomic && !committed_ && !temporary_.empty()) remove_file(temporary_);
     temporary_.clear();
     finished_ = true;
     if (!error_) error_ = ECANCELED;
 }
 
-QString OutputFile::failure() const {
-    return QStringLiteral("Soubor %1 nelze uložit: %2.").arg(path_, error_reason(error_));
+std::string OutputFile::failure() const {
+    return "Soubor " + path_ + " nelze uložit: " + error_reason(error_) + ".";
 }
 
 // ---------------------------------------------------------------- putting in place
 
 bool OutputFile::commit() {
-    QString ignored;
+    std::string ignored;
     return commit_together({this}, &ignored);
 }
 
-bool OutputFile::commit_together(const std::vector<OutputFile*>& files, QString* error) {
+bool OutputFile::commit_together(const std::vector<OutputFile*>& files, std::string* error) {
     auto give_up = [&](OutputFile* culprit) {
         if (error) *error = culprit->failure();
         for (OutputFile* f : files) f->discard();

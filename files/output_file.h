@@ -1,5 +1,4 @@
 #pragma once
-#include <QString>
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
@@ -9,9 +8,9 @@
 
 namespace vibsim {
 
-// The one way the program writes a file. A regular file (or a new name) is written under a
-// temporary name in its target's folder ("." + name + a random suffix) and renamed over the
-// target only when every byte has been written, flushed and synced to the disk; the folder
+// The one way the program writes a file. Names are UTF-8 strings. A regular file (or a new name) is
+// written under a temporary name in its target's folder ("." + name + a random suffix) and renamed
+// over the target only when every byte has been written, flushed and synced to the disk; the folder
 // is synced after the rename, so that neither a failure nor a power cut leaves a short or
 // empty file under the user's name. A symbolic link is followed: the file it points to is
 // replaced and the link stays. A name that is a device or a pipe, and standard output,
@@ -26,14 +25,14 @@ class OutputFile {
   public:
     // Opens path for writing; on failure *error holds the Czech message and null is
     // returned. A target that exists must be a file (or a device) that may be written.
-    static std::unique_ptr<OutputFile> open(const QString& path, QString* error);
+    static std::unique_ptr<OutputFile> open(const std::string& path, std::string* error);
     // Writes to an open stream such as standard output (what it holds is flushed first).
-    static std::unique_ptr<OutputFile> wrap(std::FILE* stream, const QString& name);
+    static std::unique_ptr<OutputFile> wrap(std::FILE* stream, const std::string& name);
     // For a library that writes a file by its name (HDF5, matio, libsndfile): an empty
     // temporary is made beside the target and closed; the library writes it at
     // library_path(), finish() syncs it to the disk and commit() puts it in place, as for
     // any other file. Standard output, a device or a pipe cannot take such a file: refused.
-    static std::unique_ptr<OutputFile> reserve(const QString& path, QString* error);
+    static std::unique_ptr<OutputFile> reserve(const std::string& path, std::string* error);
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
@@ -57,7 +56,7 @@ class OutputFile {
     // The library has written about `bytes` more: every few megabytes the disk is set to work
     // on them, so that the final sync has little left to do.
     void library_wrote(std::size_t bytes);
-    // The temporary's name as the system spells it, for a library (reserve() only).
+    // The temporary's name (UTF-8), for a library (reserve() only).
     std::string library_path() const;
     // The library failed with this system error; 0 (or EIO) where it did not tell one, and
     // then a folder with next to no free room says the disk is full.
@@ -66,27 +65,28 @@ class OutputFile {
     void discard();
 
     // The name as the user gave it (messages and the console line use it).
-    const QString& path() const { return path_; }
+    const std::string& path() const { return path_; }
     // The Czech message for the first failure: "Soubor NAME nelze uložit: REASON."
-    QString failure() const;
+    std::string failure() const;
 
     // Commits several finished files as one: either every one is put in place, or none is
     // and every target keeps what it held (a target already replaced is put back). Files
     // written directly only have to be complete. On failure *error holds the message.
-    static bool commit_together(const std::vector<OutputFile*>& files, QString* error);
+    static bool commit_together(const std::vector<OutputFile*>& files, std::string* error);
 
   private:
     enum class Kind { Atomic, Direct };
-    OutputFile(QString path, QString target, Kind kind);
-    static std::unique_ptr<OutputFile> create(const QString& path, QString* error, bool by_name);
+    OutputFile(std::string path, std::string target, Kind kind);
+    static std::unique_ptr<OutputFile> create(const std::string& path, std::string* error,
+                                              bool by_name);
     bool fail(int error);
     bool write_through(const char* data, std::size_t size);
     bool flush_buffer();
     void close_handle();
 
-    QString path_;
-    QString target_;     // the file written: the path with its links followed, absolute
-    QString temporary_;  // holds the text until the commit; empty for a direct write
+    std::string path_;
+    std::string target_;     // the file written: the path with its links followed, absolute
+    std::string temporary_;  // holds the text until the commit; empty for a direct write
     Kind kind_;
     int fd_ = -1;
     bool own_fd_ = true;
@@ -103,16 +103,16 @@ class OutputFile {
 
 // The file a path names, as an absolute path with its symbolic links followed (also where
 // the file does not exist yet): the key under which two spellings of one file meet.
-QString resolved_file(const QString& path);
+std::string resolved_file(const std::string& path);
 
 // Whether two paths name the same file: the same resolved name, or (where both exist) the
 // same device and inode, which also catches hard links.
-bool same_file(const QString& a, const QString& b);
+bool same_file(const std::string& a, const std::string& b);
 // Whether a path names the file that an open stream writes to (standard output redirected
 // into it, say).
-bool same_file(std::FILE* stream, const QString& path);
+bool same_file(std::FILE* stream, const std::string& path);
 
 // The Czech reason for a system error number ("disk je plný", "složka neexistuje", ...).
-QString error_reason(int error);
+std::string error_reason(int error);
 
 }  // namespace vibsim

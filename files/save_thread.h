@@ -1,6 +1,4 @@
 #pragma once
-#include <QRunnable>
-#include <QString>
 #include <functional>
 #include <memory>
 
@@ -10,20 +8,21 @@
 
 namespace vibsim {
 
-// A background task that writes one data set into one file, already opened, then prints the
-// console line "Soubor <name> uložen." (or, on failure, the Czech message on standard
+// A background task (the window runs it on its pool; the name is the form's, though it is a
+// task, not a thread) that writes one data set into one file, already opened, then prints
+// the console line "Soubor <name> uložen." (or, on failure, the Czech message on standard
 // error).
 //
 // Created on the GUI thread, which hands it the open file and the data and takes its place
 // in the file's write queue; run() happens on a pool thread, and the data is touched by
 // nothing else from then on. `done` is called on the pool thread when the write has ended.
 // A task destroyed without running discards its file and releases its turn.
-class SaveThread : public QRunnable {
+class SaveThread {
   public:
     using Done = std::function<void(const WriteResult&)>;
 
     SaveThread(WriteQueue& queue, std::unique_ptr<OutputFile> file, Dataset data, Done done = {});
-    void run() override;
+    void run();
 
   private:
     std::unique_ptr<OutputFile> file_;

@@ -18,8 +18,8 @@ WriteResult write_table(OutputFile& file, const Table& table) {
     return {true, {}};
 }
 
-WriteResult write_table(const QString& path, const Table& table) {
-    QString error;
+WriteResult write_table(const std::string& path, const Table& table) {
+    std::string error;
     std::unique_ptr<OutputFile> file = OutputFile::open(path, &error);
     if (!file) return {false, error};
     return write_table(*file, table);
@@ -47,17 +47,18 @@ WriteResult write_dataset(OutputFile& file, const Dataset& data) {
     return {true, {}};
 }
 
-std::unique_ptr<OutputFile> open_for(DataFormat format, const QString& path, QString* error) {
+std::unique_ptr<OutputFile> open_for(DataFormat format, const std::string& path,
+                                     std::string* error) {
     return format == DataFormat::Csv ? OutputFile::open(path, error)
                                      : OutputFile::reserve(path, error);
 }
 
-QString saved_line(const QString& path) { return QStringLiteral("Soubor %1 uložen.").arg(path); }
+std::string saved_line(const std::string& path) { return "Soubor " + path + " uložen."; }
 
-void print_line(const QString& line, bool to_stderr) {
-    const QByteArray bytes = (line + QLatin1Char('\n')).toUtf8();
+void print_line(const std::string& line, bool to_stderr) {
+    const std::string bytes = line + '\n';
     std::FILE* stream = to_stderr ? stderr : stdout;
-    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
+    std::fwrite(bytes.data(), 1, bytes.size(), stream);
     std::fflush(stream);
 }
 

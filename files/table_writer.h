@@ -1,6 +1,6 @@
 #pragma once
-#include <QString>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "batch.h"
@@ -17,7 +17,7 @@ using Table = std::vector<Row>;
 
 struct WriteResult {
     bool ok = false;
-    QString message;  // Czech: what went wrong, for standard error and the status bar
+    std::string message;  // UTF-8, Czech: what went wrong, for standard error and the status bar
 };
 
 // Writes the table as CSV text ("," between values, the platform's line break after every
@@ -25,7 +25,7 @@ struct WriteResult {
 // it held. Any thread.
 WriteResult write_table(OutputFile& file, const Table& table);
 // The same, opening path first.
-WriteResult write_table(const QString& path, const Table& table);
+WriteResult write_table(const std::string& path, const Table& table);
 
 // A data set as the window saves it: the table, and for the binary containers the label of
 // each record (row k + 1 has label k) and what the set was made with.
@@ -42,12 +42,13 @@ struct Dataset {
 // puts the file in place; on any failure the target keeps what it held. Any thread.
 WriteResult write_dataset(OutputFile& file, const Dataset& data);
 // Opens path for the format (OutputFile::open or reserve); on failure *error says why.
-std::unique_ptr<OutputFile> open_for(DataFormat format, const QString& path, QString* error);
+std::unique_ptr<OutputFile> open_for(DataFormat format, const std::string& path,
+                                     std::string* error);
 
 // The console line after a written file: "Soubor <path> uložen."
-QString saved_line(const QString& path);
+std::string saved_line(const std::string& path);
 
-// Prints a line in UTF-8 to standard output or standard error and flushes it. Any thread.
-void print_line(const QString& line, bool to_stderr = false);
+// Prints a line (UTF-8) to standard output or standard error and flushes it. Any thread.
+void print_line(const std::string& line, bool to_stderr = false);
 
 }  // namespace vibsim

@@ -30,20 +30,20 @@ void WriteQueue::Ticket::release() {
     queue_ = nullptr;
 }
 
-WriteQueue::Ticket WriteQueue::take(const QString& path) {
-    QString key = resolved_file(path);
-    QMutexLocker lock(&mutex_);
+WriteQueue::Ticket WriteQueue::take(const std::string& path) {
+    std::string key = resolved_file(path);
+    const std::lock_guard<std::mutex> lock(mutex_);
     const unsigned long long number = lines_[key].next++;
     return Ticket(this, std::move(key), number);
 }
 
 void WriteQueue::wait(const Ticket& ticket) {
-    QMutexLocker lock(&mutex_);
-    while (lines_[ticket.key_].serving != ticket.number_) turn_.wait(&mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
+    turn_.wait(lock, [&] { return lines_[ticket.key_].serving == ticket.number_; });
 }
 
 void WriteQueue::release(const Ticket& ticket) {
-    QMutexLocker lock(&mutex_);
+    const std::lock_guard<std::mutex> lock(mutex_);
     Line& line = lines_[ticket.key_];
     line.released.insert(ticket.number_);
     // Serve on past every ticket that has already let go of its turn.
@@ -52,7 +52,7 @@ void WriteQueue::release(const Ticket& ticket) {
         ++line.serving;
     }
     if (line.serving == line.next) lines_.erase(ticket.key_);  // nobody waits: forget the file
-    turn_.wakeAll();
+    turn_.notify_all();
 }
 
 }  // namespace vibsim

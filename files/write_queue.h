@@ -1,9 +1,9 @@
 #pragma once
-#include <QMutex>
-#include <QString>
-#include <QWaitCondition>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <set>
+#include <string>
 
 namespace vibsim {
 
@@ -35,15 +35,15 @@ class WriteQueue {
 
       private:
         friend class WriteQueue;
-        Ticket(WriteQueue* queue, QString key, unsigned long long number)
+        Ticket(WriteQueue* queue, std::string key, unsigned long long number)
             : queue_(queue), key_(std::move(key)), number_(number) {}
         WriteQueue* queue_ = nullptr;
-        QString key_;
+        std::string key_;
         unsigned long long number_ = 0;
     };
 
     // A ticket for the file that path names.
-    Ticket take(const QString& path);
+    Ticket take(const std::string& path);
 
   private:
     struct Line {
@@ -54,9 +54,9 @@ class WriteQueue {
     void wait(const Ticket& ticket);
     void release(const Ticket& ticket);
 
-    QMutex mutex_;
-    QWaitCondition turn_;
-    std::map<QString, Line> lines_;
+    std::mutex mutex_;
+    std::condition_variable turn_;
+    std::map<std::string, Line> lines_;
 };
 
 }  // namespace vibsim

@@ -5,7 +5,7 @@ VIBSIM_PACKAGES=(
   qtbase5-dev libqcustomplot-dev qttranslations5-l10n fonts-dejavu-core
   libfftw3-dev libpcg-cpp-dev libfmt-dev
   libhdf5-dev libmatio-dev libsndfile1-dev
-  libgtest-dev libbenchmark-dev
+  libgtest-dev libbenchmark-dev nlohmann-json3-dev
   python3 python3-numpy python3-pytest python3-h5py python3-scipy
   python3-dev pybind11-dev python3-dask python3-distributed python3-zarr
 )

@@ -34,7 +34,19 @@ using vibsim::format_value;
 
 // ---------------------------------------------------------------- helpers
 
-using write_faults::read_file;
+// The data path speaks UTF-8 strings; the window, QString.
+QByteArray read_file(const QString& path) {
+    return QByteArray::fromStdString(write_faults::read_file(path.toStdString()));
+}
+QStringList entries(const QString& folder) {
+    QStringList names;
+    for (const std::string& n : write_faults::entries(folder.toStdString()))
+        names << QString::fromStdString(n);
+    return names;
+}
+QString saved_line(const QString& path) {
+    return QString::fromStdString(vibsim::saved_line(path.toStdString()));
+}
 
 // The lines of a table file; every line, the last included, must end with the line break.
 QList<QByteArray> table_lines(const QString& path) {
@@ -149,7 +161,7 @@ TEST_F(FilesTest, ABatchWritesFreshRecordsOnOneGridInTheBackground) {
     EXPECT_NE(lines[1], lines[3]);
     // The batch's cycles are the window's last ones: export now writes the batch's last row.
     EXPECT_EQ(parse_line(lines[3]), *window->last_cycle().temp.second);
-    EXPECT_EQ(window->statusBar()->currentMessage(), vibsim::saved_line(answer));
+    EXPECT_EQ(window->statusBar()->currentMessage(), saved_line(answer));
 }
 
 // The chosen filter gives the format of a name typed without an extension (which it gets);
@@ -342,11 +354,11 @@ TEST_F(FilesTest, WriteFaultsKeepTheEarlierFileAndSayWhyInCzech) {
             window->stop_simulation();
             Place place;
             prepare(fault, place);
-            if (!place.skip.isEmpty()) {
-                std::printf("skipped %s: %s\n", fault.name, qPrintable(place.skip));
+            if (!place.skip.empty()) {
+                std::printf("skipped %s: %s\n", fault.name, place.skip.c_str());
                 continue;
             }
-            answer = place.target;
+            answer = QString::fromStdString(place.target);
             const vibsim::Row before = window->last_cycle().temp.second;
             std::string printed;
             {
@@ -358,7 +370,7 @@ TEST_F(FilesTest, WriteFaultsKeepTheEarlierFileAndSayWhyInCzech) {
             expect_untouched(place, fault.name);
             EXPECT_EQ(printed, "");
             const QString message = window->statusBar()->currentMessage();
-            EXPECT_TRUE(message.startsWith(QStringLiteral("Soubor ") + place.target +
+            EXPECT_TRUE(message.startsWith(QStringLiteral("Soubor ") + answer +
                                            QStringLiteral(" nelze uložit: ")))
                 << qPrintable(message);
             EXPECT_TRUE(message.contains(QString::fromUtf8(fault.reason))) << qPrintable(message);
@@ -373,7 +385,7 @@ TEST_F(FilesTest, ABatchCanBeCancelledAndTheEarlierFileStays) {
     ui->doubleSpinBox_t_max->setValue(0.05);
     ui->lineEdit_x_copies_to_doc->setText(QStringLiteral("20000"));
     answer = path("kept.csv");
-    write_faults::write_file(answer, write_faults::kEarlier);
+    write_faults::write_file(answer.toStdString(), write_faults::kEarlier);
     QString shown_meanwhile = QStringLiteral("-");
     window->statusBar()->showMessage(QStringLiteral("stará chyba"));
     QTimer::singleShot(0, window.get(), [&] {
@@ -388,8 +400,8 @@ TEST_F(FilesTest, ABatchCanBeCancelledAndTheEarlierFileStays) {
     wait_for_tasks();
     EXPECT_EQ(out.text(), "");
     EXPECT_EQ(shown_meanwhile, QString());  // the old line went when the save started
-    EXPECT_EQ(write_faults::read_file(answer), write_faults::kEarlier);
-    EXPECT_EQ(write_faults::entries(dir.path()), QStringList{QStringLiteral("kept.csv")});
+    EXPECT_EQ(read_file(answer).toStdString(), write_faults::kEarlier);
+    EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("kept.csv")});
     EXPECT_TRUE(window->statusBar()->currentMessage().startsWith(QStringLiteral("Dávka zrušena")));
     EXPECT_EQ(window->statusBar()->findChild<QProgressBar*>(), nullptr);
 }
@@ -424,7 +436,7 @@ TEST_F(FilesTest, ClosingDuringABatchAsksWhetherToCancelOrWait) {
         }
         EXPECT_EQ(window->isVisible(), !c.closed);
         QFile::remove(answer);
-        EXPECT_TRUE(write_faults::entries(dir.path()).isEmpty());
+        EXPECT_TRUE(entries(dir.path()).isEmpty());
     }
 }
 
@@ -435,7 +447,7 @@ TEST_F(FilesTest, TheStatusBarSaysAFileIsBeingWrittenUntilItsResult) {
     EXPECT_EQ(window->statusBar()->currentMessage(),
               QStringLiteral("Zapisuji soubor ") + target + QStringLiteral("…"));
     wait_for_tasks();
-    EXPECT_EQ(window->statusBar()->currentMessage(), vibsim::saved_line(target));
+    EXPECT_EQ(window->statusBar()->currentMessage(), saved_line(target));
 }
 
 // Closing (not yet destroying) the window waits for the task: the whole file is in place the

@@ -1,17 +1,14 @@
 // The headless generator: options and their ranges, reproducibility, labels, file format.
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QTemporaryDir>
-#include <QThread>
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
 #ifndef _WIN32
@@ -37,13 +34,32 @@
 namespace {
 
 using vibsim::ParsedOptions;
+using Json = nlohmann::json;
+using Names = std::vector<std::string>;
+namespace fs = std::filesystem;
+
+// A text's lines as a reader's split gives them: the empty rest after a last break included.
+std::vector<std::string> split(const std::string& text, char at) {
+    std::vector<std::string> parts(1);
+    for (char c : text)
+        if (c == at)
+            parts.emplace_back();
+        else
+            parts.back() += c;
+    return parts;
+}
+
+std::vector<double> parse_row(const std::string& line) {
+    std::vector<double> v;
+    for (const std::string& cell : split(line, ','))
+        v.push_back(std::strtod(cell.c_str(), nullptr));
+    return v;
+}
 
 class GeneratorTest : public ::testing::Test {
   protected:
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
-    std::string path(const char* name) const {
-        return dir.filePath(QString::fromUtf8(name)).toStdString();
-    }
+    std::string path(const char* name) const { return dir.filePath(name); }
 
     // Runs the generator; what it prints on standard error lands in `errors`.
     int run(std::vector<std::string> args) {
@@ -63,10 +79,8 @@ class GeneratorTest : public ::testing::Test {
         std::fclose(f);
         return s;
     }
-    static QByteArray read(const std::string& p) {
-        QFile f(QString::fromStdString(p));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
+    static std::string read(const std::string& p) { return write_faults::read_file(p); }
+    static Json json_of(const std::string& p) { return Json::parse(read(p)); }
     std::vector<std::string> small_set(const char* csv, const char* meta, const char* seed) {
         return {"--fs",       "8000",
                 "--t-max",    "0.05",
@@ -76,7 +90,7 @@ class GeneratorTest : public ::testing::Test {
                 "-o",         path(csv),
                 "--metadata", path(meta)};
     }
-    QTemporaryDir dir;
+    write_faults::TempDir dir;
     std::string printed, errors;
 };
 
@@ -86,10 +100,10 @@ TEST_F(GeneratorTest, SameSeedSameBytesOtherSeedOtherRecords) {
     ASSERT_EQ(run(small_set("c.csv", "c.json", "78")), 0) << errors;
     EXPECT_EQ(read(path("a.csv")), read(path("b.csv")));
     EXPECT_EQ(read(path("a.json")), read(path("b.json")));
-    const QList<QByteArray> a = read(path("a.csv")).split('\n'),
-                            c = read(path("c.csv")).split('\n');
-    ASSERT_EQ(a.size(), 8);  // grid, six records, and the empty rest after the last break
-    EXPECT_EQ(a[0], c[0]);   // the same grid
+    const std::vector<std::string> a = split(read(path("a.csv")), '\n'),
+                                   c = split(read(path("c.csv")), '\n');
+    ASSERT_EQ(a.size(), 8u);  // grid, six records, and the empty rest after the last break
+    EXPECT_EQ(a[0], c[0]);    // the same grid
     for (int i = 1; i <= 6; ++i) EXPECT_NE(a[i], c[i]) << i;
     EXPECT_NE(a[1], a[2]);
 }
@@ -122,7 +136,7 @@ TEST_F(GeneratorTest, TheNumberOfJobsChangesNoByte) {
         std::vector<std::string> args = small_set("j.csv", "j.json", "8");
         args.insert(args.end(), {"--jobs", jobs});
         ASSERT_EQ(run(args), 0) << errors;
-        const QByteArray csv = read(path("j.csv")), json = read(path("j.json"));
+        const std::string csv = read(path("j.csv")), json = read(path("j.json"));
         if (std::string(jobs) == "1") {
             ASSERT_EQ(run(small_set("one.csv", "one.json", "8")), 0);  // the default
             EXPECT_EQ(read(path("one.csv")), csv);
@@ -137,22 +151,23 @@ TEST_F(GeneratorTest, TheNumberOfJobsChangesNoByte) {
 // Shards made with --first/--count, as a batch scheduler would, concatenate to the whole set.
 TEST_F(GeneratorTest, ShardsOfASetConcatenateToTheWholeSet) {
     ASSERT_EQ(run(small_set("all.csv", "all.json", "21")), 0) << errors;
-    const QList<QByteArray> all = read(path("all.csv")).split('\n');
-    QList<QByteArray> joined{all[0]};
+    const std::vector<std::string> all = split(read(path("all.csv")), '\n');
+    std::vector<std::string> joined{all[0]};
     for (const auto& [first, count] :
          {std::pair<const char*, const char*>{"0", "2"}, {"2", "3"}, {"5", "1"}}) {
         std::vector<std::string> args = small_set("part.csv", "part.json", "21");
         args.insert(args.end(), {"--first", first, "--count", count});
         ASSERT_EQ(run(args), 0) << errors;
-        const QList<QByteArray> part = read(path("part.csv")).split('\n');
+        const std::vector<std::string> part = split(read(path("part.csv")), '\n');
         EXPECT_EQ(part[0], all[0]);  // every shard has the grid
-        for (int i = 1; i + 1 < part.size(); ++i) joined.push_back(part[i]);
+        for (std::size_t i = 1; i + 1 < part.size(); ++i) joined.push_back(part[i]);
     }
-    joined.push_back(QByteArray());
+    joined.emplace_back();
     EXPECT_EQ(joined, all);
     // --first alone runs to the set's end; shards beyond it are refused.
     ASSERT_EQ(run({"--records", "6", "--first", "4", "--seed", "21", "-o", path("tail.csv")}), 0);
-    EXPECT_EQ(read(path("tail.csv")).count('\n'), 3);
+    const std::string tail = read(path("tail.csv"));
+    EXPECT_EQ(std::count(tail.begin(), tail.end(), '\n'), 3);
     for (const std::vector<std::string>& bad :
          {std::vector<std::string>{"--records", "6", "--first", "6"},
           std::vector<std::string>{"--records", "6", "--first", "4", "--count", "3"},
@@ -165,16 +180,15 @@ TEST_F(GeneratorTest, OneRecordMadeAloneEqualsItsRowInTheWholeSet) {
     std::vector<std::string> one = small_set("one.csv", "one.json", "5");
     one.insert(one.end(), {"--record", "4"});
     ASSERT_EQ(run(one), 0) << errors;
-    const QList<QByteArray> all = read(path("all.csv")).split('\n');
-    const QList<QByteArray> alone = read(path("one.csv")).split('\n');
-    ASSERT_EQ(alone.size(), 3);
+    const std::vector<std::string> all = split(read(path("all.csv")), '\n');
+    const std::vector<std::string> alone = split(read(path("one.csv")), '\n');
+    ASSERT_EQ(alone.size(), 3u);
     EXPECT_EQ(alone[0], all[0]);
     EXPECT_EQ(alone[1], all[5]);
-    const QJsonObject meta = QJsonDocument::fromJson(read(path("one.json"))).object();
-    const QJsonObject whole = QJsonDocument::fromJson(read(path("all.json"))).object();
-    ASSERT_EQ(meta["records"].toArray().size(), 1);
-    EXPECT_EQ(meta["records"].toArray()[0], whole["records"].toArray()[4]);
-    EXPECT_EQ(meta["settings"].toObject()["record"].toInt(), 4);
+    const Json meta = json_of(path("one.json")), whole = json_of(path("all.json"));
+    ASSERT_EQ(meta["records"].size(), 1u);
+    EXPECT_EQ(meta["records"][0], whole["records"][4]);
+    EXPECT_EQ(meta["settings"]["record"].get<int>(), 4);
 }
 
 TEST_F(GeneratorTest, WithoutASeedOneIsDrawnAndWrittenSoTheSetCanBeMadeAgain) {
@@ -182,14 +196,14 @@ TEST_F(GeneratorTest, WithoutASeedOneIsDrawnAndWrittenSoTheSetCanBeMadeAgain) {
                    path("x.json")}),
               0)
         << errors;
-    const QJsonObject meta = QJsonDocument::fromJson(read(path("x.json"))).object();
+    const Json meta = json_of(path("x.json"));
     // The seed may exceed 2^53: read its digits, not a double.
-    const QByteArray json = read(path("x.json"));
-    const int at = json.indexOf("\"seed\": ") + 8;
-    const std::string seed = json.mid(at, json.indexOf(',', at) - at).toStdString();
+    const std::string json = read(path("x.json"));
+    const std::size_t at = json.find("\"seed\": ") + 8;
+    const std::string seed = json.substr(at, json.find(',', at) - at);
     ASSERT_EQ(run({"--t-max", "0.02", "--records", "2", "--seed", seed, "-o", path("y.csv")}), 0);
     EXPECT_EQ(read(path("x.csv")), read(path("y.csv")));
-    EXPECT_EQ(meta["records"].toArray().size(), 2);
+    EXPECT_EQ(meta["records"].size(), 2u);
 }
 
 TEST_F(GeneratorTest, MetadataFrequenciesAgreeWithTheKinematics) {
@@ -221,27 +235,27 @@ TEST_F(GeneratorTest, MetadataFrequenciesAgreeWithTheKinematics) {
                    path("k.json")}),
               0)
         << errors;
-    const QJsonObject meta = QJsonDocument::fromJson(read(path("k.json"))).object();
-    const QJsonObject settings = meta["settings"].toObject();
-    EXPECT_EQ(settings["rolling_elements"].toInt(), 12);
-    EXPECT_EQ(settings["faults"].toArray(), (QJsonArray{"imbalance", "gearbox-local"}));
+    const Json meta = json_of(path("k.json"));
+    const Json& settings = meta["settings"];
+    EXPECT_EQ(settings["rolling_elements"].get<int>(), 12);
+    EXPECT_EQ(settings["faults"].get<Names>(), (Names{"imbalance", "gearbox-local"}));
     const double r = 10.0 / 50.0 * std::cos(30 * 3.14159265358979323846 / 180);
-    const QJsonArray records = meta["records"].toArray();
-    ASSERT_EQ(records.size(), 4);
-    for (int i = 0; i < records.size(); ++i) {
-        const QJsonObject rec = records[i].toObject();
-        const double f0c = rec["f0c"].toDouble();
-        EXPECT_EQ(rec["index"].toInt(), i);
+    const Json& records = meta["records"];
+    ASSERT_EQ(records.size(), 4u);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const Json& rec = records[i];
+        const double f0c = rec["f0c"].get<double>();
+        EXPECT_EQ(rec["index"].get<std::size_t>(), i);
         EXPECT_GE(f0c, 25 * 0.95);
         EXPECT_LT(f0c, 25 * 1.05);
-        EXPECT_NEAR(rec["ftf"].toDouble(), f0c / 2 * (1 - r), 1e-9);
-        EXPECT_NEAR(rec["bsf"].toDouble(), f0c / 2 * 5 * (1 - r * r), 1e-9);
-        EXPECT_NEAR(rec["bpfo"].toDouble(), 12 * f0c / 2 * (1 - r), 1e-9);
-        EXPECT_NEAR(rec["bpfi"].toDouble(), 12 * f0c / 2 * (1 + r), 1e-9);
-        EXPECT_NEAR(rec["f_gear"].toDouble(), f0c * 17 / 51, 1e-9);
-        EXPECT_NEAR(rec["f_mesh"].toDouble(), f0c * 17, 1e-9);
+        EXPECT_NEAR(rec["ftf"].get<double>(), f0c / 2 * (1 - r), 1e-9);
+        EXPECT_NEAR(rec["bsf"].get<double>(), f0c / 2 * 5 * (1 - r * r), 1e-9);
+        EXPECT_NEAR(rec["bpfo"].get<double>(), 12 * f0c / 2 * (1 - r), 1e-9);
+        EXPECT_NEAR(rec["bpfi"].get<double>(), 12 * f0c / 2 * (1 + r), 1e-9);
+        EXPECT_NEAR(rec["f_gear"].get<double>(), f0c * 17 / 51, 1e-9);
+        EXPECT_NEAR(rec["f_mesh"].get<double>(), f0c * 17, 1e-9);
         // A local gear fault runs the gear pair: the record carries the gear wave too.
-        EXPECT_EQ(rec["faults"].toArray(), (QJsonArray{"imbalance", "gearbox", "gearbox-local"}));
+        EXPECT_EQ(rec["faults"].get<Names>(), (Names{"imbalance", "gearbox", "gearbox-local"}));
     }
 }
 
@@ -258,14 +272,9 @@ TEST_F(GeneratorTest, TheFileHoldsTheEnginesRecordsOfThePerRecordSeeds) {
     in.waveform_real = true;
     in.faults = vibsim::FaultSwitches::of(
         {&vibsim::FaultSwitches::noise, &vibsim::FaultSwitches::misalignment_angular});
-    auto parse = [](const QByteArray& line) {
-        std::vector<double> v;
-        for (const QByteArray& cell : line.split(','))
-            v.push_back(std::strtod(cell.constData(), nullptr));
-        return v;
-    };
-    const QList<QByteArray> lines = read(path("w.csv")).split('\n');
-    ASSERT_EQ(lines.size(), 5);  // grid, three records, the empty rest after the last break
+    const auto parse = parse_row;
+    const std::vector<std::string> lines = split(read(path("w.csv")), '\n');
+    ASSERT_EQ(lines.size(), 5u);  // grid, three records, the empty rest after the last break
     EXPECT_EQ(parse(lines[0]), vibsim::make_time_grid(2000, 0.5));
     for (std::uint64_t k = 0; k < 3; ++k) {
         vibsim::RandomSource rng(vibsim::record_seed(1234, k));
@@ -368,9 +377,9 @@ TEST_F(GeneratorTest, BadInputIsRefusedWithStatusTwoBeforeAnythingIsWritten) {
         EXPECT_EQ(run(c.args), 2) << c.says;
         EXPECT_NE(errors.find(c.says), std::string::npos) << errors;
         EXPECT_EQ(printed, "");
-        EXPECT_FALSE(QFile::exists(QString::fromStdString(csv))) << c.says;
+        EXPECT_FALSE(write_faults::exists(csv)) << c.says;
     }
-    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+    EXPECT_TRUE(write_faults::entries(dir.path()).empty());
 }
 
 // Every write fault: the earlier data and metadata stay byte for byte (they are one unit),
@@ -380,29 +389,27 @@ TEST_F(GeneratorTest, WriteFaultsKeepTheEarlierFilesAndEndWithTheDocumentedStatu
     using namespace write_faults;
     for (const Fault& fault : faults()) {
         SCOPED_TRACE(fault.name);
-        const QString meta = dir.filePath(QStringLiteral("set.json"));
+        const std::string meta = dir.filePath("set.json");
         write_file(meta, kEarlier);
         Place place;
         prepare(fault, place);
-        if (!place.skip.isEmpty()) {
-            std::printf("skipped %s: %s\n", fault.name, qPrintable(place.skip));
+        if (!place.skip.empty()) {
+            std::printf("skipped %s: %s\n", fault.name, place.skip.c_str());
             continue;
         }
         const bool large = fault.size == Size::Large;
-        const int status = run({"--fs", large ? "25600" : "1000", "--t-max", large ? "1" : "0.25",
-                                "--records", large ? "2" : "1", "--seed", "1", "-o",
-                                place.target.toStdString(), "--metadata", meta.toStdString()});
+        const int status =
+            run({"--fs", large ? "25600" : "1000", "--t-max", large ? "1" : "0.25", "--records",
+                 large ? "2" : "1", "--seed", "1", "-o", place.target, "--metadata", meta});
         expect_untouched(place, fault.name);
         EXPECT_EQ(status, fault.at_open ? 2 : 1);
         EXPECT_EQ(read_file(meta), kEarlier);
-        EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("set.json")});
-        EXPECT_EQ(
-            errors.rfind("vibsim-gen: Soubor " + place.target.toStdString() + " nelze uložit: ", 0),
-            0u)
+        EXPECT_EQ(entries(dir.path()), Names{"set.json"});
+        EXPECT_EQ(errors.rfind("vibsim-gen: Soubor " + place.target + " nelze uložit: ", 0), 0u)
             << errors;
         EXPECT_NE(errors.find(fault.reason), std::string::npos) << errors;
         EXPECT_EQ(printed, "");
-        QFile::remove(meta);
+        fs::remove(meta);
     }
 }
 
@@ -418,20 +425,17 @@ TEST_F(GeneratorTest, WriteFaultsOfTheContainersKeepTheEarlierFiles) {
             if (wav && std::string(fault.name) == "disk full during a small write") continue;
             Place place;
             prepare(fault, place);
-            if (!place.skip.isEmpty()) continue;
+            if (!place.skip.empty()) continue;
             const bool large = fault.size == Size::Large;
-            const bool device = place.target == QStringLiteral("/dev/full");
+            const bool device = place.target == "/dev/full";
             // A large set: two records, or a sound of four seconds (400 KB of samples).
             const char* length = large ? (wav ? "4" : "1") : "0.25";
             const int status = run({"--fs", large ? "25600" : "1000", "--t-max", length,
                                     "--records", large && !wav ? "2" : "1", "--seed", "1",
-                                    "--format", format, "-o", place.target.toStdString()});
+                                    "--format", format, "-o", place.target});
             expect_untouched(place, fault.name);
             EXPECT_EQ(status, fault.at_open || device ? 2 : 1);
-            EXPECT_EQ(
-                errors.rfind("vibsim-gen: Soubor " + place.target.toStdString() + " nelze uložit: ",
-                             0),
-                0u)
+            EXPECT_EQ(errors.rfind("vibsim-gen: Soubor " + place.target + " nelze uložit: ", 0), 0u)
                 << errors;
             EXPECT_NE(errors.find(device ? "jen do souboru" : fault.reason), std::string::npos)
                 << errors;
@@ -444,16 +448,10 @@ TEST_F(GeneratorTest, WriteFaultsOfTheContainersKeepTheEarlierFiles) {
 TEST_F(GeneratorTest, EveryFormatHoldsTheCsvRecordsAndTheLabels) {
     const std::vector<std::string> set = small_set("f.csv", "f.json", "77");
     ASSERT_EQ(run(set), 0) << errors;
-    const QList<QByteArray> lines = read(path("f.csv")).split('\n');
-    auto parse = [](const QByteArray& line) {
-        std::vector<double> v;
-        for (const QByteArray& cell : line.split(','))
-            v.push_back(std::strtod(cell.constData(), nullptr));
-        return v;
-    };
-    const QJsonArray labels =
-        QJsonDocument::fromJson(read(path("f.json"))).object()["records"].toArray();
-    ASSERT_EQ(labels.size(), 6);
+    const std::vector<std::string> lines = split(read(path("f.csv")), '\n');
+    const auto parse = parse_row;
+    const Json labels = json_of(path("f.json"))["records"];
+    ASSERT_EQ(labels.size(), 6u);
 
     auto with = [&](const std::string& out, const std::string& meta) {
         std::vector<std::string> args = set;
@@ -479,20 +477,18 @@ TEST_F(GeneratorTest, EveryFormatHoldsTheCsvRecordsAndTheLabels) {
         EXPECT_EQ(d.fault_names, names);
         for (int k = 0; k < 6; ++k) {
             EXPECT_EQ(d.records[k], parse(lines[k + 1])) << k;
-            const QJsonObject json = labels[k].toObject();
+            const Json& json = labels[static_cast<std::size_t>(k)];
             const read_formats::Label& l = d.labels[k];
-            EXPECT_EQ(l.index, json["index"].toInt());
-            // A 64-bit seed is more than a JSON reader's double holds: compared as text.
+            EXPECT_EQ(l.index, json["index"].get<long long>());
+            // The 64-bit seed, read as the integer it is written as.
             EXPECT_EQ(l.seed, vibsim::record_seed(77, static_cast<std::uint64_t>(k)));
-            EXPECT_TRUE(
-                read(path("f.json"))
-                    .contains(QByteArray("\"seed\": ") + QByteArray::number(qulonglong(l.seed))));
+            EXPECT_EQ(l.seed, json["seed"].get<std::uint64_t>());
             for (std::size_t i = 0; i < l.frequencies.size(); ++i)
-                EXPECT_EQ(l.frequencies[i], json[read_formats::kFrequencies[i]].toDouble());
-            QJsonArray on;
+                EXPECT_EQ(l.frequencies[i], json[read_formats::kFrequencies[i]].get<double>());
+            Names on;
             for (std::size_t j = 0; j < names.size(); ++j)
-                if (l.faults[j]) on.append(QString::fromStdString(names[j]));
-            EXPECT_EQ(on, json["faults"].toArray());
+                if (l.faults[j]) on.push_back(names[j]);
+            EXPECT_EQ(on, json["faults"].get<Names>());
         }
     }
 
@@ -521,20 +517,20 @@ TEST_F(GeneratorTest, EveryFormatHoldsTheCsvRecordsAndTheLabels) {
 // One file under two names would hold only one of the two outputs: refused with status 2.
 TEST_F(GeneratorTest, TheSameFileUnderTwoNamesIsRefused) {
     const std::string csv = path("s.csv");
-    write_faults::write_file(QString::fromStdString(csv), write_faults::kEarlier);
-    QDir(dir.path()).mkdir(QStringLiteral("sub"));
+    write_faults::write_file(csv, write_faults::kEarlier);
+    fs::create_directory(path("sub"));
     std::vector<std::string> other_names = {path("./s.csv"), path("sub/../s.csv")};
 #ifndef _WIN32
-    ASSERT_TRUE(QFile::link(QString::fromStdString(csv), QString::fromStdString(path("link.csv"))));
+    fs::create_symlink(csv, path("link.csv"));
     ASSERT_EQ(::link(csv.c_str(), path("hard.csv").c_str()), 0);
     other_names.push_back(path("link.csv"));
     other_names.push_back(path("hard.csv"));
 #endif
-    const QStringList before = write_faults::entries(dir.path());
+    const Names before = write_faults::entries(dir.path());
     for (const std::string& other : other_names) {
         EXPECT_EQ(run({"--records", "1", "-o", csv, "--metadata", other}), 2) << other;
         EXPECT_NE(errors.find("jmenují týž soubor"), std::string::npos) << errors;
-        EXPECT_EQ(write_faults::read_file(QString::fromStdString(csv)), write_faults::kEarlier);
+        EXPECT_EQ(write_faults::read_file(csv), write_faults::kEarlier);
         EXPECT_EQ(write_faults::entries(dir.path()), before);
     }
 }
@@ -543,22 +539,21 @@ TEST_F(GeneratorTest, ADashIsStandardOutput) {
     ASSERT_EQ(run({"--fs", "1000", "--t-max", "0.01", "--records", "1", "--seed", "3", "-o", "-"}),
               0);
     EXPECT_EQ(printed.substr(0, 28), "0.0,0.0011111111111111111,0.");
-    EXPECT_FALSE(QFile::exists(QStringLiteral("-")));
+    EXPECT_FALSE(write_faults::exists("-"));
     ASSERT_EQ(run({"--records", "2", "--seed", "3", "-o", path("d.csv"), "--metadata", "-"}), 0);
-    EXPECT_TRUE(QJsonDocument::fromJson(QByteArray::fromStdString(printed)).isObject());
+    EXPECT_TRUE(Json::parse(printed).is_object());
 }
 
 TEST_F(GeneratorTest, ASymbolicLinkIsFollowedAndStays) {
 #ifdef _WIN32
     GTEST_SKIP() << "symbolic links need rights on Windows";
 #else
-    const QString real = QString::fromStdString(path("a.csv"));
-    const QString link = QString::fromStdString(path("link.csv"));
+    const std::string real = path("a.csv"), link = path("link.csv");
     write_faults::write_file(real, write_faults::kEarlier);
-    ASSERT_TRUE(QFile::link(real, link));
-    ASSERT_EQ(run({"--records", "1", "--seed", "3", "-o", link.toStdString()}), 0) << errors;
-    EXPECT_TRUE(QFileInfo(link).isSymLink());
-    EXPECT_TRUE(write_faults::read_file(real).startsWith("0.0,"));
+    fs::create_symlink(real, link);
+    ASSERT_EQ(run({"--records", "1", "--seed", "3", "-o", link}), 0) << errors;
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(write_faults::read_file(real).rfind("0.0,", 0), 0u);
 #endif
 }
 
@@ -569,13 +564,15 @@ TEST_F(GeneratorTest, AnInterruptStopsTheSetAndLeavesTheEarlierFiles) {
     using namespace write_faults;
     for (const int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(signal);
-        const QString csv = dir.filePath(QStringLiteral("set.csv"));
-        const QString meta = dir.filePath(QStringLiteral("set.json"));
+        const std::string csv = dir.filePath("set.csv");
+        const std::string meta = dir.filePath("set.json");
         const std::string log =
-            QDir::temp().filePath(QStringLiteral("vibsim-gen-%1.log").arg(signal)).toStdString();
+            (fs::temp_directory_path() / ("vibsim-gen-" + std::to_string(signal) + ".log"))
+                .string();
         write_file(csv, kEarlier);
         write_file(meta, kEarlier);
-        const std::string csv_name = csv.toStdString(), meta_name = meta.toStdString();
+        const std::string& csv_name = csv;
+        const std::string& meta_name = meta;
         const char* argv[] = {VIBSIM_GEN,        "--fs", "51200", "--records",      "100000",
                               "--seed",          "1",    "-o",    csv_name.c_str(), "--metadata",
                               meta_name.c_str(), nullptr};
@@ -590,9 +587,11 @@ TEST_F(GeneratorTest, AnInterruptStopsTheSetAndLeavesTheEarlierFiles) {
         // Wait until the temporary holds a few records.
         bool writing = false;
         for (int i = 0; i < 400 && !writing; ++i) {
-            QThread::msleep(25);
-            for (const QFileInfo& f : QDir(dir.path()).entryInfoList(QDir::Files | QDir::Hidden))
-                if (f.fileName().startsWith(QStringLiteral(".set.csv.")) && f.size() > (4 << 20))
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            std::error_code e;
+            for (const fs::directory_entry& f : fs::directory_iterator(dir.path(), e))
+                if (f.path().filename().string().rfind(".set.csv.", 0) == 0 &&
+                    f.file_size(e) > (4u << 20))
                     writing = true;
         }
         ASSERT_TRUE(writing);
@@ -603,11 +602,10 @@ TEST_F(GeneratorTest, AnInterruptStopsTheSetAndLeavesTheEarlierFiles) {
         EXPECT_EQ(WEXITSTATUS(wstatus), 128 + signal);
         EXPECT_EQ(read_file(csv), kEarlier);
         EXPECT_EQ(read_file(meta), kEarlier);
-        EXPECT_EQ(entries(dir.path()),
-                  (QStringList{QStringLiteral("set.csv"), QStringLiteral("set.json")}));
-        const QByteArray said = read_file(QString::fromStdString(log));
-        EXPECT_TRUE(said.contains("vibsim-gen: přerušeno signálem")) << said.constData();
-        QFile::remove(QString::fromStdString(log));
+        EXPECT_EQ(entries(dir.path()), (Names{"set.csv", "set.json"}));
+        const std::string said = read_file(log);
+        EXPECT_NE(said.find("vibsim-gen: přerušeno signálem"), std::string::npos) << said;
+        fs::remove(log);
     }
 }
 #endif
@@ -720,7 +718,7 @@ TEST_F(GeneratorTest, GoldenRecordsKeepTheirBytes) {
                        "--records", "2", "--seed", c.seed, "-o", file}),
                   0)
             << errors;
-        std::string text = read(file).toStdString();
+        std::string text = read(file);
         for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) text.erase(at, 1);
         const std::size_t last = text.rfind('\n', text.size() - 2) + 1;
         const std::string start = text.substr(last, 60);
@@ -738,19 +736,19 @@ TEST_F(GeneratorTest, AnExercisesRecordsAndItsKey) {
                    "--metadata", path("ex.json")}),
               0)
         << errors;
-    std::string text = read(path("ex.csv")).toStdString();
+    std::string text = read(path("ex.csv"));
     for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) text.erase(at, 1);
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);
     EXPECT_EQ(fnv1a(text), 0x92fbf87c36bda49bULL);  // pinned: never to change
-    const QJsonObject meta = QJsonDocument::fromJson(read(path("ex.json"))).object();
-    EXPECT_EQ(meta["exercise"].toObject()["code"].toString(), QStringLiteral("22226-BQ524K"));
-    EXPECT_EQ(meta["exercise"].toObject()["faults"].toArray(), QJsonArray{"misalignment-angular"});
-    EXPECT_EQ(meta["settings"].toObject()["fs"].toInt(), 12800);
+    const Json meta = json_of(path("ex.json"));
+    EXPECT_EQ(meta["exercise"]["code"].get<std::string>(), "22226-BQ524K");
+    EXPECT_EQ(meta["exercise"]["faults"].get<Names>(), Names{"misalignment-angular"});
+    EXPECT_EQ(meta["settings"]["fs"].get<int>(), 12800);
 
     EXPECT_EQ(run({"--exercise", "22226-BQ524L", "-o", path("bad.csv")}), 2);
     EXPECT_NE(errors.find("není platný"), std::string::npos) << errors;
     EXPECT_EQ(run({"--exercise", "22226-BQ524K", "--fs", "8000", "-o", path("bad.csv")}), 2);
-    EXPECT_FALSE(QFile::exists(QString::fromStdString(path("bad.csv"))));
+    EXPECT_FALSE(write_faults::exists(path("bad.csv")));
 
     ASSERT_EQ(run({"--new-exercise"}), 0);
     ASSERT_EQ(printed.size(), 13u);  // "XXXXX-XXXXXX" and the line break

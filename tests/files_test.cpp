@@ -2,13 +2,9 @@
 // rename, sets committed together), every write fault, the write queue and the save task.
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
-#include <QThread>
-#include <QThreadPool>
 #include <atomic>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +24,12 @@
 namespace {
 
 using vibsim::format_value;
+using write_faults::TempDir;
+namespace fs = std::filesystem;
+
+bool starts_with(const std::string& s, const std::string& prefix) {
+    return s.compare(0, prefix.size(), prefix) == 0;
+}
 
 // ---------------------------------------------------------------- number text
 
@@ -124,17 +126,15 @@ TEST(NumberText, RowsAreCommaSeparatedAndEndWithTheLineBreak) {
     const vibsim::Table table = {
         std::make_shared<const std::vector<double>>(std::vector<double>{0.0, 0.5, -2.0}),
         std::make_shared<const std::vector<double>>(long_row)};
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("rows.csv"));
+    TempDir dir;
+    const std::string path = dir.filePath("rows.csv");
     ASSERT_TRUE(vibsim::write_table(path, table).ok);
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const std::string eol = vibsim::platform_eol();
     std::string want = "0.0,0.5,-2.0" + eol;
     for (std::size_t i = 0; i < long_row.size(); ++i)
         want += (i ? "," : "") + format_value(long_row[i]);
     want += eol;
-    EXPECT_EQ(file.readAll().toStdString(), want);
+    EXPECT_EQ(write_faults::read_file(path), want);
 }
 
 // ---------------------------------------------------------------- one file, one writer
@@ -159,27 +159,26 @@ TEST(TableWriter, WriteFaultsKeepTheEarlierFileAndSayWhyInCzech) {
         SCOPED_TRACE(fault.name);
         Place place;
         prepare(fault, place);
-        if (!place.skip.isEmpty()) {
-            std::printf("skipped %s: %s\n", fault.name, qPrintable(place.skip));
+        if (!place.skip.empty()) {
+            std::printf("skipped %s: %s\n", fault.name, place.skip.c_str());
             continue;
         }
         const vibsim::WriteResult r = vibsim::write_table(place.target, table_of(fault.size));
         expect_untouched(place, fault.name);
         EXPECT_FALSE(r.ok);
-        EXPECT_TRUE(r.message.startsWith(QStringLiteral("Soubor ") + place.target +
-                                         QStringLiteral(" nelze uložit: ")))
-            << qPrintable(r.message);
-        EXPECT_TRUE(r.message.contains(QString::fromUtf8(fault.reason))) << qPrintable(r.message);
+        EXPECT_TRUE(starts_with(r.message, "Soubor " + place.target + " nelze uložit: "))
+            << r.message;
+        EXPECT_NE(r.message.find(fault.reason), std::string::npos) << r.message;
     }
 }
 
 TEST(TableWriter, ReplacesAnEarlierFileWithTheWholeTable) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("t.csv"));
+    TempDir dir;
+    const std::string path = dir.filePath("t.csv");
     write_faults::write_file(path, write_faults::kEarlier);
     ASSERT_TRUE(vibsim::write_table(path, {row_of({0.0, 0.5}), row_of({-2.0, 1e-05})}).ok);
     EXPECT_EQ(write_faults::read_file(path), "0.0,0.5\n-2.0,1e-05\n");
-    EXPECT_EQ(write_faults::entries(dir.path()), QStringList{QStringLiteral("t.csv")});
+    EXPECT_EQ(write_faults::entries(dir.path()), std::vector<std::string>{"t.csv"});
 }
 
 TEST(OutputFile, ASetOfFilesGoesInPlaceTogetherOrNotAtAll) {
@@ -189,20 +188,20 @@ TEST(OutputFile, ASetOfFilesGoesInPlaceTogetherOrNotAtAll) {
         bool first_existed;
     };
     for (const Case c : {Case{false, true}, Case{true, true}, Case{true, false}}) {
-        QTemporaryDir dir;
-        const QString a = dir.filePath(QStringLiteral("a.csv"));
-        const QString b = dir.filePath(QStringLiteral("b.json"));
+        TempDir dir;
+        const std::string a = dir.filePath("a.csv");
+        const std::string b = dir.filePath("b.json");
         if (c.first_existed) write_faults::write_file(a, kEarlier);
         write_faults::write_file(b, kEarlier);
-        QString error;
+        std::string error;
         auto fa = vibsim::OutputFile::open(a, &error);
         auto fb = vibsim::OutputFile::open(b, &error);
-        ASSERT_TRUE(fa && fb) << qPrintable(error);
+        ASSERT_TRUE(fa && fb) << error;
         ASSERT_TRUE(fa->write("new a\n", 6) && fb->write("new b\n", 6));
         if (c.second_fails) {
             // The second name turns into a folder before the commit: its rename must fail.
-            ASSERT_TRUE(QFile::remove(b));
-            ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("b.json")));
+            ASSERT_TRUE(fs::remove(b));
+            ASSERT_TRUE(fs::create_directory(b));
         }
         const bool ok = vibsim::OutputFile::commit_together({fa.get(), fb.get()}, &error);
         EXPECT_EQ(ok, !c.second_fails);
@@ -210,14 +209,14 @@ TEST(OutputFile, ASetOfFilesGoesInPlaceTogetherOrNotAtAll) {
             EXPECT_EQ(write_faults::read_file(a), "new a\n");
             EXPECT_EQ(write_faults::read_file(b), "new b\n");
         } else {
-            EXPECT_TRUE(error.startsWith(QStringLiteral("Soubor ") + b)) << qPrintable(error);
-            EXPECT_EQ(QFile::exists(a), c.first_existed);
+            EXPECT_TRUE(starts_with(error, "Soubor " + b)) << error;
+            EXPECT_EQ(write_faults::exists(a), c.first_existed);
             if (c.first_existed) {
                 EXPECT_EQ(write_faults::read_file(a), kEarlier);
             }
         }
-        QStringList expected{QStringLiteral("a.csv"), QStringLiteral("b.json")};
-        if (!c.first_existed && !ok) expected.removeFirst();
+        std::vector<std::string> expected{"a.csv", "b.json"};
+        if (!c.first_existed && !ok) expected.erase(expected.begin());
         EXPECT_EQ(write_faults::entries(dir.path()), expected);  // no temporary left
     }
 }
@@ -226,37 +225,35 @@ TEST(OutputFile, ALinkIsFollowedAndThePermissionsStay) {
 #ifdef _WIN32
     GTEST_SKIP() << "symbolic links need rights on Windows";
 #else
-    QTemporaryDir dir;
-    const QString real = dir.filePath(QStringLiteral("a.csv"));
-    const QString link = dir.filePath(QStringLiteral("link.csv"));
+    TempDir dir;
+    const std::string real = dir.filePath("a.csv");
+    const std::string link = dir.filePath("link.csv");
     write_faults::write_file(real, write_faults::kEarlier);
-    ASSERT_TRUE(
-        QFile::setPermissions(real, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
-    ASSERT_TRUE(QFile::link(real, link));
+    write_faults::set_mode(real, fs::perms(0640));
+    fs::create_symlink(real, link);
     EXPECT_EQ(vibsim::resolved_file(link), vibsim::resolved_file(dir.filePath("./x/../a.csv")));
     EXPECT_TRUE(vibsim::same_file(link, real));
     ASSERT_TRUE(vibsim::write_table(link, {row_of({1.0, 2.0})}).ok);
-    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(write_faults::read_file(real), "1.0,2.0\n");
-    EXPECT_EQ(QFile::permissions(real), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser |
-                                            QFile::WriteUser | QFile::ReadGroup);
+    EXPECT_EQ(fs::status(real).permissions(), fs::perms(0640));
 #endif
 }
 
 TEST(WriteQueue, WritesOfOneFileWaitForTheEarlierOnesInOrder) {
-    QTemporaryDir dir;
-    const QString a = dir.filePath(QStringLiteral("a.csv"));
-    const QString link = dir.filePath(QStringLiteral("link.csv"));
+    TempDir dir;
+    const std::string a = dir.filePath("a.csv");
+    const std::string link = dir.filePath("link.csv");
     write_faults::write_file(a, "a");
     vibsim::WriteQueue queue;
     auto first = queue.take(a);
 #ifndef _WIN32
-    ASSERT_TRUE(QFile::link(a, link));
+    fs::create_symlink(a, link);
     auto second = queue.take(link);  // the same file under another name
 #else
-    auto second = queue.take(dir.filePath(QStringLiteral("./a.csv")));
+    auto second = queue.take(dir.filePath("./a.csv"));
 #endif
-    auto other = queue.take(dir.filePath(QStringLiteral("b.csv")));
+    auto other = queue.take(dir.filePath("b.csv"));
     other.wait();  // another file does not wait
     std::atomic<bool> second_wrote{false};
     std::thread t([&] {
@@ -264,7 +261,7 @@ TEST(WriteQueue, WritesOfOneFileWaitForTheEarlierOnesInOrder) {
         second_wrote = true;
         second.release();
     });
-    QThread::msleep(50);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_FALSE(second_wrote);
     first.wait();
     first.release();
@@ -274,11 +271,11 @@ TEST(WriteQueue, WritesOfOneFileWaitForTheEarlierOnesInOrder) {
 
 TEST(WriteQueue, ATicketDroppedWithoutWritingReleasesItsTurn) {
     vibsim::WriteQueue queue;
-    auto first = queue.take(QStringLiteral("a.csv"));
+    auto first = queue.take("a.csv");
     {
-        auto dropped = queue.take(QStringLiteral("a.csv"));  // a task that never runs
+        auto dropped = queue.take("a.csv");  // a task that never runs
     }
-    auto third = queue.take(QStringLiteral("a.csv"));
+    auto third = queue.take("a.csv");
     std::atomic<bool> third_wrote{false};
     std::thread t([&] {
         third.wait();
@@ -296,36 +293,37 @@ vibsim::Dataset csv_data(vibsim::Table table) {
 }
 
 TEST(SaveThread, ATaskDestroyedWithoutRunningLetsTheNextWriteGo) {
-    QTemporaryDir dir;
-    const QString target = dir.filePath(QStringLiteral("dropped.csv"));
+    TempDir dir;
+    const std::string target = dir.filePath("dropped.csv");
     write_faults::write_file(target, write_faults::kEarlier);
     vibsim::WriteQueue queue;
     {
-        QString error;
+        std::string error;
         vibsim::SaveThread never_run(queue, vibsim::OutputFile::open(target, &error),
                                      csv_data({row_of({9.0})}));
     }
     EXPECT_EQ(write_faults::read_file(target), write_faults::kEarlier);  // its file discarded
-    EXPECT_EQ(write_faults::entries(dir.path()), QStringList{QStringLiteral("dropped.csv")});
+    EXPECT_EQ(write_faults::entries(dir.path()), std::vector<std::string>{"dropped.csv"});
     auto next = queue.take(target);
     next.wait();  // hangs if the task kept its turn
 }
 
-// Two tasks of one file on a pool of two threads: the later one waits for the earlier one
-// however much shorter it is, and its content wins.
+// Two tasks of one file on two threads: the later one waits for the earlier one however
+// much shorter it is, and its content wins.
 TEST(SaveThread, TwoTasksOfOneFileWriteInTheOrderTheyWereMade) {
-    QTemporaryDir dir;
-    const QString target = dir.filePath(QStringLiteral("same.csv"));
+    TempDir dir;
+    const std::string target = dir.filePath("same.csv");
     vibsim::WriteQueue queue;
-    QThreadPool pool;
-    pool.setMaxThreadCount(2);
     const std::vector<double> big(3000000, 1.25);
-    QString error;
-    pool.start(new vibsim::SaveThread(queue, vibsim::OutputFile::open(target, &error),
-                                      csv_data({row_of(big), row_of(big)})));
-    pool.start(new vibsim::SaveThread(queue, vibsim::OutputFile::open(target, &error),
-                                      csv_data({row_of({2.0, 3.0})})));
-    pool.waitForDone();
+    std::string error;
+    vibsim::SaveThread first(queue, vibsim::OutputFile::open(target, &error),
+                             csv_data({row_of(big), row_of(big)}));
+    vibsim::SaveThread second(queue, vibsim::OutputFile::open(target, &error),
+                              csv_data({row_of({2.0, 3.0})}));
+    std::thread later([&] { second.run(); });  // started first, it must wait its turn
+    std::thread earlier([&] { first.run(); });
+    later.join();
+    earlier.join();
     EXPECT_EQ(write_faults::read_file(target), "2.0,3.0\n");
 }
 

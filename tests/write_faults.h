@@ -5,13 +5,16 @@
 // names the Czech reason that the failure must give. POSIX only: on Windows the cases skip.
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFile>
-#include <QStringList>
-#include <QTemporaryDir>
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <random>
+#include <string>
+#include <vector>
 
 #ifndef _WIN32
 #include <sys/mount.h>
@@ -24,24 +27,69 @@
 
 namespace write_faults {
 
-inline QByteArray read_file(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+namespace fs = std::filesystem;
+
+// A fresh folder of its own under the system's temporary folder, removed with everything in
+// it when the object goes.
+class TempDir {
+  public:
+    TempDir() {
+        std::random_device seed;
+        std::error_code e;
+        for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+            const fs::path p =
+                fs::temp_directory_path(e) / ("vibsim-test-" + std::to_string(seed()));
+            if (fs::create_directory(p, e)) path_ = p.string();
+        }
+    }
+    ~TempDir() {
+        std::error_code e;
+        if (!path_.empty()) fs::remove_all(path_, e);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    bool isValid() const { return !path_.empty(); }
+    const std::string& path() const { return path_; }
+    std::string filePath(const std::string& name) const { return path_ + "/" + name; }
+
+  private:
+    std::string path_;
+};
+
+inline std::string read_file(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
-inline void write_file(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << qPrintable(path);
-    ASSERT_EQ(f.write(bytes), bytes.size());
+inline void write_file(const std::string& path, const std::string& bytes) {
+    std::ofstream f(path, std::ios::binary);
+    ASSERT_TRUE(f.is_open()) << path;
+    f << bytes;
+    f.close();
+    ASSERT_TRUE(f.good()) << path;
 }
 
-// Every name in a folder, hidden ones included: a temporary left behind shows here.
-inline QStringList entries(const QString& folder) {
-    return QDir(folder).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+inline bool exists(const std::string& path) {
+    std::error_code e;
+    return fs::exists(fs::symlink_status(path, e));
 }
 
-inline const QByteArray kEarlier = "earlier\n";
+// Every name in a folder, hidden ones included, in order: a temporary left behind shows here.
+inline std::vector<std::string> entries(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code e;
+    for (const fs::directory_entry& d : fs::directory_iterator(folder, e))
+        names.push_back(d.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+inline void set_mode(const std::string& path, fs::perms mode) {
+    std::error_code e;
+    fs::permissions(path, mode, fs::perm_options::replace, e);
+}
+
+inline const std::string kEarlier = "earlier\n";
 
 #ifndef _WIN32
 // Root ignores permissions: while it lives, the process acts as an ordinary user.
@@ -63,36 +111,35 @@ class AsUser {
 class SmallDisk {
   public:
     explicit SmallDisk(unsigned long bytes) {
-        const QByteArray options = "size=" + QByteArray::number(qulonglong(bytes));
-        mounted_ = dir_.isValid() && ::mount("tmpfs", QFile::encodeName(dir_.path()).constData(),
-                                             "tmpfs", 0, options.constData()) == 0;
+        const std::string options = "size=" + std::to_string(bytes);
+        mounted_ = dir_.isValid() &&
+                   ::mount("tmpfs", dir_.path().c_str(), "tmpfs", 0, options.c_str()) == 0;
     }
     ~SmallDisk() {
-        if (mounted_) ::umount2(QFile::encodeName(dir_.path()).constData(), MNT_DETACH);
+        if (mounted_) ::umount2(dir_.path().c_str(), MNT_DETACH);
     }
     bool ok() const { return mounted_; }
-    QString path(const char* name) const { return dir_.filePath(QString::fromUtf8(name)); }
+    std::string path(const char* name) const { return dir_.filePath(name); }
     // A filler file takes all the free room but `leave` bytes.
     void fill(unsigned long leave) {
         struct statvfs s;
-        ASSERT_EQ(::statvfs(QFile::encodeName(dir_.path()).constData(), &s), 0);
+        ASSERT_EQ(::statvfs(dir_.path().c_str(), &s), 0);
         const unsigned long long free_bytes = s.f_bavail * s.f_frsize;
         ASSERT_GE(free_bytes, leave);
-        QFile filler(path(".filler"));
-        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
-        const QByteArray block(4096, 'x');
+        std::FILE* filler = std::fopen(path(".filler").c_str(), "wb");
+        ASSERT_NE(filler, nullptr);
+        const std::string block(4096, 'x');
         for (unsigned long long n = 0; n + block.size() <= free_bytes - leave; n += block.size())
-            ASSERT_EQ(filler.write(block), block.size());
-        filler.close();
+            ASSERT_EQ(std::fwrite(block.data(), 1, block.size(), filler), block.size());
+        std::fclose(filler);
     }
     void make_read_only() {
-        ASSERT_EQ(::mount("tmpfs", QFile::encodeName(dir_.path()).constData(), "tmpfs",
-                          MS_REMOUNT | MS_RDONLY, nullptr),
+        ASSERT_EQ(::mount("tmpfs", dir_.path().c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr),
                   0);
     }
 
   private:
-    QTemporaryDir dir_;
+    TempDir dir_;
     bool mounted_ = false;
 };
 
@@ -123,22 +170,22 @@ enum class Size { Small, Large };
 
 // Where a case writes, and what stands in for the fault while the write runs.
 struct Place {
-    QTemporaryDir base;
-    QString target;
-    QString folder;        // whose entries must be the same after the failed write
+    TempDir base;
+    std::string target;
+    std::string folder;    // whose entries must be the same after the failed write
     bool earlier = false;  // an earlier file stands at the target and must stay
 #ifndef _WIN32
     std::unique_ptr<SmallDisk> disk;
     std::unique_ptr<AsUser> user;
     std::unique_ptr<FileSizeLimit> limit;
 #endif
-    QStringList before;
-    QString skip;  // why the case cannot be made here
+    std::vector<std::string> before;
+    std::string skip;  // why the case cannot be made here
 
-    QString in_base(const char* name) const { return base.filePath(QString::fromUtf8(name)); }
-    void put_earlier(const QString& path) {
+    std::string in_base(const char* name) const { return base.filePath(name); }
+    void put_earlier(const std::string& path) {
         target = path;
-        folder = QFileInfo(path).absolutePath();
+        folder = fs::absolute(path).parent_path().string();
         write_file(path, kEarlier);
         earlier = true;
     }
@@ -164,7 +211,7 @@ struct Fault {
 inline std::function<void(Place&)> on_full_disk(unsigned long leave) {
     return [leave](Place& p) {
         p.disk = std::make_unique<SmallDisk>(1 << 20);
-        if (!p.disk->ok()) return void(p.skip = QStringLiteral("cannot mount a tmpfs"));
+        if (!p.disk->ok()) return void(p.skip = "cannot mount a tmpfs");
         p.put_earlier(p.disk->path("data.csv"));
         p.disk->fill(leave);
     };
@@ -181,26 +228,26 @@ inline const std::vector<Fault>& faults() {
         {"read-only filesystem", "jen pro čtení", true, Size::Small,
          [](Place& p) {
              p.disk = std::make_unique<SmallDisk>(1 << 20);
-             if (!p.disk->ok()) return void(p.skip = QStringLiteral("cannot mount a tmpfs"));
+             if (!p.disk->ok()) return void(p.skip = "cannot mount a tmpfs");
              p.put_earlier(p.disk->path("data.csv"));
              p.disk->make_read_only();
          }},
         {"read-only file", "chybí oprávnění", true, Size::Small,
          [](Place& p) {
              // Only the file is protected: its folder may be written by the user.
-             QFile::setPermissions(p.base.path(), QFileDevice::Permissions(0x7711));
-             QDir(p.base.path()).mkdir(QStringLiteral("rw"));
-             QFile::setPermissions(p.in_base("rw"), QFileDevice::Permissions(0x7777));
+             set_mode(p.base.path(), fs::perms(0711));
+             fs::create_directory(p.in_base("rw"));
+             set_mode(p.in_base("rw"), fs::perms(0777));
              p.put_earlier(p.in_base("rw/data.csv"));
-             QFile::setPermissions(p.target, QFile::ReadOwner | QFile::ReadOther);
+             set_mode(p.target, fs::perms(0404));
              p.user = std::make_unique<AsUser>();
          }},
         {"read-only folder", "chybí oprávnění", true, Size::Small,
          [](Place& p) {
-             QFile::setPermissions(p.base.path(), QFileDevice::Permissions(0x7711));
-             QDir(p.base.path()).mkdir(QStringLiteral("ro"));
+             set_mode(p.base.path(), fs::perms(0711));
+             fs::create_directory(p.in_base("ro"));
              p.put_earlier(p.in_base("ro/data.csv"));
-             QFile::setPermissions(p.in_base("ro"), QFileDevice::Permissions(0x5555));
+             set_mode(p.in_base("ro"), fs::perms(0555));
              p.user = std::make_unique<AsUser>();
          }},
         {"file size limit", "větší, než systém dovoluje", false, Size::Large,
@@ -210,9 +257,8 @@ inline const std::vector<Fault>& faults() {
          }},
         {"a full device", "disk je plný", false, Size::Small,
          [](Place& p) {
-             if (!QFile::exists(QStringLiteral("/dev/full")))
-                 return void(p.skip = QStringLiteral("no /dev/full"));
-             p.target = QStringLiteral("/dev/full");
+             if (!exists("/dev/full")) return void(p.skip = "no /dev/full");
+             p.target = "/dev/full";
          }},
 #endif
         {"missing folder", "složka neexistuje", true, Size::Small,
@@ -222,7 +268,7 @@ inline const std::vector<Fault>& faults() {
          }},
         {"a folder as the target", "je to složka", true, Size::Small,
          [](Place& p) {
-             QDir(p.base.path()).mkdir(QStringLiteral("data.csv"));
+             fs::create_directory(p.in_base("data.csv"));
              p.target = p.in_base("data.csv");
              p.folder = p.target;
          }},
@@ -233,7 +279,7 @@ inline const std::vector<Fault>& faults() {
 // Prepares a case's place and remembers what its folder holds.
 inline void prepare(const Fault& fault, Place& place) {
     fault.prepare(place);
-    if (!place.folder.isEmpty()) place.before = entries(place.folder);
+    if (!place.folder.empty()) place.before = entries(place.folder);
 }
 
 // After the failed write, with the fault lifted: the earlier file is as it was and no
@@ -243,12 +289,11 @@ inline void expect_untouched(Place& place, const char* name) {
     if (place.earlier) {
         EXPECT_EQ(read_file(place.target), kEarlier) << name;
     }
-    if (!place.folder.isEmpty()) {
-        QStringList after = entries(place.folder);
-        EXPECT_EQ(after, place.before) << name;
+    if (!place.folder.empty()) {
+        EXPECT_EQ(entries(place.folder), place.before) << name;
     }
-    if (place.target == QStringLiteral("/dev/full")) {
-        EXPECT_FALSE(QFileInfo(place.target).isFile()) << name;  // still the device
+    if (place.target == "/dev/full") {
+        EXPECT_FALSE(fs::is_regular_file(place.target)) << name;  // still the device
     }
 }
 
