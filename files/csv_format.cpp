@@ -1,10 +1,10 @@
 #include "csv_format.h"
 
-// Dragonbox with its whole table of powers of ten (10 KB) rather than a compact one that
-// rebuilds each power by a multiplication: the same digits, a third less time a value.
-// This file is fmt's only user in the program, so every use sees the same definition.
-#define FMT_USE_FULL_CACHE_DRAGONBOX 1
-#include <fmt/format.h>
+// Dragonbox's reference implementation (Junekey Jeon's, as Debian packages it), through its
+// public to_decimal: shortest round-trip digits, rounded to nearest even, trailing zeros
+// removed, with its whole table of powers of ten (its default) rather than the compact one
+// that rebuilds each power by a multiplication.
+#include <dragonbox/dragonbox.h>
 
 #include <array>
 #include <cmath>
@@ -107,10 +107,9 @@ char* format_portable(double v, char* out) {
     if (v == 0.0) return write_text("0.0", out);
     if (!std::isfinite(v)) return write_text(std::isnan(v) ? "nan" : "inf", out);
 
-    // Shortest round-trip digits by Dragonbox (from the fmt library, which formats with it):
-    // |v| = significand x 10^exponent with the fewest significand digits (fmt's Dragonbox
-    // removes trailing zeros from the significand).
-    const auto dec = fmt::detail::dragonbox::to_decimal(std::fabs(v));
+    // Shortest round-trip digits by Dragonbox: |v| = significand x 10^exponent with the
+    // fewest significand digits (trailing zeros removed from the significand).
+    const auto dec = jkj::dragonbox::to_decimal(std::fabs(v));
     const int exp10 = dec.exponent;
     Digits dg;
     write_digits(dec.significand, dg);
@@ -191,7 +190,7 @@ char* format_sse2(double v, char* out) {
     if (v == 0.0) return write_text("0.0", out);
     if (!std::isfinite(v)) return write_text(std::isnan(v) ? "nan" : "inf", out);
 
-    const auto dec = fmt::detail::dragonbox::to_decimal(std::fabs(v));
+    const auto dec = jkj::dragonbox::to_decimal(std::fabs(v));
     const int count = digit_count(dec.significand);
     const int lead = dec.exponent + count - 1;  // decimal exponent of the first digit
     // The digits padded with zeros to seventeen: the first alone, the other sixteen in a

@@ -3,7 +3,7 @@
 VIBSIM_PACKAGES=(
   build-essential cmake pkg-config git clang-format
   qtbase5-dev libqcustomplot-dev qttranslations5-l10n fonts-dejavu-core
-  libfftw3-dev libpcg-cpp-dev libfmt-dev
+  libfftw3-dev libpcg-cpp-dev libdragonbox-dev
   libhdf5-dev libmatio-dev libsndfile1-dev
   libgtest-dev libbenchmark-dev nlohmann-json3-dev
   python3 python3-numpy python3-pytest python3-h5py python3-scipy
