@@ -4,8 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "column_points.h"
 #include "envelope_spectrum.h"
-#include "plot_envelope.h"
 
 namespace vibsim {
 namespace {
@@ -81,7 +81,7 @@ MplCanvas::MplCanvas(QWidget* parent) : QCustomPlot(parent) {
     // the points of the key range in view are made from the whole series: after a new
     // record, a pan, a zoom or a resize alike.
     connect(this, &QCustomPlot::afterLayout, this, [this] {
-        refresh_envelope();
+        refresh_columns();
         separate_coinciding_marks();
     });
     addLayer(QStringLiteral("marks"), layer(QStringLiteral("main")), limBelow);
@@ -121,7 +121,7 @@ void MplCanvas::clear_axes() {
     x_.reset();
     y_.reset();
     has_data_ = false;
-    enveloped_columns_ = 0;
+    columns_made_ = 0;
     xAxis->setRangeReversed(false);
     yAxis->setRangeReversed(false);
     new_line();
@@ -144,7 +144,7 @@ void MplCanvas::plot(Series x, Series y, std::size_t first, Scale scale) {
     scale_ = scale;
     const std::size_t n = x_ && y_ ? std::min(x_->size(), y_->size()) : 0;
     has_data_ = n > first_;
-    enveloped_columns_ = 0;
+    columns_made_ = 0;
     if (!has_data_) {
         line_->data()->clear();
         return;
@@ -155,16 +155,16 @@ void MplCanvas::plot(Series x, Series y, std::size_t first, Scale scale) {
     // The points follow at the next replot, for the range the limits then set.
 }
 
-void MplCanvas::refresh_envelope() {
+void MplCanvas::refresh_columns() {
     if (!has_data_) return;
     const QCPRange in_view = xAxis->range();
     // A column per pixel column of the axis rect, on the axis's own mapping.
     const int columns = std::max(1, axisRect()->width());
-    if (enveloped_columns_ == columns && enveloped_ == in_view) return;
+    if (columns_made_ == columns && columns_range_ == in_view) return;
     const std::size_t n = std::min(x_->size(), y_->size());
     QVector<QCPGraphData> points;
-    envelope(x_->data() + first_, y_->data() + first_, n - first_, in_view.lower, in_view.upper,
-             columns, points);
+    column_points(x_->data() + first_, y_->data() + first_, n - first_, in_view.lower,
+                  in_view.upper, columns, points);
     if (scale_ == Scale::Decibels)
         for (QCPGraphData& p : points) p.value = decibels(p.value);
     // A line with more than a few points per column is a column of vertical strokes, which
@@ -172,8 +172,8 @@ void MplCanvas::refresh_envelope() {
     // of the replot); a sparse line, zoomed in, is drawn smooth.
     line_->setAntialiased(points.size() < 2 * columns);
     line_->data()->set(points, true);  // keys ascend: no sort
-    enveloped_ = in_view;
-    enveloped_columns_ = columns;
+    columns_range_ = in_view;
+    columns_made_ = columns;
 }
 
 void MplCanvas::set_title(const QString& title) { title_->setText(title); }

@@ -94,7 +94,7 @@ class MplCanvas : public QCustomPlot {
   private:
     void new_line();
     // Hands the line the points of the visible key range at the canvas's width.
-    void refresh_envelope();
+    void refresh_columns();
     void place_legend();
     void separate_coinciding_marks();
     // The key of the largest value within three samples of the one nearest to key.
@@ -118,8 +118,8 @@ class MplCanvas : public QCustomPlot {
     Scale scale_ = Scale::Linear;
     QCPRange keys_, values_;  // of the whole series (what automatic limits fit)
     bool has_data_ = false;
-    QCPRange enveloped_;  // the key range and width the line's points were made for
-    int enveloped_columns_ = 0;
+    QCPRange columns_range_;  // the key range and width the line's points were made for
+    int columns_made_ = 0;
     // The legend's entries as pictures, made once for each text, pen, font and size.
     QHash<QString, QPixmap> legend_pictures_;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "constants.h"
 #include "harmonic_sum.h"
 #include "impact_train.h"
 #include "time_grid.h"
@@ -11,7 +12,6 @@
 namespace vibsim {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846264338327950;
 constexpr double kGearRing = 2000.0;  // ring of a local tooth fault, Hz
 
 // Lines at h x f + k x f_side for the harmonics h = 1 .. H and the sidebands k = -K .. K,

@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "constants.h"
 #include "wide_clones.h"
 
 namespace vibsim {
 namespace {
-
-constexpr double kTwoPi = 6.283185307179586476925286766559;
 
 // ceil((duration - dt) / dt), evaluated in exactly this form, clamped at zero.
 std::size_t pulse_length(int fs, double duration) {

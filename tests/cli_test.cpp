@@ -19,6 +19,7 @@
 #endif
 
 #include "batch.h"
+#include "constants.h"
 #include "cycle.h"
 #include "exercise.h"
 #include "faults.h"
@@ -239,7 +240,7 @@ TEST_F(GeneratorTest, MetadataFrequenciesAgreeWithTheKinematics) {
     const Json& settings = meta["settings"];
     EXPECT_EQ(settings["rolling_elements"].get<int>(), 12);
     EXPECT_EQ(settings["faults"].get<Names>(), (Names{"imbalance", "gearbox-local"}));
-    const double r = 10.0 / 50.0 * std::cos(30 * 3.14159265358979323846 / 180);
+    const double r = 10.0 / 50.0 * std::cos(30 * vibsim::kPi / 180);
     const Json& records = meta["records"];
     ASSERT_EQ(records.size(), 4u);
     for (std::size_t i = 0; i < records.size(); ++i) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "batch.h"
+#include "constants.h"
 #include "cursors.h"
 #include "cycle.h"
 #include "envelope_spectrum.h"
@@ -24,8 +25,6 @@
 
 namespace vibsim {
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 // ---------------------------------------------------------------- time grid
 

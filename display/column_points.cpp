@@ -1,4 +1,4 @@
-#include "plot_envelope.h"
+#include "column_points.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,8 +20,8 @@ QCPRange value_range(const double* y, std::size_t n) {
     return QCPRange(std::min({lo[0], lo[1], lo[2], lo[3]}), std::max({hi[0], hi[1], hi[2], hi[3]}));
 }
 
-void envelope(const double* x, const double* y, std::size_t n, double lo, double hi, int columns,
-              QVector<QCPGraphData>& out) {
+void column_points(const double* x, const double* y, std::size_t n, double lo, double hi,
+                   int columns, QVector<QCPGraphData>& out) {
     out.clear();
     if (n == 0) return;
     // The samples in view, with one neighbour on each side.
