@@ -124,7 +124,7 @@ void DataFiles::update_copies_to_doc_value(const QString& text) {
     if (beyond)
         window_->statusBar()->showMessage(
             QStringLiteral("Dávka může mít nejvýše %1 záznamů.")
-                .arg(czech_number(double(vibsim::ranges::records.max))),
+                .arg(vibsim::czech_number(double(vibsim::ranges::records.max))),
             8000);
     if (!text.isEmpty() && ok && value != 0 && !beyond) {
         save_x_values = value;

@@ -32,8 +32,6 @@ void apply_range(QDoubleSpinBox* box, const Range& r) {
 
 }  // namespace
 
-QString czech_number(double v) { return QLocale(QLocale::Czech).toString(v, 'g', 12); }
-
 // The fault check boxes are found once by the names in the fault table. A missing one is a
 // broken form: said at start-up in every build, before any cycle could read it.
 FormBinding::FormBinding(Ui::MainWindow* form, QMainWindow* window)
@@ -112,7 +110,7 @@ void FormBinding::describe_inputs() {
     namespace R = vibsim::ranges;
     auto range = [](const QString& what, double lo, double hi, const QString& unit) {
         return QStringLiteral("%1: %2 až %3%4")
-            .arg(what, czech_number(lo), czech_number(hi),
+            .arg(what, vibsim::czech_number(lo), vibsim::czech_number(hi),
                  unit.isEmpty() ? QString() : QStringLiteral(" ") + unit);
     };
     struct Input {
@@ -128,7 +126,7 @@ void FormBinding::describe_inputs() {
                QStringLiteral("Hz")) +
              QStringLiteral(".\nPod %1 Hz se rázové poruchy (BPFO, BPFI, BSF, lokální porucha "
                             "ozubení) vypnou.")
-                 .arg(czech_number(R::impact_sampling_threshold))},
+                 .arg(vibsim::czech_number(R::impact_sampling_threshold))},
         {ui->doubleSpinBox_t_max,
          range(QStringLiteral("Délka záznamu"), R::t_max.min, R::t_max.max, QStringLiteral("s"))},
         {ui->spinBox_rolling_elements,
@@ -206,7 +204,8 @@ bool FormBinding::eventFilter(QObject* watched, QEvent* event) {
                 QString tip = field->toolTip();
                 if (auto* box = qobject_cast<QSpinBox*>(field))  // today's bounds, which may
                     tip += QStringLiteral(" (nyní %1 až %2)")    // depend on another field
-                               .arg(czech_number(box->minimum()), czech_number(box->maximum()));
+                               .arg(vibsim::czech_number(box->minimum()),
+                                    vibsim::czech_number(box->maximum()));
                 status->showMessage(
                     QStringLiteral("Znak „%1“ sem nelze zapsat. %2").arg(typed, tip), 8000);
             });

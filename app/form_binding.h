@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cycle.h"
+#include "czech_number.h"
 
 class QCheckBox;
 class QLineEdit;
@@ -95,6 +96,3 @@ class FormBinding : public QObject {
     std::vector<std::pair<vibsim::FaultSwitches::Flag, QCheckBox*>> fault_boxes_;
     Acquisition acquisition_;
 };
-
-// Czech number text for tooltips and messages: a decimal comma, thousands apart.
-QString czech_number(double v);

@@ -135,7 +135,7 @@ void EnvelopePage::record_changed(const LastCycle& last) {
             break;
         case vibsim::BandFault::AboveNyquist:
             why = QStringLiteral("Horní mez pásma smí být nejvýše fs/2 = %1 Hz.")
-                      .arg(czech_number(fs / 2.0));
+                      .arg(vibsim::czech_number(fs / 2.0));
             break;
     }
     ui->label_envelope_band->setText(why);

@@ -25,6 +25,7 @@
 #include <QVBoxLayout>
 #include <memory>
 
+#include "czech_number.h"
 #include "output_file.h"
 
 namespace vibsim {
@@ -33,8 +34,6 @@ namespace {
 QIcon themed(const char* name, QStyle::StandardPixmap fallback, const QWidget* w) {
     return QIcon::fromTheme(QLatin1String(name), w->style()->standardIcon(fallback));
 }
-
-QString czech_number(double v) { return QLocale(QLocale::Czech).toString(v, 'g', 6); }
 
 struct LineStyle {
     const char* name;
@@ -258,7 +257,8 @@ void NavigationToolbar::show_position(QMouseEvent* event) {
     }
     const double x = canvas_->xAxis->pixelToCoord(event->pos().x());
     const double y = canvas_->yAxis->pixelToCoord(event->pos().y());
-    coordinates_->setText(QStringLiteral("x = %1   y = %2").arg(czech_number(x), czech_number(y)));
+    coordinates_->setText(
+        QStringLiteral("x = %1   y = %2").arg(czech_number(x, 6), czech_number(y, 6)));
 }
 
 void NavigationToolbar::configure_margins() {
