@@ -3,6 +3,7 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QTranslator>
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
@@ -10,6 +11,12 @@
 #include "mainwindow.h"
 
 int main(int argc, char* argv[]) {
+#ifndef _WIN32
+    // A file grown past the size limit would end the window by SIGXFSZ with its temporary
+    // left behind: ignored, the write fails (EFBIG) and the status bar says so.
+    std::signal(SIGXFSZ, SIG_IGN);
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("VibSim"));
     QApplication::setApplicationVersion(QStringLiteral(VIBSIM_VERSION));

@@ -23,6 +23,11 @@ void catch_interrupts() {
     action.sa_flags = SA_RESTART | SA_RESETHAND;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    // A file grown past the size limit (SIGXFSZ) and a pipe whose reader has gone (SIGPIPE)
+    // would end the program on the spot, its temporaries left behind: ignored, the write
+    // fails with EFBIG or EPIPE instead and is reported like any other failed write.
+    std::signal(SIGXFSZ, SIG_IGN);
+    std::signal(SIGPIPE, SIG_IGN);
 #endif
 }
 

@@ -77,11 +77,19 @@ bool put_setting(hid_t owner, const Setting& s) {
     return ok;
 }
 
+// The creation properties of every object: no times stamped into it, so that the same set
+// gives the same bytes whenever it is written.
+hid_t untimed(hid_t kind) {
+    const hid_t plist = H5Pcreate(kind);
+    H5Pset_obj_track_times(plist, false);
+    return plist;
+}
+
 // A chunked dataset of fixed shape whose chunks are written whole, never filled first.
 hid_t chunked(hid_t file, const char* name, hid_t type, int rank, const hsize_t* dims,
               const hsize_t* chunk) {
     const hid_t space = H5Screate_simple(rank, dims, nullptr);
-    const hid_t plist = H5Pcreate(H5P_DATASET_CREATE);
+    const hid_t plist = untimed(H5P_DATASET_CREATE);
     H5Pset_chunk(plist, rank, chunk);
     H5Pset_fill_time(plist, H5D_FILL_TIME_NEVER);
     const hid_t d = H5Dcreate2(file, name, type, space, H5P_DEFAULT, plist, H5P_DEFAULT);
@@ -103,7 +111,9 @@ class Hdf5Writer final : public RecordWriter {
         // Locks are of no use to a file nobody else knows yet, and some file systems
         // refuse them.
         H5Pset_file_locking(access, false, true);
-        file_id_ = H5Fcreate(file_.library_path().c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, access);
+        const hid_t creation = untimed(H5P_FILE_CREATE);  // the root group's
+        file_id_ = H5Fcreate(file_.library_path().c_str(), H5F_ACC_TRUNC, creation, access);
+        H5Pclose(creation);
         H5Pclose(access);
         if (file_id_ < 0) return failed();
         file_.hold_room();
@@ -118,8 +128,10 @@ class Hdf5Writer final : public RecordWriter {
 
         const hsize_t n = n_;
         const hid_t space = H5Screate_simple(1, &n, nullptr);
+        const hid_t grid_plist = untimed(H5P_DATASET_CREATE);
         const hid_t t = H5Dcreate2(file_id_, "t", H5T_NATIVE_DOUBLE, space, H5P_DEFAULT,
-                                   H5P_DEFAULT, H5P_DEFAULT);
+                                   grid_plist, H5P_DEFAULT);
+        H5Pclose(grid_plist);
         H5Sclose(space);
         const bool grid_ok = t >= 0 && H5Dwrite(t, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT,
                                                 h.grid.data()) >= 0;

@@ -201,6 +201,8 @@ std::string error_reason(int error) {
             return "příliš mnoho symbolických odkazů v cestě";
         case EIO:
             return "chyba zařízení při zápisu";
+        case EPIPE:
+            return "roura je zavřená: program, který četl, skončil";
         case ESPIPE:
             return "tento formát lze zapsat jen do souboru, ne do zařízení ani roury";
         default:

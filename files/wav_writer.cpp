@@ -31,6 +31,9 @@ class WavWriter final : public RecordWriter {
         errno = 0;
         sound_ = sf_open(file_.library_path().c_str(), SFM_WRITE, &info);
         if (!sound_) return failed();
+        // The PEAK chunk would stamp the time of writing: the same record gives the same
+        // bytes without it.
+        sf_command(sound_, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
         const double scale = wav_scale(y, n);
         const std::string comment =
             "VibSim " VIBSIM_VERSION ": vzorek = záznam × " + format_value(scale) + "; záznam " +

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <nlohmann/json.hpp>
@@ -14,6 +15,7 @@
 #ifndef _WIN32
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -559,6 +561,65 @@ TEST_F(GeneratorTest, ASymbolicLinkIsFollowedAndStays) {
 }
 
 #ifndef _WIN32
+// The real program with a file size limit, or with its standard output a pipe whose reader
+// has gone: the signal these bring (SIGXFSZ, SIGPIPE) does not end it; the write fails, the
+// Czech reason is said, status 1, no temporary is left and the earlier files stay.
+TEST_F(GeneratorTest, AFileSizeLimitOrAClosedPipeFailsTheWriteAndLeavesNoTemporary) {
+    using namespace write_faults;
+    struct Case {
+        const char* name;
+        bool limit;         // a file size limit of 1 MB
+        bool data_to_pipe;  // -o - onto a closed pipe (else the metadata goes there)
+        bool meta_to_pipe;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"size limit, CSV and JSON", true, false, false, "větší, než systém dovoluje"},
+        {"closed pipe for the metadata", false, false, true, "roura je zavřená"},
+        {"closed pipe for the data", false, true, false, "roura je zavřená"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string csv = dir.filePath("set.csv"), meta = dir.filePath("set.json");
+        const std::string log = dir.filePath("err.log");
+        write_file(csv, kEarlier);
+        write_file(meta, kEarlier);
+        int pipe_ends[2];
+        ASSERT_EQ(::pipe(pipe_ends), 0);
+        ::close(pipe_ends[0]);  // nobody reads
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            if (c.limit) {
+                struct rlimit small = {1 << 20, 1 << 20};
+                ::setrlimit(RLIMIT_FSIZE, &small);
+            }
+            // The child starts as the program does: SIGPIPE and SIGXFSZ at their defaults.
+            std::signal(SIGPIPE, SIG_DFL);
+            std::signal(SIGXFSZ, SIG_DFL);
+            ::dup2(pipe_ends[1], 1);
+            const int err = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(err, 2);
+            const std::string out = c.data_to_pipe ? "-" : csv;
+            const std::string metadata = c.meta_to_pipe ? "-" : meta;
+            ::execl(VIBSIM_GEN, VIBSIM_GEN, "--fs", "25600", "--records", "100", "--seed", "3",
+                    "-o", out.c_str(), "--metadata", metadata.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(pipe_ends[1]);
+        int wstatus = 0;
+        ASSERT_EQ(::waitpid(pid, &wstatus, 0), pid);
+        ASSERT_TRUE(WIFEXITED(wstatus)) << "ended by signal " << WTERMSIG(wstatus);
+        EXPECT_EQ(WEXITSTATUS(wstatus), 1);
+        const std::string said = read_file(log);
+        EXPECT_NE(said.find(c.reason), std::string::npos) << said;
+        EXPECT_EQ(read_file(csv), kEarlier);
+        EXPECT_EQ(read_file(meta), kEarlier);
+        EXPECT_EQ(entries(dir.path()), (Names{"err.log", "set.csv", "set.json"}));
+        fs::remove(log);
+    }
+}
+
 // The real program, interrupted while it writes a long set: it stops between records,
 // removes its temporaries and leaves the earlier files as they were.
 TEST_F(GeneratorTest, AnInterruptStopsTheSetAndLeavesTheEarlierFiles) {
@@ -727,6 +788,28 @@ TEST_F(GeneratorTest, GoldenRecordsKeepTheirBytes) {
             << c.fs << " " << c.t_max << " " << c.mode << " " << c.faults << " seed " << c.seed;
         EXPECT_EQ(text.compare(last, std::strlen(c.record1_start), c.record1_start), 0)
             << text.substr(last, 80);
+    }
+}
+
+// The containers carry no time of writing (HDF5 object times, a WAV PEAK chunk): the same
+// options and seed give the same bytes, pinned here for Debian 12's HDF5 1.10 and
+// libsndfile 1.2. (MATLAB 7.3 through matio stamps its HDF5 objects; its values are pinned by
+// the golden records.)
+TEST_F(GeneratorTest, TheContainersOfTheSameSetAreTheSameBytes) {
+    const struct {
+        const char* name;
+        const char* records;
+        std::uint64_t checksum;
+    } cases[] = {
+        {"g.h5", "3", 0x4ed75e64ea24d651ULL},
+        {"g.wav", "1", 0x773b435352c58083ULL},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(run({"--fs", "8000", "--t-max", "0.05", "--records", c.records, "--seed", "11",
+                       "--faults", "noise,bpfo,gearbox-dist", "-o", path(c.name)}),
+                  0)
+            << errors;
+        EXPECT_EQ(fnv1a(read(path(c.name))), c.checksum) << c.name;
     }
 }
 
