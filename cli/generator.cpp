@@ -121,12 +121,14 @@ class Progress {
 };
 
 // A failed run discards both outputs: nothing half written is left behind, and the earlier
-// files stay as they were.
+// files stay as they were. A container refused for want of room before its library wrote
+// anything is bad input like any other (status 2); a write that failed on the way, 1.
 int failed(std::FILE* err, const std::string& message, OutputFile* data, OutputFile* meta) {
+    const bool refused = data && data->refused();
     if (data) data->discard();
     if (meta) meta->discard();
     print(err, "vibsim-gen: " + message + "\n");
-    return 1;
+    return refused ? 2 : 1;
 }
 
 std::string signal_name(int signal) {

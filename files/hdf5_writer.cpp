@@ -106,7 +106,7 @@ class Hdf5Writer final : public RecordWriter {
 
     bool begin(const DatasetHeader& h) {
         quiet();
-        if (!file_.check_room(expected_size(h, n_))) return false;
+        if (!file_.check_room(expected_size(DataFormat::Hdf5, h, n_))) return false;
         const hid_t access = H5Pcreate(H5P_FILE_ACCESS);
         // Locks are of no use to a file nobody else knows yet, and some file systems
         // refuse them.
@@ -129,8 +129,8 @@ class Hdf5Writer final : public RecordWriter {
         const hsize_t n = n_;
         const hid_t space = H5Screate_simple(1, &n, nullptr);
         const hid_t grid_plist = untimed(H5P_DATASET_CREATE);
-        const hid_t t = H5Dcreate2(file_id_, "t", H5T_NATIVE_DOUBLE, space, H5P_DEFAULT,
-                                   grid_plist, H5P_DEFAULT);
+        const hid_t t = H5Dcreate2(file_id_, "t", H5T_NATIVE_DOUBLE, space, H5P_DEFAULT, grid_plist,
+                                   H5P_DEFAULT);
         H5Pclose(grid_plist);
         H5Sclose(space);
         const bool grid_ok = t >= 0 && H5Dwrite(t, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT,

@@ -43,7 +43,7 @@ class MatWriter final : public RecordWriter {
 
     bool begin() {
         Mat_LogInitFunc("vibsim", silent_log);
-        if (!file_.check_room(expected_size(header_, n_))) return false;
+        if (!file_.check_room(expected_size(DataFormat::Mat, header_, n_))) return false;
         const std::string note = "VibSim " VIBSIM_VERSION ", syntetické vibrační záznamy";
         mat_ = Mat_CreateVer(file_.library_path().c_str(), note.c_str(), MAT_FT_MAT73);
         if (!mat_) return failed();

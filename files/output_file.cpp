@@ -296,11 +296,11 @@ bool OutputFile::check_room(unsigned long long bytes) {
     struct rlimit limit;
     if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
         bytes > limit.rlim_cur)
-        return fail(EFBIG);
+        return refused_ = true, fail(EFBIG);
     struct statvfs room;
     if (::statvfs(native(folder_of(target_)), &room) == 0 &&
         static_cast<unsigned long long>(room.f_bavail) * room.f_frsize < bytes)
-        return fail(ENOSPC);
+        return refused_ = true, fail(ENOSPC);
 #endif
     return true;
 }

@@ -50,6 +50,8 @@ class OutputFile {
     // to close the file, and fails at the program's exit), so a set that cannot fit is
     // refused before the library opens anything.
     bool check_room(unsigned long long bytes);
+    // Whether check_room() refused the file: nothing of it was written.
+    bool refused() const { return refused_; }
     // Once the library has made the file: its room is set aside on the disk, so that no
     // other writer can take it meanwhile; finish() gives back what was not used.
     void hold_room();
@@ -96,6 +98,7 @@ class OutputFile {
     bool finished_ = false;
     bool committed_ = false;
     bool replaced_ = false;  // the target existed when the commit began
+    bool refused_ = false;   // check_room() found no room
     std::unique_ptr<char[]> buffer_;
     std::size_t used_ = 0;
     std::size_t since_writeback_ = 0;

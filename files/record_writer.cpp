@@ -38,10 +38,32 @@ std::vector<const char*> fault_columns() {
     return names;
 }
 
-unsigned long long expected_size(const DatasetHeader& h, std::size_t samples) {
+unsigned long long expected_size(DataFormat format, const DatasetHeader& h, std::size_t samples) {
+    // Measured on the files these libraries write (Debian 12: HDF5 1.10, matio 1.5, libsndfile
+    // 1.2), rounded up: HDF5 about 18 KB of structures, the grid, and some 150 bytes of label
+    // a record; matio's MATLAB 7.3 chunks a record in pieces of 4096 samples and adds up to a
+    // third of the samples in chunk indexes; a WAV file is its header and comment and the
+    // samples as 32-bit floats. An estimate must not fall short: HDF5 cannot survive a write
+    // that fails on the way.
     const double records = static_cast<double>(h.records);
-    const double data = records * static_cast<double>(samples) * sizeof(double);
-    return static_cast<unsigned long long>(1.02 * data + records * 512.0 + (4u << 20));
+    const double n = static_cast<double>(samples);
+    const double data = records * n * sizeof(double);
+    const double grid = n * sizeof(double);
+    double bytes = 0;
+    switch (format) {
+        case DataFormat::Hdf5:
+            bytes = 1.002 * data + grid + 256.0 * records + (64u << 10);
+            break;
+        case DataFormat::Mat:
+            bytes = 1.5 * data + grid + 1024.0 * records + (64u << 10);
+            break;
+        case DataFormat::Wav:
+            bytes = n * sizeof(float) + (4u << 10);
+            break;
+        case DataFormat::Csv:
+            break;
+    }
+    return static_cast<unsigned long long>(bytes);
 }
 
 double wav_scale(const double* y, std::size_t n) {

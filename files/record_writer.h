@@ -46,6 +46,11 @@ class RecordWriter {
     OutputFile& file_;
 };
 
+// How large a container of the set grows, never less: the samples, a label a record, and the
+// library's own structures; 0 for CSV, whose length depends on the digits.
+unsigned long long expected_size(DataFormat format, const DatasetHeader& header,
+                                 std::size_t samples);
+
 // The factor that scales a record to a peak of 0.9 in a WAV file, and the comment that
 // states it: "… vzorek = záznam × 0.123…".
 double wav_scale(const double* y, std::size_t n);

@@ -10,10 +10,6 @@ std::unique_ptr<RecordWriter> open_hdf5_writer(OutputFile& file, const DatasetHe
 std::unique_ptr<RecordWriter> open_mat_writer(OutputFile& file, const DatasetHeader& header);
 std::unique_ptr<RecordWriter> open_wav_writer(OutputFile& file, const DatasetHeader& header);
 
-// About how large a container of the set grows (more rather than less): the samples, a
-// label a record, and room for the library's own structures.
-unsigned long long expected_size(const DatasetHeader& header, std::size_t samples);
-
 // The names of the fault table's switches, the columns of every fault table in a file.
 std::vector<const char*> fault_columns();
 

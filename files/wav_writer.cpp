@@ -28,6 +28,9 @@ class WavWriter final : public RecordWriter {
         info.samplerate = fs_;
         info.channels = 1;
         info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+        DatasetHeader one;
+        one.records = 1;
+        if (!file_.check_room(expected_size(DataFormat::Wav, one, n))) return false;
         errno = 0;
         sound_ = sf_open(file_.library_path().c_str(), SFM_WRITE, &info);
         if (!sound_) return failed();

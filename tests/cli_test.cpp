@@ -437,7 +437,9 @@ TEST_F(GeneratorTest, WriteFaultsOfTheContainersKeepTheEarlierFiles) {
                                     "--records", large && !wav ? "2" : "1", "--seed", "1",
                                     "--format", format, "-o", place.target});
             expect_untouched(place, fault.name);
-            EXPECT_EQ(status, fault.at_open || device ? 2 : 1);
+            // The room is checked before the library writes anything: every fault of a
+            // container is refused up front.
+            EXPECT_EQ(status, 2);
             EXPECT_EQ(errors.rfind("vibsim-gen: Soubor " + place.target + " nelze uložit: ", 0), 0u)
                 << errors;
             EXPECT_NE(errors.find(device ? "jen do souboru" : fault.reason), std::string::npos)
@@ -445,6 +447,29 @@ TEST_F(GeneratorTest, WriteFaultsOfTheContainersKeepTheEarlierFiles) {
         }
     }
 }
+
+#ifndef _WIN32
+// A small container fits where its bytes fit: the room it is checked against is close to what
+// its library writes (a 1 MB disk, a 3 MB file size limit), not megabytes more.
+TEST_F(GeneratorTest, ASmallContainerIsWrittenWhereItFits) {
+    using namespace write_faults;
+    for (const char* format : {"hdf5", "mat", "wav"}) {
+        SCOPED_TRACE(format);
+        SmallDisk disk(1 << 20);
+        if (!disk.ok()) GTEST_SKIP() << "cannot mount a tmpfs";
+        const std::string target = disk.path("small.dat");
+        EXPECT_EQ(run({"--fs", "1000", "--t-max", "0.25", "--records", "1", "--seed", "1",
+                       "--format", format, "-o", target}),
+                  0)
+            << errors;
+        FileSizeLimit limit(3000 << 10);
+        EXPECT_EQ(run({"--fs", "1000", "--t-max", "0.25", "--records", "1", "--seed", "1",
+                       "--format", format, "-o", path("small.dat")}),
+                  0)
+            << errors;
+    }
+}
+#endif
 
 // Every container holds the very values of the CSV file of the same options and seed, and
 // the labels of the metadata; the sound is the record times the scale its comment states.
