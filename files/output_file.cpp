@@ -145,6 +145,11 @@ std::string resolved_file(const std::string& path) {
 }
 
 bool same_file(const std::string& a, const std::string& b) {
+    // Two outputs into one device (the null device, a terminal) lose no file.
+    Stat da, db;
+    if ((stat_of(a, &da) == 0 && (da.st_mode & S_IFMT) == S_IFCHR) ||
+        (stat_of(b, &db) == 0 && (db.st_mode & S_IFMT) == S_IFCHR))
+        return false;
 #ifdef _WIN32
     auto lower = [](std::string s) {
         for (char& c : s)
@@ -238,23 +243,29 @@ std::unique_ptr<OutputFile> OutputFile::create(const std::string& path, std::str
         if (error) *error = "Soubor nelze uložit: jméno souboru je prázdné.";
         return nullptr;
     }
+    // What the name is, asked of the system as a write would reach it (its links followed,
+    // /dev/stdout and /proc/self/fd/N as the pipes or devices they stand for).
+    Stat reached{};
+    const bool reachable = stat_of(path, &reached) == 0;
+    const int reach_error = reachable ? 0 : errno;
+    if (reach_error == ELOOP)  // a loop of links: nothing is made, the links stay
+        return refuse(std::unique_ptr<OutputFile>(new OutputFile(path, path, Kind::Direct)), ELOOP);
+    const auto kind = reached.st_mode & S_IFMT;
+    if (reachable && kind != S_IFREG && kind != S_IFDIR) {
+        // A device or a pipe: there is no file to replace, and a temporary renamed over it
+        // would destroy it. A library that writes by name cannot write into it at all.
+        std::unique_ptr<OutputFile> file(new OutputFile(path, path, Kind::Direct));
+        if (by_name) return refuse(std::move(file), ESPIPE);
+        file->fd_ = open_existing(path);
+        if (file->fd_ < 0) return refuse(std::move(file), errno);
+        return file;
+    }
     const std::string target = resolved_file(path);
     Stat st;
     const bool exists = stat_of(target, &st) == 0;
     if (exists && (st.st_mode & S_IFMT) == S_IFDIR)
         return refuse(std::unique_ptr<OutputFile>(new OutputFile(path, target, Kind::Atomic)),
                       EISDIR);
-    if (exists && (st.st_mode & S_IFMT) != S_IFREG && by_name)
-        return refuse(std::unique_ptr<OutputFile>(new OutputFile(path, target, Kind::Direct)),
-                      ESPIPE);
-    if (exists && (st.st_mode & S_IFMT) != S_IFREG) {
-        // A device or a pipe: there is no file to replace, and a temporary renamed over it
-        // would destroy it.
-        std::unique_ptr<OutputFile> file(new OutputFile(path, target, Kind::Direct));
-        file->fd_ = open_existing(target);
-        if (file->fd_ < 0) return refuse(std::move(file), errno);
-        return file;
-    }
     std::unique_ptr<OutputFile> file(new OutputFile(path, target, Kind::Atomic));
     if (exists && !may_write(target)) return refuse(std::move(file), errno ? errno : EACCES);
     for (int attempt = 0; attempt < 100 && file->fd_ < 0; ++attempt) {
@@ -263,7 +274,12 @@ std::unique_ptr<OutputFile> OutputFile::create(const std::string& path, std::str
         if (file->fd_ < 0 && errno != EEXIST) break;
     }
     if (file->fd_ < 0) {
-        const int e = errno;
+        int e = errno;
+        // A folder that exists but takes no new file (/proc, say) is no missing folder.
+        Stat folder;
+        if (e == ENOENT && stat_of(folder_of(target), &folder) == 0 &&
+            (folder.st_mode & S_IFMT) == S_IFDIR)
+            e = EACCES;
         file->temporary_.clear();  // nothing was made
         return refuse(std::move(file), e);
     }

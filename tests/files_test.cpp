@@ -14,6 +14,10 @@
 #include <regex>
 #include <thread>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include "csv_format.h"
 #include "output_file.h"
 #include "save_thread.h"
@@ -239,6 +243,45 @@ TEST(OutputFile, ALinkIsFollowedAndThePermissionsStay) {
     EXPECT_EQ(fs::status(real).permissions(), fs::perms(0640));
 #endif
 }
+
+#ifndef _WIN32
+// Names that stand for a pipe or a device are written as what they are: /proc/self/fd/N of a
+// pipe takes the text (a library that writes by name is refused with the pipe's reason); the
+// null device twice is no collision; a loop of links is refused and stays; a folder that takes
+// no new file is not called missing.
+TEST(OutputFile, PipesDevicesLoopsAndFoldersThatTakeNoFile) {
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    const std::string via_fd = "/proc/self/fd/" + std::to_string(ends[1]);
+    std::string error;
+    {
+        auto pipe_file = vibsim::OutputFile::open(via_fd, &error);
+        ASSERT_TRUE(pipe_file) << error;
+        ASSERT_TRUE(pipe_file->write("7.0\n", 4) && pipe_file->commit());
+    }
+    ::close(ends[1]);
+    char got[8] = {};
+    EXPECT_EQ(::read(ends[0], got, sizeof got), 4);
+    EXPECT_STREQ(got, "7.0\n");
+    ::close(ends[0]);
+    EXPECT_FALSE(vibsim::OutputFile::reserve("/dev/stdout", &error));
+    EXPECT_NE(error.find("ne do zařízení ani roury"), std::string::npos) << error;
+
+    EXPECT_FALSE(vibsim::same_file("/dev/null", "/dev/null"));
+
+    TempDir dir;
+    const std::string loop = dir.filePath("loop");
+    fs::create_symlink("loop", loop);
+    EXPECT_FALSE(vibsim::OutputFile::open(loop, &error));
+    EXPECT_NE(error.find("symbolických odkazů"), std::string::npos) << error;
+    EXPECT_TRUE(fs::is_symlink(loop));
+
+    EXPECT_FALSE(vibsim::OutputFile::open("/proc/vibsim-test.csv", &error));
+    EXPECT_EQ(error.find("složka neexistuje"), std::string::npos) << error;
+    EXPECT_FALSE(vibsim::OutputFile::open(dir.filePath("no/such/x.csv"), &error));
+    EXPECT_NE(error.find("složka neexistuje"), std::string::npos) << error;
+}
+#endif
 
 TEST(WriteQueue, WritesOfOneFileWaitForTheEarlierOnesInOrder) {
     TempDir dir;
