@@ -13,6 +13,7 @@
 #include <io.h>
 #include <windows.h>
 #else
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -125,6 +126,44 @@ std::string temporary_name(const std::string& target) {
     const fs::path t = path_of(target);
     return text_of(t.parent_path() / path_of("." + text_of(t.filename()) + "." + suffix));
 }
+
+// The folders of a set of targets locked, each once and in one order, for as long as the
+// object lives: two programs putting a set into the same place take turns, so that one set's
+// data never stands beside another's metadata. An advisory lock (flock) on the folder itself:
+// nothing is left behind. Where a folder cannot be locked (some network file systems) the
+// set goes in unlocked, as before.
+class FolderLocks {
+  public:
+    explicit FolderLocks(std::vector<std::string> folders) {
+#ifndef _WIN32
+        std::sort(folders.begin(), folders.end());
+        folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
+        for (const std::string& f : folders) {
+            const int fd = ::open(native(f), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (fd < 0) continue;
+            int r;
+            while ((r = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+            }
+            if (r == 0)
+                fds_.push_back(fd);
+            else
+                ::close(fd);
+        }
+#else
+        (void)folders;
+#endif
+    }
+    ~FolderLocks() {
+#ifndef _WIN32
+        for (int fd : fds_) ::close(fd);  // closing the folder releases its lock
+#endif
+    }
+    FolderLocks(const FolderLocks&) = delete;
+    FolderLocks& operator=(const FolderLocks&) = delete;
+
+  private:
+    std::vector<int> fds_;
+};
 
 }  // namespace
 
@@ -466,6 +505,12 @@ bool OutputFile::commit_together(const std::vector<OutputFile*>& files, std::str
     };
     for (OutputFile* f : files)
         if (!f->finish()) return give_up(f);
+
+    // From the first rename to the last, no other writer puts a set into these folders.
+    std::vector<std::string> folders;
+    for (const OutputFile* f : files)
+        if (f->kind_ == Kind::Atomic) folders.push_back(folder_of(f->target_));
+    const FolderLocks locked(std::move(folders));
 
     // How each target was replaced, so that a later failure can put the earlier one back.
     enum class How { Created, Exchanged, Replaced };

@@ -15,6 +15,8 @@
 #include <thread>
 
 #ifndef _WIN32
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 #endif
 
@@ -280,6 +282,37 @@ TEST(OutputFile, PipesDevicesLoopsAndFoldersThatTakeNoFile) {
     EXPECT_EQ(error.find("složka neexistuje"), std::string::npos) << error;
     EXPECT_FALSE(vibsim::OutputFile::open(dir.filePath("no/such/x.csv"), &error));
     EXPECT_NE(error.find("složka neexistuje"), std::string::npos) << error;
+}
+#endif
+
+#ifndef _WIN32
+// Two programs that put a set into the same folder take turns from the first rename to the
+// last (a lock on the folder), so that one set's data never meets the other's metadata: a
+// commit waits while another writer holds the folder.
+TEST(OutputFile, ASetWaitsWhileAnotherWriterPutsItsSetInPlace) {
+    TempDir dir;
+    const std::string a = dir.filePath("x.csv"), b = dir.filePath("x.json");
+    write_faults::write_file(a, write_faults::kEarlier);
+    write_faults::write_file(b, write_faults::kEarlier);
+    std::string error;
+    auto fa = vibsim::OutputFile::open(a, &error);
+    auto fb = vibsim::OutputFile::open(b, &error);
+    ASSERT_TRUE(fa && fb && fa->write("a\n", 2) && fb->write("b\n", 2));
+    const int other = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);  // the other writer
+    ASSERT_EQ(::flock(other, LOCK_EX), 0);
+    std::atomic<bool> done{false};
+    std::thread commit([&] {
+        EXPECT_TRUE(vibsim::OutputFile::commit_together({fa.get(), fb.get()}, &error)) << error;
+        done = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(done);
+    EXPECT_EQ(write_faults::read_file(a), write_faults::kEarlier);
+    EXPECT_EQ(write_faults::read_file(b), write_faults::kEarlier);
+    ::close(other);  // the other writer is done
+    commit.join();
+    EXPECT_EQ(write_faults::read_file(a), "a\n");
+    EXPECT_EQ(write_faults::read_file(b), "b\n");
 }
 #endif
 
