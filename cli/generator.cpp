@@ -256,6 +256,13 @@ int run_generator(const std::vector<std::string>& args, std::FILE* out, std::FIL
     std::vector<OutputFile*> files{data.get()};
     if (meta) files.push_back(meta.get());
     if (!OutputFile::commit_together(files, &error)) return failed(err, error, nullptr, nullptr);
+    // A signal that came while the last records were synced and put in place: the files are
+    // whole and stay, and the signal is still told by the status.
+    if (const int signal = interrupted()) {
+        print(err, "vibsim-gen: signál " + signal_name(signal) +
+                       " přišel až při ukládání; soubory jsou uloženy celé.\n");
+        return 128 + signal;
+    }
     return 0;
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -211,6 +212,7 @@ ParsedOptions parse_generator_options(const std::vector<std::string>& args) {
     };
 
     p.result.action = ParsedOptions::Action::Generate;
+    std::set<std::string> given;  // an option given twice would silently lose one value
     for (std::size_t i = 0; i < args.size() && !p.failed; ++i) {
         std::string option = args[i], value;
         if (option == "--help" || option == "-h") return {ParsedOptions::Action::Help, o, {}};
@@ -226,6 +228,10 @@ ParsedOptions parse_generator_options(const std::vector<std::string>& args) {
         const auto handler = with_value.find(option);
         if (handler == with_value.end()) {
             p.fail("Neznámá volba \"" + args[i] + "\". Přehled voleb: vibsim-gen --help");
+            break;
+        }
+        if (!given.insert(option).second) {
+            p.fail("Volba " + option + " je zadána dvakrát; zadejte ji jednou.");
             break;
         }
         if (!inline_value) {

@@ -375,6 +375,8 @@ TEST_F(GeneratorTest, BadInputIsRefusedWithStatusTwoBeforeAnythingIsWritten) {
         {{"--format", "hdf5"}, "Formát HDF5 nelze psát na standardní výstup"},
         {{"--records", "2", "-o", path("bad.wav")}, "Soubor WAV pojme jeden záznam"},
         {{"--format", "mat", "-o", "/dev/null"}, "jen do souboru, ne do zařízení"},
+        {{"--fs", "8000", "--fs=9000", "-o", csv}, "Volba --fs je zadána dvakrát"},
+        {{"-o", csv, "--output", csv}, "Volba --output je zadána dvakrát"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(run(c.args), 2) << c.says;
