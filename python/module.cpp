@@ -6,6 +6,7 @@
 #include <pybind11/stl.h>
 
 #include <charconv>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "faults.h"
 #include "generator_options.h"
 #include "random_source.h"
+#include "ranges.h"
 #include "spectrum.h"
 #include "time_grid.h"
 
@@ -123,7 +125,13 @@ std::vector<double> record_vector(
     const py::array_t<double, py::array::c_style | py::array::forcecast>& y) {
     if (y.ndim() != 1) throw py::value_error("Záznam musí být jednorozměrné pole vzorků.");
     if (y.size() < 2) throw py::value_error("Záznam musí mít alespoň 2 vzorky.");
-    return std::vector<double>(y.data(), y.data() + y.size());
+    // A NaN or an infinity would spread over every bin of the transform.
+    const double* v = y.data();
+    for (py::ssize_t i = 0; i < y.size(); ++i)
+        if (!std::isfinite(v[i]))
+            throw py::value_error("Záznam má na vzorku " + std::to_string(i) +
+                                  " hodnotu, která není konečné číslo (NaN nebo nekonečno).");
+    return std::vector<double>(v, v + y.size());
 }
 
 void check_fs(int fs) {
@@ -145,6 +153,9 @@ py::tuple spectrum(const py::array_t<double, py::array::c_style | py::array::for
 py::tuple envelope(const py::array_t<double, py::array::c_style | py::array::forcecast>& y, int fs,
                    double lo, double hi) {
     check_fs(fs);
+    if (!std::isfinite(lo) || !std::isfinite(hi))
+        throw py::value_error("Meze pásma musí být konečná čísla.");
+    if (lo < 0) throw py::value_error("Dolní mez pásma nesmí být záporná.");
     switch (band_fault(true, lo, true, hi, fs)) {
         case BandFault::None:
             break;
@@ -198,4 +209,5 @@ PYBIND11_MODULE(_engine, m) {
     m.attr("fault_names") = py::tuple(py::cast(names));
     m.attr("impact_fault_names") = py::tuple(py::cast(impact));
     m.attr("version") = VIBSIM_VERSION;
+    m.attr("max_records") = ranges::records.max;
 }

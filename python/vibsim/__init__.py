@@ -57,14 +57,40 @@ class DataSet:
                 f"seed={self.seed}, fs={self.settings['fs']}, faults={self.settings['faults']})")
 
 
+def _plain(name, value):
+    """A setting as the engine takes it: a NumPy scalar or 0-d array is the number it holds;
+    bytes are no number and no text."""
+    if isinstance(value, (bytes, bytearray, memoryview)):
+        raise ValueError(f"Parametr {name}: bajty ({bytes(value)!r}) nejsou číslo ani text; "
+                         f"zadejte číslo nebo text.")
+    if getattr(value, "shape", None) == () and hasattr(value, "item"):
+        return value.item()
+    return value
+
+
+def _whole(name, value):
+    """A whole number, also when given as an integral float (10000.0) or a NumPy scalar."""
+    value = _plain(name, value)
+    if isinstance(value, float) and value.is_integer():
+        return int(value)
+    if isinstance(value, bool) or not isinstance(value, int):
+        raise ValueError(f"Parametr {name} musí být celé číslo, zadáno: {value!r}.")
+    return value
+
+
 def _settings(f0, fs, t_max, rolling_elements, ball_diameter, pitch_diameter, contact_angle,
               pinion, gear, faults, mode):
+    if faults is None:  # as for every other setting: the default
+        faults = _engine.defaults()["faults"]
+    faults = _plain("faults", faults)
     if isinstance(faults, str):
         faults = [faults] if faults else []
-    return {"f0": f0, "fs": fs, "t_max": t_max, "rolling_elements": rolling_elements,
-            "ball_diameter": ball_diameter, "pitch_diameter": pitch_diameter,
-            "contact_angle": contact_angle, "pinion": pinion, "gear": gear,
-            "faults": tuple(faults), "mode": mode}
+    values = {"f0": f0, "fs": fs, "t_max": t_max, "rolling_elements": rolling_elements,
+              "ball_diameter": ball_diameter, "pitch_diameter": pitch_diameter,
+              "contact_angle": contact_angle, "pinion": pinion, "gear": gear, "mode": mode}
+    settings = {name: _plain(name, value) for name, value in values.items()}
+    settings["faults"] = tuple(_plain("faults", f) for f in faults)
+    return settings
 
 
 def generate(records, seed=None, *, first=0, f0, fs, t_max, rolling_elements, ball_diameter,
@@ -102,6 +128,9 @@ def generate(records, seed=None, *, first=0, f0, fs, t_max, rolling_elements, ba
     Raises:
         ValueError: a value out of its range, with the generator's message (in Czech).
     """
+    records, first = _whole("records", records), _whole("first", first)
+    seed = None if seed is None else _whole("seed", seed)
+    jobs = None if jobs is None else _whole("jobs", jobs)
     t, rows, labels, set_seed, settings = _engine.make(
         records, seed, first,
         _settings(f0, fs, t_max, rolling_elements, ball_diameter, pitch_diameter,
@@ -127,7 +156,7 @@ def record(index, seed, **settings):
 def spectrum(y, fs):
     """The amplitude spectrum of a record as the window shows it: ``(f, amplitude)``, f from
     0 to fs/2 in Hz and the one-sided amplitudes (a unit sine on a bin gives 1.0)."""
-    return _engine.spectrum(y, fs)
+    return _engine.spectrum(y, _whole("fs", fs))
 
 
 def envelope_spectrum(y, fs, band):
@@ -135,13 +164,13 @@ def envelope_spectrum(y, fs, band):
     ``band = (lo, hi)`` Hz, its envelope taken (the magnitude of the analytic signal) and
     its amplitude spectrum returned as ``(f, amplitude)``: the lines of a bearing defect
     (BPFO, BPFI, ...) stand out there, where the plain spectrum hides them under the ring."""
-    lo, hi = band
-    return _engine.envelope(y, fs, float(lo), float(hi))
+    lo, hi = (float(_plain("band", b)) for b in band)
+    return _engine.envelope(y, _whole("fs", fs), lo, hi)
 
 
 def samples(fs, t_max):
     """The number of samples of a record of these settings."""
-    return _engine.samples(fs, t_max)
+    return _engine.samples(_whole("fs", fs), float(_plain("t_max", t_max)))
 
 
 # The defaults come from the engine, so that they are the generator's and the window's.

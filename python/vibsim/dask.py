@@ -57,6 +57,9 @@ def _joined(*pieces):
 # About this much of a set in one chunk: large enough that the scheduler's work per task is
 # small beside it, small enough that a worker holds a few chunks at once.
 CHUNK_BYTES = 100_000_000
+# At most this many tasks in a set's graph: each costs the client some 0.3 ms and 7 KB to
+# build, so that ten thousand take seconds and tens of megabytes.
+MAX_TASKS = 10_000
 
 
 def generate(records, seed, chunk=None, *, first=0, **settings):
@@ -77,15 +80,26 @@ def generate(records, seed, chunk=None, *, first=0, **settings):
     if seed is None:
         raise ValueError("Sada na více strojích potřebuje semínko (seed), aby každý "
                          "pracovník vytvořil tytéž záznamy.")
+    records, first = vibsim._whole("records", records), vibsim._whole("first", first)
+    if chunk is not None:
+        chunk = vibsim._whole("chunk", chunk)
     if chunk is not None and chunk < 1 or records < 1:
         raise ValueError(f"Počet záznamů i velikost dílu musí být alespoň 1, zadáno: "
                          f"{records} a {chunk}.")
+    if first < 0 or first + records > vibsim._engine.max_records:
+        raise ValueError(f"Záznamy first = {first} až first + records − 1 = "
+                         f"{first + records - 1} musí ležet mezi 0 a "
+                         f"{vibsim._engine.max_records - 1}.")
+    if chunk is not None and -(-records // chunk) > MAX_TASKS:
+        raise ValueError(f"Díl chunk = {chunk} dává {-(-records // chunk)} úloh; graf jich "
+                         f"smí mít nejvýše {MAX_TASKS} (jeho stavba stojí čas a paměť klienta): "
+                         f"zvolte chunk alespoň {-(-records // MAX_TASKS)}.")
     # One record here checks the settings at once (a bad value raises now, not on a worker)
     # and gives the grid.
     head = vibsim.generate(1, seed, first=first, jobs=1, **settings)
     n = head.t.size
     if chunk is None:
-        chunk = max(1, CHUNK_BYTES // (8 * n))
+        chunk = max(1, CHUNK_BYTES // (8 * n), -(-records // MAX_TASKS))
     blocks, labels = [], []
     for start in range(first, first + records, chunk):
         count = min(chunk, first + records - start)

@@ -66,6 +66,45 @@ def test_bad_values_raise_the_generators_czech_message(kwargs, says):
         vibsim.generate(2, seed, **kwargs)
 
 
+def test_numpy_numbers_and_none_are_taken_as_plain_settings():
+    plain = vibsim.generate(2, seed=3, fs=10000, t_max=0.01, pinion=17)
+    numpy = vibsim.generate(np.int64(2), seed=np.uint64(3), fs=np.int64(10000),
+                            t_max=np.float64(0.01), pinion=np.array(17), faults=None)
+    assert np.array_equal(plain.records, numpy.records)
+    assert numpy.settings["faults"] == list(vibsim.generate.__kwdefaults__["faults"])
+
+
+@pytest.mark.parametrize("call, error, says", [
+    (lambda: vibsim.generate(1, 1, fs=b"10000"), ValueError, "Parametr fs: bajty"),
+    (lambda: vibsim.spectrum(np.ones(8), 1000.5), ValueError, "Parametr fs musí být celé"),
+    (lambda: vibsim.spectrum(np.array([0.0, np.nan, 1.0]), 1000), ValueError, "NaN"),
+    (lambda: vibsim.envelope_spectrum(np.array([0.0, np.inf, 1.0]), 1000, (1, 100)),
+     ValueError, "NaN"),
+    (lambda: vibsim.envelope_spectrum(np.ones(100), 1000, (-1, 300)), ValueError,
+     "nesmí být záporná"),
+    (lambda: vibsim.envelope_spectrum(np.ones(100), 1000, (float("nan"), 300)), ValueError,
+     "konečná čísla"),
+])
+def test_bad_calls_are_refused_with_the_right_czech_reason(call, error, says):
+    with pytest.raises(error, match=says):
+        call()
+
+
+def test_an_integral_float_is_a_sampling_frequency():
+    y = np.sin(np.arange(1000))
+    assert np.array_equal(vibsim.spectrum(y, 1000.0)[1], vibsim.spectrum(y, 1000)[1])
+
+
+def test_a_dask_set_is_checked_on_the_client_and_its_graph_stays_small():
+    import vibsim.dask
+    with pytest.raises(ValueError, match="musí ležet mezi 0 a 999999999"):
+        vibsim.dask.generate(10, seed=1, first=10**9 - 5, fs=1000, t_max=0.01)
+    with pytest.raises(ValueError, match="zvolte chunk alespoň 100"):
+        vibsim.dask.generate(10**6, seed=1, chunk=1, fs=1000, t_max=0.01)
+    s = vibsim.dask.generate(10**6, seed=1, fs=1000, t_max=0.005)
+    assert s.records.numblocks[0] <= vibsim.dask.MAX_TASKS
+
+
 def test_spectra_of_a_record():
     fs = 1000
     y = np.sin(2 * np.pi * 50 * np.arange(1000) / 999 * (999 / fs))
