@@ -1,11 +1,13 @@
 #include "generator.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
 #include <memory>
 #include <string>
 
+#include "available_memory.h"
 #include "batch.h"
 #include "csv_format.h"
 #include "cycle.h"
@@ -175,6 +177,21 @@ int run_generator(const std::vector<std::string>& args, std::FILE* out, std::FIL
             break;
     }
     const GeneratorOptions& o = parsed.options;
+
+    // The memory the set needs, checked before anything is opened: a set that cannot fit is
+    // refused as bad input, not ended by the system halfway.
+    {
+        const int jobs = static_cast<int>(std::min<long long>(o.jobs, records_to_make(o)));
+        const std::size_t n = sample_count(o.inputs.fs, o.inputs.t_max);
+        const double need = set_memory_bytes(n, jobs, o.format == DataFormat::Csv, 0, 0);
+        const MemoryFit fit = fits_in_memory(need, jobs + 1);
+        if (!fit.fits) {
+            print(err, "vibsim-gen: Sada (záznam po " + std::to_string(n) +
+                           " vzorcích, pracovních vláken: " + std::to_string(jobs) + ") " +
+                           memory_refusal(fit) + ". Zmenšete --jobs, --t-max nebo --fs.\n");
+            return 2;
+        }
+    }
 
     if (outputs_collide(o, out)) {
         print(err, "vibsim-gen: Volby --output a --metadata jmenují týž soubor (" + o.output +

@@ -5,11 +5,13 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "available_memory.h"
 #include "batch.h"
 #include "cycle.h"
 #include "envelope_spectrum.h"
@@ -83,12 +85,32 @@ py::dict settings_of(const GeneratorOptions& o, std::size_t samples) {
     return d;
 }
 
-py::dict label_of(const RecordLabel& l) {
+// The labels as columns, one NumPy array each (index, seed, every frequency, and the fault
+// switches as records x switches of 0/1), so that a large set's labels cost what their
+// numbers cost; the package shows them record by record as the metadata's dicts.
+py::dict label_columns(const std::vector<RecordLabel>& labels) {
+    const auto count = static_cast<py::ssize_t>(labels.size());
+    py::array_t<long long> index(count);
+    py::array_t<std::uint64_t> seed(count);
+    py::array_t<std::uint8_t> faults({count, static_cast<py::ssize_t>(kFaultCount)});
+    std::uint8_t* on = faults.mutable_data();
+    for (py::ssize_t k = 0; k < count; ++k) {
+        const RecordLabel& l = labels[static_cast<std::size_t>(k)];
+        index.mutable_data()[k] = l.index;
+        seed.mutable_data()[k] = l.seed;
+        for (std::size_t j = 0; j < kFaultCount; ++j)
+            on[static_cast<std::size_t>(k) * kFaultCount + j] = l.faults.*kFaultTable[j].flag;
+    }
     py::dict d;
-    d["index"] = l.index;
-    d["seed"] = l.seed;
-    for (const LabelColumn& c : kLabelFrequencies) d[c.name] = l.*c.field;
-    d["faults"] = enabled_faults(l.faults);
+    d["index"] = index;
+    d["seed"] = seed;
+    for (const LabelColumn& c : kLabelFrequencies) {
+        py::array_t<double> column(count);
+        for (py::ssize_t k = 0; k < count; ++k)
+            column.mutable_data()[k] = labels[static_cast<std::size_t>(k)].*c.field;
+        d[c.name] = column;
+    }
+    d["faults"] = faults;
     return d;
 }
 
@@ -106,6 +128,19 @@ py::tuple make(long long count, const py::object& seed, long long first, const p
     const std::uint64_t set_seed = o.seed ? *o.seed : RandomSource::random_seed();
     const std::vector<double> grid = make_time_grid(o.inputs.fs, o.inputs.t_max);
     const std::size_t n = grid.size();
+    // The array, the labels (as made and as columns) and the workers, checked before the
+    // first allocation: a set too large raises MemoryError rather than ending the interpreter.
+    const int workers = static_cast<int>(std::min<long long>(o.jobs, count));
+    const double kept = static_cast<double>(n) * sizeof(double) + sizeof(RecordLabel) +
+                        8.0 * (2 + std::size(kLabelFrequencies)) + kFaultCount;
+    const MemoryFit fit = fits_in_memory(set_memory_bytes(n, workers, false, count, kept), workers);
+    if (!fit.fits) {
+        PyErr_SetString(PyExc_MemoryError,
+                        ("Sada " + std::to_string(count) + " záznamů po " + std::to_string(n) +
+                         " vzorcích " + memory_refusal(fit) + ".")
+                            .c_str());
+        throw py::error_already_set();
+    }
     py::array_t<double> records({static_cast<py::ssize_t>(count), static_cast<py::ssize_t>(n)});
     std::vector<RecordLabel> labels(static_cast<std::size_t>(count));
     double* rows = records.mutable_data();
@@ -113,12 +148,12 @@ py::tuple make(long long count, const py::object& seed, long long first, const p
         py::gil_scoped_release free;
         make_records_into({o.inputs, set_seed, first, count}, o.jobs, rows, n, labels.data());
     }
-    py::list label_list;
-    for (const RecordLabel& l : labels) label_list.append(label_of(l));
+    py::dict columns = label_columns(labels);
+    labels = {};
     py::dict s = settings_of(o, n);
     s["first"] = first;
     s["records"] = count;
-    return py::make_tuple(array_of(grid), records, label_list, set_seed, s);
+    return py::make_tuple(array_of(grid), records, columns, set_seed, s);
 }
 
 std::vector<double> record_vector(
@@ -210,4 +245,7 @@ PYBIND11_MODULE(_engine, m) {
     m.attr("impact_fault_names") = py::tuple(py::cast(impact));
     m.attr("version") = VIBSIM_VERSION;
     m.attr("max_records") = ranges::records.max;
+    std::vector<std::string> frequencies;
+    for (const LabelColumn& c : kLabelFrequencies) frequencies.emplace_back(c.name);
+    m.attr("label_frequencies") = py::tuple(py::cast(frequencies));
 }

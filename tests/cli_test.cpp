@@ -647,6 +647,37 @@ TEST_F(GeneratorTest, AFileSizeLimitOrAClosedPipeFailsTheWriteAndLeavesNoTempora
     }
 }
 
+#ifndef _WIN32
+// A set whose workers would not fit in the address-space limit is refused before anything is
+// opened (status 2, said in Czech), not ended by the allocator halfway with its temporaries
+// left behind.
+TEST_F(GeneratorTest, ASetThatDoesNotFitInMemoryIsRefusedBeforeItStarts) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's shadow memory does not fit any address-space limit";
+#else
+    const std::string csv = dir.filePath("big.csv"), log = dir.filePath("err.log");
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        struct rlimit small = {2000u << 20, 2000u << 20};
+        ::setrlimit(RLIMIT_AS, &small);
+        const int err = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(err, 2);
+        ::execl(VIBSIM_GEN, VIBSIM_GEN, "--jobs", "64", "--records", "100", "--fs", "204800",
+                "--t-max", "20", "-o", csv.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int wstatus = 0;
+    ASSERT_EQ(::waitpid(pid, &wstatus, 0), pid);
+    ASSERT_TRUE(WIFEXITED(wstatus)) << "ended by signal " << WTERMSIG(wstatus);
+    EXPECT_EQ(WEXITSTATUS(wstatus), 2);
+    const std::string said = write_faults::read_file(log);
+    EXPECT_NE(said.find("adresního prostoru"), std::string::npos) << said;
+    EXPECT_EQ(write_faults::entries(dir.path()), Names{"err.log"});
+#endif
+}
+#endif
+
 // The real program, interrupted while it writes a long set: it stops between records,
 // removes its temporaries and leaves the earlier files as they were.
 TEST_F(GeneratorTest, AnInterruptStopsTheSetAndLeavesTheEarlierFiles) {

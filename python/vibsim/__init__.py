@@ -16,6 +16,7 @@ Functions: ``generate`` (a set, or a piece of one), ``record`` (one record), ``s
 envelope in a band). Bad values raise ``ValueError`` with the generator's (Czech) message.
 """
 
+import collections.abc
 import textwrap
 
 from . import _engine
@@ -25,8 +26,56 @@ __version__ = _engine.version
 #: The fault switches by name, in the order of the labels' and files' fault columns.
 FAULTS = _engine.fault_names
 
-__all__ = ["DataSet", "generate", "record", "spectrum", "envelope_spectrum", "FAULTS",
+__all__ = ["DataSet", "Labels", "generate", "record", "spectrum", "envelope_spectrum", "FAULTS",
            "samples"]
+
+
+class Labels(collections.abc.Sequence):
+    """The labels of a set's records, kept as columns so that a large set's labels cost what
+    their numbers cost.
+
+    ``labels[k]`` is record k's label as the dict that ``vibsim-gen --metadata`` writes
+    (``index``, ``seed``, ``f0c``, ``bpfo``, ... and the names of its ``faults``); a slice is
+    a ``Labels`` again; ``labels.columns`` holds the NumPy arrays: ``index``, ``seed``, each
+    frequency and ``faults`` (records x ``vibsim.FAULTS``, 1 where the component is in the
+    record), e.g. ``labels.columns["bpfo"]`` for every record's BPFO.
+    """
+
+    __slots__ = ("columns",)
+
+    def __init__(self, columns):
+        self.columns = columns
+
+    def __len__(self):
+        return len(self.columns["index"])
+
+    def __getitem__(self, k):
+        c = self.columns
+        if isinstance(k, slice):
+            return Labels({name: column[k] for name, column in c.items()})
+        label = {"index": int(c["index"][k]), "seed": int(c["seed"][k])}
+        for name in _engine.label_frequencies:
+            label[name] = float(c[name][k])
+        label["faults"] = [name for name, on in zip(FAULTS, c["faults"][k]) if on]
+        return label
+
+    def __eq__(self, other):
+        if not isinstance(other, collections.abc.Sequence) or isinstance(other, str):
+            return NotImplemented
+        return len(self) == len(other) and all(a == b for a, b in zip(self, other))
+
+    def __repr__(self):
+        return f"Labels({len(self)} records)"
+
+    @staticmethod
+    def concatenate(pieces):
+        """The labels of several pieces of a set, one after another."""
+        import numpy
+        pieces = list(pieces)
+        if not pieces:
+            raise ValueError("Není co spojit: žádný díl sady.")
+        return Labels({name: numpy.concatenate([p.columns[name] for p in pieces])
+                       for name in pieces[0].columns})
 
 
 class DataSet:
@@ -35,10 +84,11 @@ class DataSet:
     Attributes:
         t: the time grid in seconds (N samples, from 0 to t_max).
         records: a C-contiguous float64 array, records x N; row k is record ``first + k``.
-        labels: one dict a record, equal to the records of ``vibsim-gen --metadata``: its
-            ``index`` in the set, its own ``seed``, the jittered shaft frequency ``f0c`` and
-            the characteristic frequencies ``bpfo``, ``bpfi``, ``bsf``, ``ftf``, ``f_gear``,
-            ``f_mesh`` in Hz, and the names of the components it contains (``faults``).
+        labels: a ``Labels``, one dict a record, equal to the records of ``vibsim-gen
+            --metadata``: its ``index`` in the set, its own ``seed``, the jittered shaft
+            frequency ``f0c`` and the characteristic frequencies ``bpfo``, ``bpfi``, ``bsf``,
+            ``ftf``, ``f_gear``, ``f_mesh`` in Hz, and the names of the components it contains
+            (``faults``); ``labels.columns`` holds them as NumPy arrays.
         seed: the set's seed (drawn when none was given).
         settings: the settings the set was made with, by name.
     """
@@ -127,6 +177,8 @@ def generate(records, seed=None, *, first=0, f0, fs, t_max, rolling_elements, ba
 
     Raises:
         ValueError: a value out of its range, with the generator's message (in Czech).
+        MemoryError: the set (its array, labels and workers) would not fit in the free memory
+            or the address-space limit (said in Czech); nothing is made.
     """
     records, first = _whole("records", records), _whole("first", first)
     seed = None if seed is None else _whole("seed", seed)
@@ -135,7 +187,7 @@ def generate(records, seed=None, *, first=0, f0, fs, t_max, rolling_elements, ba
         records, seed, first,
         _settings(f0, fs, t_max, rolling_elements, ball_diameter, pitch_diameter,
                   contact_angle, pinion, gear, faults, mode), jobs)
-    return DataSet(t, rows, labels, set_seed, settings)
+    return DataSet(t, rows, Labels(labels), set_seed, settings)
 
 
 # The names in the docstring are the engine's fault table's.

@@ -27,7 +27,7 @@ class DaskDataSet:
     Attributes:
         t: the time grid (a NumPy array, N samples).
         records: a Dask array of float64, records x N, one chunk per ``chunk`` records.
-        labels: a ``dask.delayed`` list of the records' labels (dicts as in
+        labels: a ``dask.delayed`` of the records' labels (a ``vibsim.Labels``, as in
             ``vibsim.generate``), made beside the records: ``dask.compute(s.records,
             s.labels)`` makes every record once.
         seed: the set's seed.
@@ -51,7 +51,7 @@ def _piece(first, count, seed, settings):
 
 
 def _joined(*pieces):
-    return [label for piece in pieces for label in piece]
+    return vibsim.Labels.concatenate(pieces)
 
 
 # About this much of a set in one chunk: large enough that the scheduler's work per task is

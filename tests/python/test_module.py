@@ -105,6 +105,30 @@ def test_a_dask_set_is_checked_on_the_client_and_its_graph_stays_small():
     assert s.records.numblocks[0] <= vibsim.dask.MAX_TASKS
 
 
+def test_labels_are_columns_shown_as_the_metadatas_dicts():
+    s = vibsim.generate(1000, seed=4, fs=1000, t_max=0.005, faults=("imbalance",))
+    columns = s.labels.columns
+    assert sum(c.nbytes for c in columns.values()) == 1000 * (8 * 9 + len(vibsim.FAULTS))
+    assert s.labels[999]["index"] == 999 and s.labels[-1] == s.labels[999]
+    assert s.labels[3]["faults"] == ["imbalance"] and s.labels[3]["bpfo"] == columns["bpfo"][3]
+    assert s.labels[10:12] == [s.labels[10], s.labels[11]]
+    with pytest.raises(IndexError):
+        s.labels[1000]
+
+
+def test_a_set_too_large_for_the_address_space_raises_memory_error():
+    # In a child with an address-space limit of 1.5 GB: 10^7 short records do not fit.
+    code = ("import resource, vibsim\n"
+            "resource.setrlimit(resource.RLIMIT_AS, (1500 << 20, 1500 << 20))\n"
+            "try:\n"
+            "    vibsim.generate(10**7, seed=1, fs=1000, t_max=0.005, faults=())\n"
+            "except MemoryError as e:\n"
+            "    print('MemoryError:', e)\n")
+    done = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True)
+    assert done.returncode == 0, done.stderr
+    assert "MemoryError: Sada 10000000 záznamů" in done.stdout
+
+
 def test_spectra_of_a_record():
     fs = 1000
     y = np.sin(2 * np.pi * 50 * np.arange(1000) / 999 * (999 / fs))
