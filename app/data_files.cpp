@@ -46,13 +46,22 @@ DataFiles::CloseDuringBatch ask_close_during_batch(QWidget* parent) {
 }
 
 // What a data file of the window says of its set besides the records: the inputs the
-// records were made with, never the form's current ones.
+// records were made with, never the form's current ones. An exercise's file is a student's:
+// the machine and the records, not which faults they hold (that is what is to be found; the
+// teacher's key comes from vibsim-gen --exercise ... --metadata).
 void describe_set(vibsim::Dataset* data, const vibsim::CycleInputs& in, std::uint64_t seed,
-                  std::size_t samples) {
+                  std::size_t samples, bool exercise) {
     data->seed = seed;
     data->fs = in.fs;
     data->settings = vibsim::set_settings(in, samples);
     data->settings.push_back({"records", static_cast<long long>(data->table.size()) - 1});
+    if (!exercise) return;
+    data->fault_columns = false;
+    data->settings.erase(
+        std::remove_if(data->settings.begin(), data->settings.end(),
+                       [](const vibsim::Setting& s) { return s.name == "faults"; }),
+        data->settings.end());
+    for (vibsim::RecordLabel& l : data->labels) l.faults = vibsim::FaultSwitches{};
 }
 
 }  // namespace
@@ -181,7 +190,8 @@ void DataFiles::export_data() {
     data.format = format;
     data.table = {last.temp.first, last.temp.second};
     if (last.label) data.labels = {*last.label};
-    describe_set(&data, last.inputs, last.label ? last.label->seed : 0, last.temp.second->size());
+    describe_set(&data, last.inputs, last.label ? last.label->seed : 0, last.temp.second->size(),
+                 source_.in_exercise());
     std::unique_ptr<vibsim::OutputFile> file;
     if (!open_for_writing(name, format, &file)) return;
     window_->statusBar()->showMessage(QStringLiteral("Zapisuji soubor %1…").arg(name));
@@ -292,7 +302,7 @@ bool DataFiles::run_batch(int count, const vibsim::CycleInputs& inputs, vibsim::
     if (!fits || cancelled)
         *data = vibsim::Dataset{};
     else
-        describe_set(data, set.inputs, set.seed, table->front()->size());
+        describe_set(data, set.inputs, set.seed, table->front()->size(), source_.in_exercise());
     if (!fits)
         report_failure(QStringLiteral("Dávka %1 záznamů se nevešla do paměti; nic nebylo "
                                       "uloženo. Zmenšete počet záznamů nebo délku záznamu.")

@@ -16,6 +16,14 @@ void ExerciseSession::lock(bool locked) {
     ui->pushButton_exercise_end->setEnabled(locked);
 }
 
+void ExerciseSession::lock_diagnosis(bool locked) {
+    const auto& [rows, count] = vibsim::kExercisePool;
+    for (std::size_t k = 0; k < count; ++k)
+        form_.fault_boxes()[rows[k]].second->setEnabled(!locked);
+    if (!locked) form_.sampling_freq_check();  // the gate decides for the impact faults
+    ui->pushButton_exercise_score->setEnabled(!locked && exercise_.has_value());
+}
+
 void ExerciseSession::new_exercise(std::uint64_t random) {
     const QString code =
         QString::fromStdString(vibsim::exercise_code(random % vibsim::kExerciseSeeds));
@@ -36,6 +44,7 @@ void ExerciseSession::load_exercise(const QString& code) {
     if (!exercise_) before_exercise_ = form_.snapshot();
     exercise_ = vibsim::draw_exercise(*seed);
     exercise_record_ = 0;
+    scored_ = false;
     const vibsim::CycleInputs& m = exercise_->machine;
     // The diagnosis starts empty; noise and the gear pair stand as the exercise has them.
     vibsim::FaultSwitches start = vibsim::FaultSwitches::of({&vibsim::FaultSwitches::gearbox});
@@ -44,14 +53,20 @@ void ExerciseSession::load_exercise(const QString& code) {
                    static_cast<int>(m.bearing.p), static_cast<int>(m.bearing.theta_deg),
                    m.gearbox.pinion, m.gearbox.gear, m.waveform_real, start});
     lock(true);
+    lock_diagnosis(false);
     ui->lineEdit_exercise_code->setText(QString::fromStdString(vibsim::exercise_code(*seed)));
     ui->label_exercise_result->setText(
         QStringLiteral("Cvičení běží: spusťte simulaci, najděte poruchy a zaškrtněte je; pak "
                        "Vyhodnotit."));
 }
 
+// Scoring ends the diagnosis: the boxes lock and the score and the reveal stay on screen
+// until the exercise ends or another one is loaded, so that a student cannot read the answer,
+// tick it and score again.
 void ExerciseSession::score_exercise() {
-    if (!exercise_) return;
+    if (!exercise_ || scored_) return;
+    scored_ = true;
+    lock_diagnosis(true);
     const vibsim::Diagnosis d =
         vibsim::score_diagnosis(exercise_->machine.faults, form_.switches());
     // The faults by the names the form gives them.
@@ -68,15 +83,18 @@ void ExerciseSession::score_exercise() {
                        "Skryté poruchy: %5.")
             .arg(czech(d.found), czech(d.missed), czech(d.false_alarms))
             .arg(d.score_percent)
-            .arg(czech(exercise_->faults)));
+            .arg(czech(exercise_->faults)) +
+        QStringLiteral("\nVyhodnoceno: diagnóza je uzamčena do konce cvičení."));
 }
 
 void ExerciseSession::end_exercise() {
     if (!exercise_) return;
     stop_loop_();
     exercise_.reset();
+    scored_ = false;
     lock(false);
     form_.restore(before_exercise_);
+    lock_diagnosis(false);
     ui->label_exercise_result->clear();
 }
 

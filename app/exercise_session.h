@@ -46,6 +46,9 @@ class ExerciseSession : public QObject {
     std::optional<vibsim::Exercise> exercise_;
     FormBinding::Snapshot before_exercise_{};
     std::uint64_t exercise_record_ = 0;  // the index of the next record of the exercise
+    bool scored_ = false;                // the diagnosis was scored: locked until the exercise ends
+    // The diagnosis' check boxes (every fault an exercise may hide) on or off.
+    void lock_diagnosis(bool locked);
 };
 
 // Where the loop's and the batches' records come from: the form's settings and fresh seeds,
@@ -64,6 +67,8 @@ class RecordSource {
     // Whether the gear-pair switch shows that a gear fault ran the pair: not in an exercise,
     // where the switches are the student's and the pair always runs.
     bool shows_gearbox() const { return !exercise_.running(); }
+    // Whether the records are an exercise's: its files name no faults.
+    bool in_exercise() const { return exercise_.running(); }
 
   private:
     const FormBinding& form_;

@@ -101,7 +101,10 @@ hid_t chunked(hid_t file, const char* name, hid_t type, int rank, const hsize_t*
 class Hdf5Writer final : public RecordWriter {
   public:
     Hdf5Writer(OutputFile& file, const DatasetHeader& h)
-        : RecordWriter(file), records_(static_cast<hsize_t>(h.records)), n_(h.grid.size()) {}
+        : RecordWriter(file),
+          records_(static_cast<hsize_t>(h.records)),
+          n_(h.grid.size()),
+          fault_columns_(h.fault_columns) {}
     ~Hdf5Writer() override { release(); }
 
     bool begin(const DatasetHeader& h) {
@@ -150,10 +153,12 @@ class Hdf5Writer final : public RecordWriter {
                       offsetof(LabelRow, frequency) + i * sizeof(double), H5T_NATIVE_DOUBLE);
         const hsize_t block = std::min(records_, kLabelBlock);
         labels_ = chunked(file_id_, "labels", label_type_, 1, &records_, &block);
+        if (labels_ < 0) return failed();
+        if (!fault_columns_) return true;
         const std::vector<const char*> columns = fault_columns();
         const hsize_t fdims[2] = {records_, columns.size()}, fchunk[2] = {block, columns.size()};
         faults_ = chunked(file_id_, "faults", H5T_NATIVE_UINT8, 2, fdims, fchunk);
-        if (labels_ < 0 || faults_ < 0 || !put_texts(faults_, "names", columns)) return failed();
+        if (faults_ < 0 || !put_texts(faults_, "names", columns)) return failed();
         return true;
     }
 
@@ -171,7 +176,9 @@ class Hdf5Writer final : public RecordWriter {
         for (std::size_t i = 0; i < std::size(kLabelFrequencies); ++i)
             row.frequency[i] = label.*kLabelFrequencies[i].field;
         rows_.push_back(row);
-        for (const FaultInfo& f : kFaultTable) switches_.push_back(label.faults.*f.flag ? 1 : 0);
+        if (fault_columns_)
+            for (const FaultInfo& f : kFaultTable)
+                switches_.push_back(label.faults.*f.flag ? 1 : 0);
         return rows_.size() < kLabelBlock || flush_labels() || fail_and_release();
     }
 
@@ -191,8 +198,8 @@ class Hdf5Writer final : public RecordWriter {
         const hsize_t columns = switches_.size() / rows_.size();
         const bool ok = write_block(labels_, label_type_, 1, &start, &count, rows_.data());
         const hsize_t fstart[2] = {start, 0}, fcount[2] = {count, columns};
-        const bool ok2 =
-            ok && write_block(faults_, H5T_NATIVE_UINT8, 2, fstart, fcount, switches_.data());
+        const bool ok2 = ok && (!fault_columns_ || write_block(faults_, H5T_NATIVE_UINT8, 2, fstart,
+                                                               fcount, switches_.data()));
         rows_.clear();
         switches_.clear();
         return ok2;
@@ -234,6 +241,7 @@ class Hdf5Writer final : public RecordWriter {
     const hsize_t records_;
     const std::size_t n_;
     hid_t file_id_ = -1, data_ = -1, labels_ = -1, faults_ = -1, label_type_ = -1;
+    const bool fault_columns_;
     hsize_t written_ = 0;
     std::vector<LabelRow> rows_;
     std::vector<unsigned char> switches_;

@@ -105,7 +105,7 @@ class MatWriter final : public RecordWriter {
         }
         std::vector<const char*> fields{"index", "seed"};
         for (const LabelColumn& c : kLabelFrequencies) fields.push_back(c.name);
-        fields.push_back("faults");
+        if (header_.fault_columns) fields.push_back("faults");
         fields.push_back(nullptr);  // the end of the list
         std::size_t dims[2] = {1, 1};
         matvar_t* s = Mat_VarCreateStruct2("labels", 2, dims, fields.data());
@@ -117,17 +117,18 @@ class MatWriter final : public RecordWriter {
             Mat_VarSetStructFieldByName(
                 s, kLabelFrequencies[i].name, 0,
                 variable(nullptr, MAT_C_DOUBLE, MAT_T_DOUBLE, m, 1, frequency_.data() + i * m));
-        Mat_VarSetStructFieldByName(
-            s, "faults", 0,
-            variable(nullptr, MAT_C_UINT8, MAT_T_UINT8, m, columns.size(), switches_.data()));
+        if (header_.fault_columns)
+            Mat_VarSetStructFieldByName(
+                s, "faults", 0,
+                variable(nullptr, MAT_C_UINT8, MAT_T_UINT8, m, columns.size(), switches_.data()));
         return s;
     }
 
     matvar_t* settings() {
         std::vector<const char*> fields;
         for (const Setting& s : header_.settings) fields.push_back(s.name.c_str());
-        for (const char* extra : {"seed", "program", "version", "fault_names"})
-            fields.push_back(extra);
+        for (const char* extra : {"seed", "program", "version"}) fields.push_back(extra);
+        if (header_.fault_columns) fields.push_back("fault_names");
         fields.push_back(nullptr);  // the end of the list
         std::size_t dims[2] = {1, 1};
         matvar_t* s = Mat_VarCreateStruct2("settings", 2, dims, fields.data());
@@ -155,7 +156,8 @@ class MatWriter final : public RecordWriter {
         Mat_VarSetStructFieldByName(s, "version", 0, text(version_));
         fault_names_.clear();
         for (const char* c : fault_columns()) fault_names_.emplace_back(c);
-        Mat_VarSetStructFieldByName(s, "fault_names", 0, texts(fault_names_));
+        if (header_.fault_columns)
+            Mat_VarSetStructFieldByName(s, "fault_names", 0, texts(fault_names_));
         return s;
     }
 

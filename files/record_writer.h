@@ -17,6 +17,9 @@ struct DatasetHeader {
     std::vector<Setting> settings;  // as the metadata names them
     long long records = 0;          // how many records follow
     std::vector<double> grid;       // the time axis, s
+    // Whether the file says which components each record contains (its fault columns).
+    // Not in an exercise's file, which a student gets: the faults are what is to be found.
+    bool fault_columns = true;
 };
 
 // Writes a data set into a binary container (HDF5, MATLAB 7.3, WAV) through the library

@@ -27,9 +27,12 @@ WriteResult write_table(const std::string& path, const Table& table) {
 
 WriteResult write_dataset(OutputFile& file, const Dataset& data) {
     if (data.format == DataFormat::Csv) return write_table(file, data.table);
-    DatasetHeader header{data.seed, data.fs, data.settings,
+    DatasetHeader header{data.seed,
+                         data.fs,
+                         data.settings,
                          static_cast<long long>(data.table.size()) - 1,
-                         data.table.empty() ? std::vector<double>{} : *data.table.front()};
+                         data.table.empty() ? std::vector<double>{} : *data.table.front(),
+                         data.fault_columns};
     std::unique_ptr<RecordWriter> writer = RecordWriter::open(data.format, file, header);
     bool ok = writer != nullptr;
     for (std::size_t k = 1; ok && k < data.table.size(); ++k) {

@@ -36,6 +36,7 @@ struct Dataset {
     std::uint64_t seed = 0;
     int fs = 0;
     std::vector<Setting> settings;
+    bool fault_columns = true;  // false: no record's components named (an exercise)
 };
 
 // Writes the data set into an open file (reserved, for a binary container) in its format and

@@ -21,6 +21,8 @@
 #include <unistd.h>
 #endif
 
+#include <matio.h>
+
 #include "batch.h"
 #include "csv_format.h"
 #include "read_formats.h"
@@ -253,6 +255,43 @@ TEST_F(FilesTest, AFileStatesTheInputsItsRecordWasMadeWith) {
     EXPECT_EQ(last.settings.at("rolling_elements"), 13);
     EXPECT_EQ(last.labels.at(0).faults.at(ftf), 1);
     EXPECT_EQ(last.labels.at(0).seed, window->last_cycle().label->seed);
+}
+
+// An exercise's files are a student's: the records, the grid and the machine, but nothing
+// that names the faults they hold (the hidden one is misalignment-angular here).
+TEST_F(FilesTest, AnExercisesExportAndBatchNameNoFault) {
+    window->load_exercise(QStringLiteral("22226-BQ524K"));
+    window->start_simulation();
+    window->stop_simulation();
+    ui->lineEdit_x_copies_to_doc->setText(QStringLiteral("2"));
+    for (const char* name : {"ex.h5", "ex.mat", "ex.csv"}) {
+        answer = path(name);
+        window->export_data();
+    }
+    answer = path("batch.h5");
+    window->save_to_file();
+    wait_for_tasks();
+    for (const char* name : {"ex.h5", "batch.h5"}) {
+        SCOPED_TRACE(name);
+        const QByteArray bytes = read_file(path(name));
+        ASSERT_FALSE(bytes.isEmpty());
+        EXPECT_FALSE(bytes.contains("faults"));
+        EXPECT_FALSE(bytes.contains("misalignment"));
+        const read_formats::Data d = read_formats::read_hdf5(path(name).toStdString(), false);
+        ASSERT_TRUE(d.ok);
+        EXPECT_EQ(d.settings.at("fs"), 12800);  // the machine is there
+    }
+    mat_t* mat = Mat_Open(path("ex.mat").toUtf8().constData(), MAT_ACC_RDONLY);
+    ASSERT_NE(mat, nullptr);
+    for (const char* var : {"settings", "labels"}) {
+        matvar_t* v = Mat_VarRead(mat, var);
+        ASSERT_NE(v, nullptr) << var;
+        EXPECT_EQ(Mat_VarGetStructFieldByName(v, "faults", 0), nullptr) << var;
+        EXPECT_EQ(Mat_VarGetStructFieldByName(v, "fault_names", 0), nullptr) << var;
+        Mat_VarFree(v);
+    }
+    Mat_Close(mat);
+    EXPECT_FALSE(read_file(path("ex.csv")).contains("misalignment"));
 }
 
 TEST_F(FilesTest, CancellingEitherDialogWritesAndPrintsNothing) {

@@ -437,6 +437,32 @@ TEST_F(WindowTest, ARecordThatIsHeldIsNeverRewritten) {
 // generator's for that code, the switches are the diagnosis and change nothing, nothing on
 // screen tells the hidden fault, and "Vyhodnotit" scores and reveals it; ending it gives the
 // form back.
+// "Vyhodnotit" ends the diagnosis: a second press changes nothing, the boxes are locked and
+// the score with the reveal stays until the exercise ends, which unlocks them again.
+TEST_F(WindowTest, AnExerciseIsScoredOnceAndItsDiagnosisLocked) {
+    window->load_exercise(QStringLiteral("22226-BQ524K"));  // misalignment-angular is hidden
+    ui->checkBox_BPFO->setChecked(true);
+    window->score_exercise();
+    const QString said = ui->label_exercise_result->text();
+    EXPECT_TRUE(said.contains(QStringLiteral("Skóre: 0 %"))) << qPrintable(said);
+    EXPECT_TRUE(said.contains(QStringLiteral("Vyhodnoceno"))) << qPrintable(said);
+    EXPECT_FALSE(ui->checkBox_MisalignmentA->isEnabled());
+    EXPECT_FALSE(ui->checkBox_BPFO->isEnabled());
+    EXPECT_FALSE(ui->pushButton_exercise_score->isEnabled());
+    // The answer read, ticked and scored again: the first score stands.
+    ui->checkBox_BPFO->setChecked(false);
+    ui->checkBox_MisalignmentA->setChecked(true);
+    window->score_exercise();
+    EXPECT_EQ(ui->label_exercise_result->text(), said);
+
+    window->end_exercise();
+    EXPECT_TRUE(ui->checkBox_MisalignmentA->isEnabled());
+    EXPECT_TRUE(ui->checkBox_BPFO->isEnabled());
+    window->load_exercise(QStringLiteral("22226-BQ524K"));
+    EXPECT_TRUE(ui->checkBox_MisalignmentA->isEnabled());
+    EXPECT_TRUE(ui->pushButton_exercise_score->isEnabled());
+}
+
 TEST_F(WindowTest, AnExerciseHidesItsFaultScoresTheDiagnosisAndEnds) {
     const MainWindow::Acquisition before = window->acquisition();
     QStringList tips_before;

@@ -43,7 +43,8 @@ inline const char* const kNumericSettings[] = {"f0",
 
 inline const char* const kFrequencies[] = {"f0c", "bpfo", "bpfi", "bsf", "ftf", "f_gear", "f_mesh"};
 
-inline Data read_hdf5(const std::string& path) {
+// `with_faults`: the file has its fault columns (an exercise's file has none).
+inline Data read_hdf5(const std::string& path, bool with_faults = true) {
     Data d;
     H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
     const hid_t f = H5Fopen(path.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
@@ -88,25 +89,29 @@ inline Data read_hdf5(const std::string& path) {
         for (std::size_t k = 0; k < m; ++k) d.labels[k].frequencies.push_back(column[k]);
     }
     H5Dclose(l);
-    const hid_t fl = H5Dopen2(f, "faults", H5P_DEFAULT);
-    dims_of(fl, dims);
-    std::vector<unsigned char> switches(dims[0] * dims[1]);
-    H5Dread(fl, H5T_NATIVE_UINT8, H5S_ALL, H5S_ALL, H5P_DEFAULT, switches.data());
-    const hid_t names = H5Aopen(fl, "names", H5P_DEFAULT);
-    std::vector<char*> texts(dims[1]);
-    const hid_t vlen = H5Tcopy(H5T_C_S1);
-    H5Tset_size(vlen, H5T_VARIABLE);
-    H5Tset_cset(vlen, H5T_CSET_UTF8);
-    if (H5Aread(names, vlen, texts.data()) < 0) return d;
-    for (char* s : texts) d.fault_names.emplace_back(s), H5free_memory(s);
-    H5Tclose(vlen);
-    H5Aclose(names);
-    H5Dclose(fl);
+    std::vector<unsigned char> switches;
+    if (with_faults) {
+        const hid_t fl = H5Dopen2(f, "faults", H5P_DEFAULT);
+        dims_of(fl, dims);
+        switches.resize(dims[0] * dims[1]);
+        H5Dread(fl, H5T_NATIVE_UINT8, H5S_ALL, H5S_ALL, H5P_DEFAULT, switches.data());
+        const hid_t names = H5Aopen(fl, "names", H5P_DEFAULT);
+        std::vector<char*> texts(dims[1]);
+        const hid_t vlen = H5Tcopy(H5T_C_S1);
+        H5Tset_size(vlen, H5T_VARIABLE);
+        H5Tset_cset(vlen, H5T_CSET_UTF8);
+        if (H5Aread(names, vlen, texts.data()) < 0) return d;
+        for (char* s : texts) d.fault_names.emplace_back(s), H5free_memory(s);
+        H5Tclose(vlen);
+        H5Aclose(names);
+        H5Dclose(fl);
+    }
     for (std::size_t k = 0; k < m; ++k) {
         d.labels[k].index = index[k];
         d.labels[k].seed = seed[k];
-        d.labels[k].faults.assign(switches.begin() + k * dims[1],
-                                  switches.begin() + (k + 1) * dims[1]);
+        if (with_faults)
+            d.labels[k].faults.assign(switches.begin() + k * dims[1],
+                                      switches.begin() + (k + 1) * dims[1]);
     }
     const hid_t s = H5Aopen(f, "seed", H5P_DEFAULT);
     H5Aread(s, H5T_NATIVE_UINT64, &d.seed);
