@@ -8,6 +8,7 @@
 #include <QRegExpValidator>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QStringList>
 #include <QTimer>
 #include <algorithm>
 #include <stdexcept>
@@ -234,15 +235,37 @@ void FormBinding::update_sampling_time() {
 }
 
 void FormBinding::sampling_freq_check() {
-    // The impact models ring at 3 kHz: below 7680 Hz they are switched off. A switch the gate
-    // cleared stays clear when the rate rises again.
+    // The impact models ring at 3 kHz: below 7680 Hz they are switched off. The gate runs on
+    // every value the field reports, the digits of a number being typed included, so it
+    // remembers the ticks it took away itself and gives them back once the rate admits them
+    // again: typing 51200 over 25600 passes 5, 51, 512 and 5120 and keeps the user's choice.
     const bool allowed = acquisition_.fs >= vibsim::ranges::impact_sampling_threshold;
+    QStringList changed;
     for (std::size_t i = 0; i < fault_boxes_.size(); ++i) {
         if (!vibsim::kFaultTable[i].impact) continue;
         QCheckBox* box = fault_boxes_[i].second;
-        if (!allowed) box->setChecked(false);
+        if (!allowed && box->isChecked()) {
+            gated_off_[i] = true;
+            box->setChecked(false);
+            changed << box->text();
+        } else if (allowed && gated_off_[i]) {
+            gated_off_[i] = false;
+            box->setChecked(true);
+            changed << box->text();
+        }
         box->setEnabled(allowed);
     }
+    if (changed.isEmpty()) return;
+    const QString list = changed.join(QStringLiteral(", "));
+    window_->statusBar()->showMessage(
+        allowed ? QStringLiteral("Vzorkovací frekvence je zase alespoň %1 Hz: poruchy %2 jsou "
+                                 "opět zapnuty.")
+                      .arg(vibsim::czech_number(vibsim::ranges::impact_sampling_threshold), list)
+                : QStringLiteral("Pod %1 Hz nelze simulovat rázové poruchy (jejich rezonance "
+                                 "3 kHz by se překryla): vypnuty %2. Zapnou se znovu, až bude "
+                                 "vzorkovací frekvence alespoň %1 Hz.")
+                      .arg(vibsim::czech_number(vibsim::ranges::impact_sampling_threshold), list),
+        10000);
 }
 
 vibsim::BearingSpecs FormBinding::bearing() const {
@@ -321,6 +344,7 @@ FormBinding::Snapshot FormBinding::snapshot() const {
 }
 
 void FormBinding::restore(const Snapshot& f) {
+    gated_off_.fill(false);  // the ticks are set anew
     ui->doubleSpinBox_InputFreq->setValue(f.f0);
     ui->doubleSpinBox_t_max->setValue(f.t_max);
     ui->spinBox_SamplingFreq->setValue(f.fs);

@@ -58,8 +58,8 @@ class FormBinding : public QObject {
     void update_input_freq();
     void update_sampling_freq();
     void update_sampling_time();
-    // Below 7680 Hz the impact faults are unticked and disabled; above it they are enabled
-    // (a switch unticked by the gate stays unticked).
+    // Below 7680 Hz the impact faults are unticked and disabled, and the status bar says so;
+    // at 7680 Hz or more they are enabled, and the ticks the gate took away come back.
     void sampling_freq_check();
     const Acquisition& acquisition() const { return acquisition_; }
 
@@ -95,4 +95,6 @@ class FormBinding : public QObject {
     QMainWindow* window_;
     std::vector<std::pair<vibsim::FaultSwitches::Flag, QCheckBox*>> fault_boxes_;
     Acquisition acquisition_;
+    // The impact faults whose tick the sampling gate took away, by row of the fault table.
+    std::array<bool, vibsim::kFaultCount> gated_off_{};
 };

@@ -185,20 +185,24 @@ TEST_F(WindowTest, SamplingGateSwitchesTheImpactFaultsOffBelow7680Hz) {
     EXPECT_TRUE(ui->checkBox_FTF->isChecked());  // the cage lines are never gated
     EXPECT_TRUE(ui->checkBox_FTF->isEnabled());
 
+    EXPECT_TRUE(window->statusBar()->currentMessage().contains(ui->checkBox_BPFO->text()));
     ui->spinBox_SamplingFreq->setValue(7680);
+    // The ticks the gate took away come back with the rate, and the status bar says so.
     for (QCheckBox* b : boxes) {
-        EXPECT_FALSE(b->isChecked()) << qPrintable(b->objectName());
+        EXPECT_TRUE(b->isChecked()) << qPrintable(b->objectName());
         EXPECT_TRUE(b->isEnabled()) << qPrintable(b->objectName());
     }
+    EXPECT_TRUE(window->statusBar()->currentMessage().contains(QStringLiteral("opět zapnuty")));
 
-    // Retyped digit by digit, 10000 passes through 1000 Hz: the switches end enabled, but
-    // the gate has cleared them on the way.
-    for (QCheckBox* b : boxes) b->setChecked(true);
+    // Retyped digit by digit, 51200 over 25600 passes through 5, 51, 512 and 5120 Hz: BPFO
+    // ends ticked as the user had it, and a box left clear stays clear.
+    ui->spinBox_SamplingFreq->setValue(25600);
+    ui->checkBox_BSF->setChecked(false);
     ui->spinBox_SamplingFreq->selectAll();
-    QTest::keyClicks(ui->spinBox_SamplingFreq, "10000");
-    EXPECT_EQ(window->acquisition().fs, 10000);
+    QTest::keyClicks(ui->spinBox_SamplingFreq, "51200");
+    EXPECT_EQ(window->acquisition().fs, 51200);
     for (QCheckBox* b : boxes) {
-        EXPECT_FALSE(b->isChecked()) << qPrintable(b->objectName());
+        EXPECT_EQ(b->isChecked(), b != ui->checkBox_BSF) << qPrintable(b->objectName());
         EXPECT_TRUE(b->isEnabled()) << qPrintable(b->objectName());
     }
 
