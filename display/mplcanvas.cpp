@@ -411,9 +411,16 @@ QString MplCanvas::cursor_text() const {
                  name.empty() ? QString() : QStringLiteral(" ") + QString::fromStdString(name));
     };
     QString text = QStringLiteral("Kurzor: ") + describe(cursor_f_);
-    if (cursor_ == Cursor::Sidebands && !std::isnan(cursor_second_))
-        text += QStringLiteral("; rozestup %1 Hz")
-                    .arg(cz.toString(std::fabs(cursor_second_ - cursor_f_), 'f', 2));
+    if (cursor_ == Cursor::Sidebands && !std::isnan(cursor_second_)) {
+        // The spacing is named too: 24 Hz is the shaft, 25 Hz may be a multiple of the cage.
+        const double spacing = std::fabs(cursor_second_ - cursor_f_);
+        const double bin = x_->size() > 1 ? (*x_)[1] - (*x_)[0] : 0.0;
+        const std::string name = nearest_characteristic(spacing, bin, named_);
+        text +=
+            QStringLiteral("; rozestup %1 Hz%2")
+                .arg(cz.toString(spacing, 'f', 2),
+                     name.empty() ? QString() : QStringLiteral(" ") + QString::fromStdString(name));
+    }
     return text;
 }
 

@@ -33,19 +33,28 @@ std::vector<double> sideband_lines(double centre, double spacing, int count) {
 }
 
 std::string nearest_characteristic(double f, double bin, const std::vector<NamedFrequency>& named) {
-    double best_gap = bin;
-    std::string best;
+    // Every named frequency with a multiple within one bin, nearest first: with the default
+    // bearing 3 x BPFO and 2 x BPFI are one line, and the read-out names both.
+    struct Match {
+        double gap;
+        std::string text;
+    };
+    std::vector<Match> found;
     for (const NamedFrequency& n : named) {
         if (!(n.freq > 0)) continue;
+        Match best{bin, {}};
         for (int h = 1; h <= 10; ++h) {
             const double gap = std::fabs(f - h * n.freq);
-            if (gap <= best_gap) {
-                best_gap = gap;
-                best = "≈ " + (h == 1 ? std::string() : std::to_string(h) + "× ") + n.name;
-            }
+            if (gap <= best.gap)
+                best = {gap, (h == 1 ? std::string() : std::to_string(h) + "× ") + n.name};
         }
+        if (!best.text.empty()) found.push_back(best);
     }
-    return best;
+    std::stable_sort(found.begin(), found.end(),
+                     [](const Match& a, const Match& b) { return a.gap < b.gap; });
+    std::string said;
+    for (const Match& m : found) said += (said.empty() ? "≈ " : " = ") + m.text;
+    return said;
 }
 
 }  // namespace vibsim

@@ -22,8 +22,9 @@ struct NamedFrequency {
     std::string name;
     double freq;
 };
-// "≈ BPFO" or "≈ 2× BPFI" for the nearest multiple (1 .. 10) of a named frequency that
-// lies within one bin of f; empty when none does.
+// "≈ BPFO", "≈ 2× BPFI", or "≈ 3× BPFO = 2× BPFI" where several coincide: every named
+// frequency with a multiple (1 .. 10) within one bin of f, nearest first (each at its
+// nearest multiple); empty when none has.
 std::string nearest_characteristic(double f, double bin, const std::vector<NamedFrequency>& named);
 
 }  // namespace vibsim

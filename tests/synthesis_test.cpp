@@ -992,8 +992,10 @@ TEST(Cursors, SnapDrawAndName) {
         double f;
         const char* says;
     };
-    for (const Name c : {Name{270.4, "≈ 2× BPFI"}, Name{90.9, "≈ BPFO"}, Name{50.2, "≈ 2× Hřídel"},
-                         Name{100.0, "≈ 4× Hřídel"}, Name{112.0, ""}})
+    // 270 Hz is 3 x BPFO and 2 x BPFI: both are named, the nearer first.
+    for (const Name c : {Name{270.4, "≈ 3× BPFO = 2× BPFI"}, Name{270.9, "≈ 3× BPFO = 2× BPFI"},
+                         Name{90.9, "≈ BPFO"}, Name{50.2, "≈ 2× Hřídel"},
+                         Name{225.3, "≈ 9× Hřídel"}, Name{112.0, ""}})
         EXPECT_EQ(nearest_characteristic(c.f, 1.0, named), c.says) << c.f;
 }
 
