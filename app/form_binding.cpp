@@ -192,6 +192,16 @@ bool FormBinding::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         auto* field = qobject_cast<QWidget*>(watched);
         const QString typed = static_cast<QKeyEvent*>(event)->text();
+        // A decimal field reads a typed dot as the decimal comma, so that 25.5 is 25,5 and not
+        // 255 (the generator and Python take a dot; the form shows the Czech comma).
+        if (auto* box = qobject_cast<QDoubleSpinBox*>(field);
+            box && typed == QLatin1String(".") && !box->isReadOnly() &&
+            box->locale().decimalPoint() != QLatin1Char('.')) {
+            QKeyEvent comma(QEvent::KeyPress, Qt::Key_Comma, Qt::NoModifier,
+                            box->locale().decimalPoint());
+            QCoreApplication::sendEvent(box, &comma);
+            return true;
+        }
         auto text_of = [](QWidget* w) {
             if (auto* edit = qobject_cast<QLineEdit*>(w)) return edit->text();
             if (auto* box = qobject_cast<QAbstractSpinBox*>(w)) return box->text();

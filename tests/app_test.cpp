@@ -171,6 +171,21 @@ TEST_F(WindowTest, CopiesFieldSetsTheBatchSizeAndGatesTheSaveButton) {
     EXPECT_EQ(window->records_per_batch(), 7);
 }
 
+// A dot typed into a decimal field is the decimal comma: 25.5 gives 25,5 Hz, not 255.
+TEST_F(WindowTest, ADotTypedIntoADecimalFieldIsTheDecimalComma) {
+    for (QDoubleSpinBox* box : {ui->doubleSpinBox_InputFreq, ui->doubleSpinBox_t_max}) {
+        box->setLocale(QLocale(QLocale::Czech));  // the program's, whose decimal point is ","
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, "2.5");
+        EXPECT_DOUBLE_EQ(box->value(), 2.5) << qPrintable(box->objectName());
+        EXPECT_EQ(box->text().left(3), QStringLiteral("2,5")) << qPrintable(box->objectName());
+    }
+    ui->doubleSpinBox_InputFreq->selectAll();
+    QTest::keyClicks(ui->doubleSpinBox_InputFreq, "25.5");
+    EXPECT_DOUBLE_EQ(window->acquisition().f0, 25.5);
+}
+
 TEST_F(WindowTest, SamplingGateSwitchesTheImpactFaultsOffBelow7680Hz) {
     QCheckBox* const boxes[] = {ui->checkBox_BPFO, ui->checkBox_BPFI, ui->checkBox_BSF,
                                 ui->checkBox_gearboxLocal};
