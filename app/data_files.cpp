@@ -49,19 +49,26 @@ DataFiles::CloseDuringBatch ask_close_during_batch(QWidget* parent) {
 // records were made with, never the form's current ones. An exercise's file is a student's:
 // the machine and the records, not which faults they hold (that is what is to be found; the
 // teacher's key comes from vibsim-gen --exercise ... --metadata).
+std::vector<vibsim::Setting> settings_of(const vibsim::CycleInputs& in, std::size_t samples,
+                                         long long records, bool exercise) {
+    std::vector<vibsim::Setting> settings = vibsim::set_settings(in, samples);
+    settings.push_back({"records", records});
+    if (exercise)
+        settings.erase(std::remove_if(settings.begin(), settings.end(),
+                                      [](const vibsim::Setting& s) { return s.name == "faults"; }),
+                       settings.end());
+    return settings;
+}
+
 void describe_set(vibsim::Dataset* data, const vibsim::CycleInputs& in, std::uint64_t seed,
                   std::size_t samples, bool exercise) {
     data->seed = seed;
     data->fs = in.fs;
-    data->settings = vibsim::set_settings(in, samples);
-    data->settings.push_back({"records", static_cast<long long>(data->table.size()) - 1});
-    if (!exercise) return;
-    data->fault_columns = false;
-    data->settings.erase(
-        std::remove_if(data->settings.begin(), data->settings.end(),
-                       [](const vibsim::Setting& s) { return s.name == "faults"; }),
-        data->settings.end());
-    for (vibsim::RecordLabel& l : data->labels) l.faults = vibsim::FaultSwitches{};
+    data->settings =
+        settings_of(in, samples, static_cast<long long>(data->table.size()) - 1, exercise);
+    data->fault_columns = !exercise;
+    if (exercise)
+        for (vibsim::RecordLabel& l : data->labels) l.faults = vibsim::FaultSwitches{};
 }
 
 }  // namespace
@@ -214,26 +221,33 @@ void DataFiles::save_to_file() {
     // whatever the fields do meanwhile.
     const vibsim::CycleInputs inputs = source_.inputs();
     const std::size_t n = vibsim::sample_count(inputs.fs, inputs.t_max);
-    const double bytes = vibsim::batch_memory_bytes(count, n);
-    const std::uint64_t available = vibsim::available_memory_bytes();
-    if (available > 0 && bytes > 0.8 * static_cast<double>(available)) {
-        report_failure(QStringLiteral("Dávka %1 záznamů po %2 vzorcích by potřebovala %3 MB "
-                                      "paměti, k dispozici je %4 MB. Zmenšete počet záznamů "
-                                      "nebo délku záznamu.")
-                           .arg(count)
+    // The records go to the file as they are made: a batch needs the memory of a few records,
+    // whatever their count.
+    const vibsim::MemoryFit fit = vibsim::fits_in_memory(
+        vibsim::set_memory_bytes(n, 1, format == vibsim::DataFormat::Csv, 0, 0), 1);
+    if (!fit.fits) {
+        report_failure(QStringLiteral("Dávka záznamů po %1 vzorcích %2. Zmenšete délku záznamu "
+                                      "nebo vzorkovací frekvenci.")
                            .arg(static_cast<qulonglong>(n))
-                           .arg(std::ceil(bytes / 1e6), 0, 'f', 0)
-                           .arg(static_cast<double>(available) / 1e6, 0, 'f', 0));
+                           .arg(QString::fromStdString(vibsim::memory_refusal(fit))));
         return;
     }
     std::unique_ptr<vibsim::OutputFile> file;
     if (!open_for_writing(name, format, &file)) return;
-
-    vibsim::Dataset data;
-    data.format = format;
-    const bool complete = run_batch(count, inputs, &data);
-    if (complete)
-        build_worker(std::move(file), std::move(data));
+    // A table that cannot fit the disk (or the file size limit) is refused before its first
+    // cycle: at least ten characters a value, the fewest a record's numbers take. (A
+    // container's room is checked by its writer, to the byte.)
+    const double least = 10.0 * (static_cast<double>(count) + 1) * static_cast<double>(n);
+    if (format == vibsim::DataFormat::Csv &&
+        !file->check_room(static_cast<unsigned long long>(std::min(least, 1e19)))) {
+        report_failure(QString::fromStdString(file->failure()));
+        file->discard();
+        return;
+    }
+    vibsim::WriteQueue::Ticket ticket = write_queue_.take(file->path());
+    std::unique_ptr<vibsim::RecordWriter> writer = run_batch(count, inputs, format, *file, ticket);
+    if (writer)
+        finish_worker(std::move(file), std::move(writer), std::move(ticket));
     else
         file->discard();  // the earlier file stays as it was
     if (close_after_batch_ && running_batches_.empty()) {
@@ -242,9 +256,15 @@ void DataFiles::save_to_file() {
     }
 }
 
-// Computes the rows of a batch with a progress bar and a cancel button in the status bar.
-// False when the batch was cancelled or did not fit in memory (said in the status bar).
-bool DataFiles::run_batch(int count, const vibsim::CycleInputs& inputs, vibsim::Dataset* data) {
+// Makes the records of a batch and writes each to the file as it is made (in the file's turn
+// of the write queue), with a progress bar and a cancel button in the status bar. The writer
+// of the whole batch, left to be closed and committed; null when the batch was cancelled or
+// failed (said in the status bar).
+std::unique_ptr<vibsim::RecordWriter> DataFiles::run_batch(int count,
+                                                           const vibsim::CycleInputs& inputs,
+                                                           vibsim::DataFormat format,
+                                                           vibsim::OutputFile& file,
+                                                           vibsim::WriteQueue::Ticket& ticket) {
     QStatusBar* status = window_->statusBar();
     auto* strip = new QWidget(status);
     auto* layout = new QHBoxLayout(strip);
@@ -267,50 +287,89 @@ bool DataFiles::run_batch(int count, const vibsim::CycleInputs& inputs, vibsim::
     // The batch is a set of its own: records from per-record seeds of one drawn set seed,
     // as the generator makes them. The last record becomes the window's last cycle.
     const vibsim::RecordSet set{inputs, source_.next_set_seed(), 0, count};
+    const bool exercise = source_.in_exercise();
     vibsim::CycleResult last;
+    vibsim::RecordLabel last_label;
     bool fits = true;
-    vibsim::Table* table = &data->table;
+    std::unique_ptr<vibsim::RecordWriter> writer;
     try {
-        table->reserve(static_cast<std::size_t>(count) + 1);
-        table->push_back(std::make_shared<const std::vector<double>>(
-            vibsim::make_time_grid(set.inputs.fs, set.inputs.t_max)));
-        data->labels.reserve(static_cast<std::size_t>(count));
-        vibsim::make_records(
-            set, [&](long long k, std::uint64_t seed, const vibsim::CycleResult& r) {
-                table->push_back(std::make_shared<const std::vector<double>>(r.y));
-                data->labels.push_back(vibsim::label_record(k, seed, r, set.inputs.faults));
-                if (k + 1 == count) last = r;
-                progress->setValue(static_cast<int>(k + 1));
-                // Keeps the window responsive; loop ticks may run a cycle of their own in between.
-                QCoreApplication::processEvents();
-                return !cancelled;
-            });
+        vibsim::DatasetHeader header;
+        header.seed = set.seed;
+        header.fs = inputs.fs;
+        header.records = count;
+        header.grid = vibsim::make_time_grid(inputs.fs, inputs.t_max);
+        header.settings = settings_of(inputs, header.grid.size(), count, exercise);
+        header.fault_columns = !exercise;
+        ticket.wait();  // an earlier write of this file ends first
+        writer = vibsim::RecordWriter::open(format, file, header);
+        if (writer)
+            vibsim::make_records(
+                set, [&](long long k, std::uint64_t seed, const vibsim::CycleResult& r) {
+                    vibsim::RecordLabel label = vibsim::label_record(k, seed, r, inputs.faults);
+                    if (exercise) label.faults = vibsim::FaultSwitches{};
+                    if (!writer->add(r.y.data(), r.y.size(), label)) return false;
+                    if (k + 1 == count) {
+                        last = r;
+                        last_label = vibsim::label_record(k, seed, r, inputs.faults);
+                    }
+                    progress->setValue(static_cast<int>(k + 1));
+                    // Keeps the window responsive; loop ticks may run a cycle of their own in
+                    // between.
+                    QCoreApplication::processEvents();
+                    return !cancelled;
+                });
     } catch (const std::bad_alloc&) {
         // Where the system could not tell the free memory beforehand.
         fits = false;
     }
-    if (fits && !cancelled) {
+    const bool written = fits && !cancelled && writer && file.ok();
+    if (written) {
         // A gear fault ran the gear pair; the panes show the batch's last record next.
         if (last.gearbox_on && source_.shows_gearbox()) form_.show_gearbox_running();
         loop_.spectrum_of(last, set.inputs.fs);
-        loop_.show_result(std::move(last), set.inputs, data->labels.back());  // its seed, index
+        loop_.show_result(std::move(last), set.inputs, last_label);  // its seed and index
         emit record_shown();
     }
     running_batches_.erase(std::find(running_batches_.begin(), running_batches_.end(), &cancelled));
     status->removeWidget(strip);
     delete strip;
-    if (!fits || cancelled)
-        *data = vibsim::Dataset{};
-    else
-        describe_set(data, set.inputs, set.seed, table->front()->size(), source_.in_exercise());
     if (!fits)
         report_failure(QStringLiteral("Dávka %1 záznamů se nevešla do paměti; nic nebylo "
-                                      "uloženo. Zmenšete počet záznamů nebo délku záznamu.")
+                                      "uloženo. Zmenšete délku záznamu.")
                            .arg(count));
     else if (cancelled)
         status->showMessage(QStringLiteral(
             "Dávka zrušena; nic nebylo uloženo, dřívější soubor zůstal beze změny."));
-    return fits && !cancelled;
+    else if (!written)
+        report_failure(QString::fromStdString(file.failure()));
+    if (!written) writer.reset();
+    return writer;
+}
+
+// Closes and commits a batch's file on the pool (the final sync may take a while), then says
+// how it went on the console and, from the GUI thread, in the status bar.
+void DataFiles::finish_worker(std::unique_ptr<vibsim::OutputFile> file,
+                              std::unique_ptr<vibsim::RecordWriter> writer,
+                              vibsim::WriteQueue::Ticket ticket) {
+    struct Batch {
+        std::unique_ptr<vibsim::OutputFile> file;
+        std::unique_ptr<vibsim::RecordWriter> writer;  // writes into file: goes first
+        vibsim::WriteQueue::Ticket ticket;
+    };
+    window_->statusBar()->showMessage(
+        QStringLiteral("Zapisuji soubor %1…").arg(QString::fromStdString(file->path())));
+    auto batch =
+        std::make_shared<Batch>(Batch{std::move(file), std::move(writer), std::move(ticket)});
+    threadpool->start(QRunnable::create([this, batch] {
+        const bool ok = batch->writer->close() && batch->file->commit();
+        const std::string said =
+            ok ? vibsim::saved_line(batch->file->path()) : batch->file->failure();
+        batch->writer.reset();
+        if (!ok) batch->file->discard();
+        batch->ticket.release();
+        vibsim::print_line(said, !ok);
+        emit save_finished(ok, QString::fromStdString(said));
+    }));
 }
 
 void DataFiles::build_worker(const QString& file_name, vibsim::Table table) {

@@ -7,6 +7,7 @@
 
 #include "cycle.h"
 #include "data_format.h"
+#include "record_writer.h"
 #include "table_writer.h"
 #include "write_queue.h"
 
@@ -70,7 +71,13 @@ class DataFiles : public QObject {
     QString ask_data_file(const QString& proposed, bool with_sound, vibsim::DataFormat* format);
     bool open_for_writing(const QString& name, vibsim::DataFormat format,
                           std::unique_ptr<vibsim::OutputFile>* file);
-    bool run_batch(int count, const vibsim::CycleInputs& inputs, vibsim::Dataset* data);
+    std::unique_ptr<vibsim::RecordWriter> run_batch(int count, const vibsim::CycleInputs& inputs,
+                                                    vibsim::DataFormat format,
+                                                    vibsim::OutputFile& file,
+                                                    vibsim::WriteQueue::Ticket& ticket);
+    void finish_worker(std::unique_ptr<vibsim::OutputFile> file,
+                       std::unique_ptr<vibsim::RecordWriter> writer,
+                       vibsim::WriteQueue::Ticket ticket);
     void build_worker(std::unique_ptr<vibsim::OutputFile> file, vibsim::Dataset data);
 
     Ui::MainWindow* ui;

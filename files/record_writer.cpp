@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "record_writers.h"
+#include "row_writer.h"
 
 namespace vibsim {
 
@@ -19,10 +20,36 @@ std::unique_ptr<RecordWriter> RecordWriter::open(DataFormat format, OutputFile& 
         case DataFormat::Wav:
             return open_wav_writer(file, header);
         case DataFormat::Csv:
-            break;
+            return open_csv_writer(file, header);
     }
     file.set_failure(EINVAL);
     return nullptr;
+}
+
+namespace {
+
+// The CSV table record by record: the grid as row 0, then a row a record (the labels are
+// not part of the table).
+class CsvWriter final : public RecordWriter {
+  public:
+    CsvWriter(OutputFile& file, const DatasetHeader& h) : RecordWriter(file), rows_(file) {
+        rows_.write_row(h.grid.data(), h.grid.size());
+    }
+    bool add(const double* y, std::size_t n, const RecordLabel&) override {
+        return rows_.write_row(y, n);
+    }
+    bool close() override { return rows_.finish() && file_.finish(); }
+
+  private:
+    RowWriter rows_;
+};
+
+}  // namespace
+
+std::unique_ptr<RecordWriter> open_csv_writer(OutputFile& file, const DatasetHeader& header) {
+    auto w = std::make_unique<CsvWriter>(file, header);
+    if (!file.ok()) return nullptr;
+    return w;
 }
 
 bool RecordWriter::failed() {

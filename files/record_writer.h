@@ -22,18 +22,18 @@ struct DatasetHeader {
     bool fault_columns = true;
 };
 
-// Writes a data set into a binary container (HDF5, MATLAB 7.3, WAV) through the library
-// made for it, record by record, so that memory stays near one record: the grid and the
-// settings first, then each record with its label, then close(). The file is one reserved
-// with OutputFile::reserve(); close() leaves it finished, for the caller to commit (alone
-// or with its metadata). Any failure is kept in the file: from then on nothing is written,
+// Writes a data set record by record, so that memory stays near one record: into a binary
+// container (HDF5, MATLAB 7.3, WAV) through the library made for it, or as the CSV table.
+// The grid and the settings first, then each record with its label, then close(). The file
+// is the one open_for() gives for the format; close() leaves it finished, for the caller to
+// commit (alone or with its metadata). Any failure is kept in the file: from then on nothing is written,
 // and the file's failure() says what happened in Czech.
 //
 // One thread at a time per writer.
 class RecordWriter {
   public:
-    // A writer for format (not CSV) into file. On failure the file holds the reason and
-    // null is returned.
+    // A writer for format into file (for CSV a plain open file, for a container a reserved
+    // one). On failure the file holds the reason and null is returned.
     static std::unique_ptr<RecordWriter> open(DataFormat format, OutputFile& file,
                                               const DatasetHeader& header);
     virtual ~RecordWriter() = default;

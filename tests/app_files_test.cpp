@@ -360,7 +360,42 @@ TEST_F(FilesTest, ALargeBatchKeepsTheWindowResponsiveAndShowsItsProgress) {
     for (const QByteArray& line : lines) ASSERT_EQ(line.count(',') + 1, 51200);
 }
 
-TEST_F(FilesTest, ABatchTooLargeForTheMemoryIsRefusedBeforeItsFirstCycle) {
+#ifdef __linux__
+// The resident memory of this process, bytes.
+double resident_bytes() {
+    std::FILE* f = std::fopen("/proc/self/statm", "r");
+    long pages = 0, resident = 0;
+    if (f) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
+}
+
+// A batch goes to its file record by record: its memory stays near a few records whatever
+// their count (50 records of 204 800 samples are 82 MB).
+TEST_F(FilesTest, ABatchStreamsItsRecordsToTheFile) {
+    ui->spinBox_SamplingFreq->setValue(204800);
+    ui->doubleSpinBox_t_max->setValue(1.0);
+    ui->lineEdit_x_copies_to_doc->setText(QStringLiteral("50"));
+    answer = path("stream.h5");
+    const double before = resident_bytes();
+    double most = before;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] { most = std::max(most, resident_bytes()); });
+    watcher.start(0);
+    window->save_to_file();
+    watcher.stop();
+    wait_for_tasks();
+    const read_formats::Data d = read_formats::read_hdf5(answer.toStdString());
+    ASSERT_TRUE(d.ok);
+    EXPECT_EQ(d.records.size(), 50u);
+    EXPECT_EQ(d.records.back(), *window->last_cycle().temp.second);
+    EXPECT_LT(most - before, 40e6) << "grew by " << (most - before) / 1e6 << " MB";
+}
+#endif
+
+TEST_F(FilesTest, ABatchTooLargeForTheDiskIsRefusedBeforeItsFirstCycle) {
     ui->lineEdit_x_copies_to_doc->setText(QStringLiteral("1000000000"));
     answer = path("huge.csv");
     const vibsim::Row before = window->last_cycle().temp.second;
@@ -370,9 +405,11 @@ TEST_F(FilesTest, ABatchTooLargeForTheMemoryIsRefusedBeforeItsFirstCycle) {
     EXPECT_EQ(out.text(), "");
     EXPECT_FALSE(QFile::exists(answer));
     EXPECT_EQ(window->last_cycle().temp.second, before);  // no cycle ran
-    EXPECT_TRUE(
-        window->statusBar()->currentMessage().startsWith(QStringLiteral("Dávka 1000000000")))
-        << qPrintable(window->statusBar()->currentMessage());
+    // The records would go to the disk as they are made: it is the disk that has no room.
+    const QString said = window->statusBar()->currentMessage();
+    EXPECT_TRUE(said.startsWith(QStringLiteral("Soubor ") + answer + QStringLiteral(" nelze")))
+        << qPrintable(said);
+    EXPECT_TRUE(said.contains(QStringLiteral("disk je plný"))) << qPrintable(said);
 }
 
 // ---------------------------------------------------------------- failures
