@@ -26,8 +26,8 @@ struct DatasetHeader {
 // container (HDF5, MATLAB 7.3, WAV) through the library made for it, or as the CSV table.
 // The grid and the settings first, then each record with its label, then close(). The file
 // is the one open_for() gives for the format; close() leaves it finished, for the caller to
-// commit (alone or with its metadata). Any failure is kept in the file: from then on nothing is written,
-// and the file's failure() says what happened in Czech.
+// commit (alone or with its metadata). Any failure is kept in the file: from then on nothing is
+// written, and the file's failure() says what happened in Czech.
 //
 // One thread at a time per writer.
 class RecordWriter {
