@@ -58,6 +58,7 @@ void ExerciseSession::load_exercise(const QString& code) {
     ui->label_exercise_result->setText(
         QStringLiteral("Cvičení běží: spusťte simulaci, najděte poruchy a zaškrtněte je; pak "
                        "Vyhodnotit."));
+    emit machine_changed();
 }
 
 // Scoring ends the diagnosis: the boxes lock and the score and the reveal stay on screen
@@ -96,6 +97,7 @@ void ExerciseSession::end_exercise() {
     form_.restore(before_exercise_);
     lock_diagnosis(false);
     ui->label_exercise_result->clear();
+    emit machine_changed();
 }
 
 RecordSource::RecordSource(const FormBinding& form, ExerciseSession& exercise)

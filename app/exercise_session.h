@@ -39,6 +39,11 @@ class ExerciseSession : public QObject {
         return vibsim::record_seed(exercise_->seed, exercise_record_++);
     }
 
+  signals:
+    // An exercise was loaded or ended: the machine is another, and the record on screen is
+    // of the one before.
+    void machine_changed();
+
   private:
     Ui::MainWindow* ui;
     FormBinding& form_;

@@ -117,6 +117,13 @@ void MainWindow::connect_signals_slots() {
     connect(ui->pushButton_exercise_score, &QPushButton::clicked, this,
             &MainWindow::score_exercise);
     connect(ui->pushButton_exercise_end, &QPushButton::clicked, this, &MainWindow::end_exercise);
+    // A new machine (an exercise loaded or ended): the last machine's record and marks go.
+    connect(exercise_, &ExerciseSession::machine_changed, this, [this] {
+        loop_->forget();
+        pages_->record_changed();
+        ui->pushButton_export->setEnabled(false);
+        update_graph();
+    });
 }
 
 // ---------------------------------------------------------------- loop and gating

@@ -54,6 +54,8 @@ class SimulationLoop : public QObject {
     void show_result(vibsim::CycleResult result, const vibsim::CycleInputs& in,
                      const vibsim::RecordLabel& label);
     const LastCycle& last() const { return last_; }
+    // No record any more (the machine changed): the views show empty panes, export waits.
+    void forget() { last_ = LastCycle{}; }
     // Whether the last cycle ran the gear pair (a gear fault runs it).
     bool gearbox_ran() const { return workspace_.result.gearbox_on; }
     // The spectrum of a record made without one at its sampling frequency (a batch's

@@ -459,7 +459,14 @@ TEST_F(WindowTest, ARecordThatIsHeldIsNeverRewritten) {
 // "Vyhodnotit" ends the diagnosis: a second press changes nothing, the boxes are locked and
 // the score with the reveal stays until the exercise ends, which unlocks them again.
 TEST_F(WindowTest, AnExerciseIsScoredOnceAndItsDiagnosisLocked) {
+    window->start_simulation();
+    window->stop_simulation();
+    ASSERT_TRUE(window->last_cycle().temp.second);
     window->load_exercise(QStringLiteral("22226-BQ524K"));  // misalignment-angular is hidden
+    // The record of the machine before is gone: nothing on screen belongs to another machine.
+    EXPECT_FALSE(window->last_cycle().temp.second);
+    EXPECT_FALSE(ui->pushButton_export->isEnabled());
+    window->calc_functions();
     ui->checkBox_BPFO->setChecked(true);
     window->score_exercise();
     const QString said = ui->label_exercise_result->text();
@@ -477,6 +484,9 @@ TEST_F(WindowTest, AnExerciseIsScoredOnceAndItsDiagnosisLocked) {
     window->end_exercise();
     EXPECT_TRUE(ui->checkBox_MisalignmentA->isEnabled());
     EXPECT_TRUE(ui->checkBox_BPFO->isEnabled());
+    // The exercise's record goes with it: the form's machine is another.
+    EXPECT_FALSE(window->last_cycle().temp.second);
+    EXPECT_FALSE(ui->pushButton_export->isEnabled());
     window->load_exercise(QStringLiteral("22226-BQ524K"));
     EXPECT_TRUE(ui->checkBox_MisalignmentA->isEnabled());
     EXPECT_TRUE(ui->pushButton_exercise_score->isEnabled());
