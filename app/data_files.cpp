@@ -179,6 +179,16 @@ QString DataFiles::ask_data_file(const QString& proposed, bool with_sound,
 bool DataFiles::open_for_writing(const QString& name, vibsim::DataFormat format,
                                  std::unique_ptr<vibsim::OutputFile>* file) {
     window_->statusBar()->clearMessage();
+    // A batch being computed writes its file as it goes and holds the file's turn: another
+    // write of it from the events processed between the batch's records would wait for the
+    // batch, which waits for the events to return.
+    const std::string target = vibsim::resolved_file(name.toStdString());
+    if (std::find(batch_targets_.begin(), batch_targets_.end(), target) != batch_targets_.end()) {
+        report_failure(QStringLiteral("Do souboru %1 se právě zapisuje dávka záznamů; zvolte jiný "
+                                      "soubor, nebo počkejte, až se dávka uloží.")
+                           .arg(name));
+        return false;
+    }
     std::string error;
     *file = vibsim::open_for(format, name.toStdString(), &error);
     if (!*file) report_failure(QString::fromStdString(error));
@@ -245,7 +255,10 @@ void DataFiles::save_to_file() {
         return;
     }
     vibsim::WriteQueue::Ticket ticket = write_queue_.take(file->path());
+    batch_targets_.push_back(vibsim::resolved_file(file->path()));
     std::unique_ptr<vibsim::RecordWriter> writer = run_batch(count, inputs, format, *file, ticket);
+    batch_targets_.erase(std::find(batch_targets_.begin(), batch_targets_.end(),
+                                   vibsim::resolved_file(file->path())));
     if (writer)
         finish_worker(std::move(file), std::move(writer), std::move(ticket));
     else

@@ -3,6 +3,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "cycle.h"
@@ -90,5 +91,6 @@ class DataFiles : public QObject {
     Prompts prompts_;
     vibsim::WriteQueue write_queue_;      // exports and save tasks of one file wait for each other
     std::vector<bool*> running_batches_;  // the cancel flags of the batches being computed
+    std::vector<std::string> batch_targets_;  // the files they write (resolved names)
     bool close_after_batch_ = false;
 };

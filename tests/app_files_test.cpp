@@ -294,6 +294,27 @@ TEST_F(FilesTest, AnExercisesExportAndBatchNameNoFault) {
     EXPECT_FALSE(read_file(path("ex.csv")).contains("misalignment"));
 }
 
+// A batch writes its file as it goes: an export or a second batch of that file, started
+// from the events processed between its records, is refused with a Czech line instead of
+// waiting for the batch forever.
+TEST_F(FilesTest, AFileABatchIsWritingIsNotWrittenMeanwhile) {
+    ui->doubleSpinBox_t_max->setValue(0.05);
+    ui->lineEdit_x_copies_to_doc->setText(QStringLiteral("50"));
+    window->start_simulation();
+    window->stop_simulation();
+    answer = path("busy.csv");
+    QString said;
+    QTimer::singleShot(0, window.get(), [&] {
+        window->export_data();  // the same name: the dialog answers it again
+        said = window->statusBar()->currentMessage();
+        window->save_to_file();
+    });
+    window->save_to_file();
+    wait_for_tasks();
+    EXPECT_TRUE(said.contains(QStringLiteral("právě zapisuje dávka"))) << qPrintable(said);
+    EXPECT_EQ(table_lines(answer).size(), 51);  // the batch itself is whole
+}
+
 TEST_F(FilesTest, CancellingEitherDialogWritesAndPrintsNothing) {
     window->start_simulation();
     window->stop_simulation();
