@@ -316,21 +316,22 @@ std::unique_ptr<vibsim::RecordWriter> DataFiles::run_batch(int count,
         ticket.wait();  // an earlier write of this file ends first
         writer = vibsim::RecordWriter::open(format, file, header);
         if (writer)
-            vibsim::make_records(
-                set, [&](long long k, std::uint64_t seed, const vibsim::CycleResult& r) {
-                    vibsim::RecordLabel label = vibsim::label_record(k, seed, r, inputs.faults);
-                    if (exercise) label.faults = vibsim::FaultSwitches{};
-                    if (!writer->add(r.y.data(), r.y.size(), label)) return false;
-                    if (k + 1 == count) {
-                        last = r;
-                        last_label = vibsim::label_record(k, seed, r, inputs.faults);
-                    }
-                    progress->setValue(static_cast<int>(k + 1));
-                    // Keeps the window responsive; loop ticks may run a cycle of their own in
-                    // between.
-                    QCoreApplication::processEvents();
-                    return !cancelled;
-                });
+            vibsim::make_records(set, [&](long long k, std::uint64_t seed,
+                                          const vibsim::CycleResult& r) {
+                const vibsim::RecordLabel label = vibsim::label_record(k, seed, r, inputs.faults);
+                vibsim::RecordLabel in_file = label;
+                if (exercise) in_file.faults = vibsim::FaultSwitches{};
+                if (!writer->add(r.y.data(), r.y.size(), in_file)) return false;
+                if (k + 1 == count) {
+                    last = r;
+                    last_label = label;
+                }
+                progress->setValue(static_cast<int>(k + 1));
+                // Keeps the window responsive; loop ticks may run a cycle of their own in
+                // between.
+                QCoreApplication::processEvents();
+                return !cancelled;
+            });
     } catch (const std::bad_alloc&) {
         // Where the system could not tell the free memory beforehand.
         fits = false;

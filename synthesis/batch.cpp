@@ -90,8 +90,4 @@ std::vector<Setting> set_settings(const CycleInputs& in, std::size_t samples) {
             {"mode", std::string(in.waveform_real ? "real" : "harmonic")}};
 }
 
-double batch_memory_bytes(long long records, std::size_t samples) {
-    return (static_cast<double>(records) + 1.0) * static_cast<double>(samples) * sizeof(double);
-}
-
 }  // namespace vibsim

@@ -87,8 +87,4 @@ RecordLabel make_record_into(const RecordSet& set, long long index, CycleWorkspa
 void make_records_into(const RecordSet& set, int jobs, double* rows, std::size_t n,
                        RecordLabel* labels);
 
-// The memory a batch needs when it keeps all its records until they are written (as the
-// window does): the grid and the records, as doubles.
-double batch_memory_bytes(long long records, std::size_t samples);
-
 }  // namespace vibsim

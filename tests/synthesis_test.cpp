@@ -901,7 +901,6 @@ TEST(RecordSet, PiecesOfASetAreTheRecordsOfTheWholeAndASinkCanStopIt) {
                                return ++seen < 2;  // a cancel after the second record
                            }),
               2);
-    EXPECT_EQ(batch_memory_bytes(4, 1000), 5.0 * 1000 * 8);
 }
 
 // ---------------------------------------------------------------- envelope spectrum
