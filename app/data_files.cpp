@@ -159,14 +159,17 @@ QString DataFiles::ask_data_file(const QString& proposed, bool with_sound,
     QString name = prompts_.ask_save_file_name(window_, QStringLiteral("Uložit soubor"), proposed,
                                                filters.join(QStringLiteral(";;")), &chosen);
     if (name.isEmpty()) return name;
+    *format = vibsim::DataFormat::Csv;
+    for (const vibsim::FormatInfo& f : vibsim::kFormatTable)
+        if (chosen == QString::fromUtf8(f.filter)) *format = f.format;
+    // A typed extension names the format, unless the chosen filter's format has it too
+    // (MATLAB 7 and 7.3 are both .mat, both kinds of WAV .wav).
+    if (vibsim::has_extension_of(*format, name.toStdString())) return name;
     if (const std::optional<vibsim::DataFormat> typed =
             vibsim::format_of_file(name.toStdString())) {
         *format = *typed;
         return name;
     }
-    *format = vibsim::DataFormat::Csv;
-    for (const vibsim::FormatInfo& f : vibsim::kFormatTable)
-        if (chosen == QString::fromUtf8(f.filter)) *format = f.format;
     // A new name typed without an extension gets the chosen format's (a device, say, is
     // written as it is named).
     if (QFileInfo(name).suffix().isEmpty() && !QFileInfo::exists(name))
@@ -233,8 +236,20 @@ void DataFiles::save_to_file() {
     const std::size_t n = vibsim::sample_count(inputs.fs, inputs.t_max);
     // The records go to the file as they are made: a batch needs the memory of a few records,
     // whatever their count.
+    // (MATLAB 7 keeps the whole records matrix until its file is closed, at most 2 GB.)
+    if (format == vibsim::DataFormat::Mat7 && !vibsim::fits_mat7(count, n)) {
+        report_failure(QStringLiteral("Dávka (záznamů: %1, vzorků v záznamu: %2) je pro formát "
+                                      "MATLAB 7 příliš velká (víc než 2 GB v jedné proměnné): "
+                                      "zvolte MATLAB 7.3, nebo méně záznamů.")
+                           .arg(count)
+                           .arg(static_cast<qulonglong>(n)));
+        return;
+    }
+    const bool whole = format == vibsim::DataFormat::Mat7;
     const vibsim::MemoryFit fit = vibsim::fits_in_memory(
-        vibsim::set_memory_bytes(n, 1, format == vibsim::DataFormat::Csv, 0, 0), 1);
+        vibsim::set_memory_bytes(n, 1, format == vibsim::DataFormat::Csv, whole ? count : 0,
+                                 whole ? 8.0 * static_cast<double>(n) : 0.0),
+        1);
     if (!fit.fits) {
         report_failure(QStringLiteral("Dávka záznamů po %1 vzorcích %2. Zmenšete délku záznamu "
                                       "nebo vzorkovací frekvenci.")

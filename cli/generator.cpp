@@ -80,12 +80,14 @@ class MetadataWriter {
         s += "  \"records\": [";
         return put(s);
     }
-    // A record's entry.
-    static std::string label(const RecordLabel& l) {
+    // A record's entry; a record written as a sound also states its scale (the WAV sample
+    // is the record times wav_scale), so that the record can be had back from the sound.
+    static std::string label(const RecordLabel& l, const std::vector<double>* sound = nullptr) {
         std::string s =
             "    {\"index\": " + std::to_string(l.index) + ", \"seed\": " + std::to_string(l.seed);
         for (const LabelColumn& c : kLabelFrequencies)
             s += std::string(", \"") + c.name + "\": " + number(l.*c.field);
+        if (sound) s += ", \"wav_scale\": " + number(wav_scale(sound->data(), sound->size()));
         return s + ", \"faults\": " + names_json(enabled_faults(l.faults)) + "}";
     }
     bool record(const std::string& label) {
@@ -183,7 +185,11 @@ int run_generator(const std::vector<std::string>& args, std::FILE* out, std::FIL
     {
         const int jobs = static_cast<int>(std::min<long long>(o.jobs, records_to_make(o)));
         const std::size_t n = sample_count(o.inputs.fs, o.inputs.t_max);
-        const double need = set_memory_bytes(n, jobs, o.format == DataFormat::Csv, 0, 0);
+        // MATLAB 7 keeps the whole records matrix until its file is closed.
+        const bool whole = o.format == DataFormat::Mat7;
+        const double need =
+            set_memory_bytes(n, jobs, o.format == DataFormat::Csv, whole ? records_to_make(o) : 0,
+                             whole ? 8.0 * static_cast<double>(n) : 0.0);
         const MemoryFit fit = fits_in_memory(need, jobs + 1);
         if (!fit.fits) {
             print(err, "vibsim-gen: Sada (záznam po " + std::to_string(n) +
@@ -240,6 +246,7 @@ int run_generator(const std::vector<std::string>& args, std::FILE* out, std::FIL
     // The records are made (and for CSV formatted) on the workers and written here in their
     // order.
     Progress shown(err, progress, set.count);
+    const bool sound = !format_info(o.format).many_records;
     long long made = 0;
     if (ok) {
         RecordPipeline pipeline(
@@ -249,7 +256,7 @@ int run_generator(const std::vector<std::string>& args, std::FILE* out, std::FIL
             if (!m) break;
             ok = (text ? data->write(m->line.data(), m->used)
                        : records->add(m->values.data(), m->values.size(), m->label)) &&
-                 labels.record(MetadataWriter::label(m->label));
+                 labels.record(MetadataWriter::label(m->label, sound ? &m->values : nullptr));
             pipeline.release();
             shown.update(++made);
         }

@@ -12,6 +12,7 @@
 #include "data_format.h"
 #include "exercise.h"
 #include "ranges.h"
+#include "time_grid.h"
 
 namespace vibsim {
 namespace {
@@ -142,6 +143,7 @@ ParsedOptions parse_generator_options(const std::vector<std::string>& args) {
     Parser p;
     GeneratorOptions& o = p.result.options;
     std::optional<DataFormat> named_format;
+    std::optional<bool> wav_pcm24;  // --wav: the samples of a WAV file
     CycleInputs& in = o.inputs;
     // The window's defaults: its form's values, imbalance and a running gear pair, harmonic.
     in.f0 = R::input_freq.value;
@@ -208,6 +210,13 @@ ParsedOptions parse_generator_options(const std::vector<std::string>& args) {
              named_format = format_named(v);
              if (!named_format)
                  p.fail("Volba " + k + " přijímá " + format_names() + ", zadáno: \"" + v + "\".");
+         }},
+        {"--wav",
+         [&](auto& k, auto& v) {
+             if (v == "float" || v == "pcm24")
+                 wav_pcm24 = v == "pcm24";
+             else
+                 p.fail("Volba " + k + " přijímá float nebo pcm24, zadáno: \"" + v + "\".");
          }},
     };
 
@@ -317,6 +326,16 @@ ParsedOptions parse_generator_options(const std::vector<std::string>& args) {
     else if (!p.failed && !format_info(o.format).many_records && count > 1)
         p.fail("Soubor " + format + " pojme jeden záznam, vybráno jich je " + text_of(count) +
                ": zvolte jeden volbou --record K.");
+    if (!p.failed && wav_pcm24 && o.format != DataFormat::Wav)
+        p.fail("Volba --wav platí jen pro formát WAV (--format wav nebo přípona .wav).");
+    else if (wav_pcm24 && *wav_pcm24)
+        o.format = DataFormat::WavPcm24;
+    if (!p.failed && o.format == DataFormat::Mat7 &&
+        !fits_mat7(count, sample_count(in.fs, in.t_max)))
+        p.fail("Sada je pro formát MATLAB 7 příliš velká (" + text_of(count) + " záznamů po " +
+               text_of(sample_count(in.fs, in.t_max)) +
+               " vzorcích, víc než 2 GB v jedné proměnné): zvolte --format mat (MATLAB 7.3), "
+               "nebo méně záznamů.");
     return p.result;
 }
 
@@ -374,9 +393,13 @@ std::string generator_help() {
       << " (výchozí počet jader, zde " << kJobs.value
       << "); výstup na něm nezávisí\n"
          "  -o, --output FILE      výstupní soubor (bez volby nebo s - standardní výstup, CSV)\n"
-         "  --format F             formát: csv, hdf5, mat (MATLAB 7.3) nebo wav (jeden záznam);\n"
-         "                         bez volby podle přípony (.csv, .h5, .hdf5, .mat, .wav),\n"
-         "                         jméno bez přípony je CSV\n"
+         "  --format F             formát: csv, hdf5, mat (MATLAB 7.3, jakkoli velká sada),\n"
+         "                         mat7 (MATLAB 7, čte jej GNU Octave i SciPy; sada do 2 GB)\n"
+         "                         nebo wav (jeden záznam); bez volby podle přípony (.csv,\n"
+         "                         .h5, .hdf5, .mat = MATLAB 7.3, .wav), jméno bez přípony\n"
+         "                         je CSV\n"
+         "  --wav float|pcm24      vzorky WAV: 32bitová plovoucí čárka (výchozí) nebo\n"
+         "                         24bitový PCM (čte jej každý přehrávač i modul wave)\n"
          "  --metadata FILE        soubor JSON s nastavením, semínky a frekvencemi záznamů\n"
          "                         (- standardní výstup)\n"
          "  -h, --help             tento přehled\n"

@@ -1,5 +1,6 @@
 #include "data_format.h"
 
+#include <algorithm>
 #include <sstream>
 #include <vector>
 
@@ -13,7 +14,7 @@ const FormatInfo& format_info(DataFormat format) {
 
 std::optional<DataFormat> format_named(const std::string& name) {
     for (const FormatInfo& f : kFormatTable)
-        if (name == f.name) return f.format;
+        if (f.listed && name == f.name) return f.format;
     return std::nullopt;
 }
 
@@ -40,28 +41,57 @@ std::string suffix_of(const std::string& path) {
     return dot == std::string::npos ? std::string() : name.substr(dot + 1);
 }
 
-std::optional<DataFormat> format_of_file(const std::string& path) {
+namespace {
+
+// ".mat" of "Data.MAT"; empty for a name without an extension.
+std::string lower_suffix(const std::string& path) {
     std::string suffix = "." + suffix_of(path);
-    if (suffix.size() < 2) return std::nullopt;
+    if (suffix.size() < 2) return {};
     for (char& c : suffix)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return suffix;
+}
+
+bool has_extension(const FormatInfo& f, const std::string& suffix) {
+    const std::vector<std::string> all = extensions_of(f);
+    return !suffix.empty() && std::find(all.begin(), all.end(), suffix) != all.end();
+}
+
+}  // namespace
+
+std::optional<DataFormat> format_of_file(const std::string& path) {
+    const std::string suffix = lower_suffix(path);
     for (const FormatInfo& f : kFormatTable)
-        for (const std::string& e : extensions_of(f))
-            if (e == suffix) return f.format;
+        if (has_extension(f, suffix)) return f.format;
     return std::nullopt;
+}
+
+bool has_extension_of(DataFormat format, const std::string& path) {
+    return has_extension(format_info(format), lower_suffix(path));
 }
 
 std::string format_names() {
     std::string s;
-    for (const FormatInfo& f : kFormatTable) s += (s.empty() ? "" : ", ") + std::string(f.name);
+    for (const FormatInfo& f : kFormatTable)
+        if (f.listed) s += (s.empty() ? "" : ", ") + std::string(f.name);
     return s;
 }
 
 std::string format_extensions() {
+    std::vector<std::string> seen;
     std::string s;
     for (const FormatInfo& f : kFormatTable)
-        for (const std::string& e : extensions_of(f)) s += (s.empty() ? "*" : ", *") + e;
+        for (const std::string& e : extensions_of(f)) {
+            if (std::find(seen.begin(), seen.end(), e) != seen.end()) continue;
+            seen.push_back(e);
+            s += (s.empty() ? "*" : ", *") + e;
+        }
     return s;
+}
+
+bool fits_mat7(long long records, std::size_t samples) {
+    const double bytes = static_cast<double>(records) * static_cast<double>(samples) * 8.0;
+    return bytes <= static_cast<double>(kMat7MaxBytes);
 }
 
 }  // namespace vibsim

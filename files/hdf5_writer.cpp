@@ -1,15 +1,19 @@
 // HDF5 through its C library: /t, /records (one chunk a record, so a reader can take one
-// record alone), /labels (a compound table), /faults (records × switches of 0/1, the names
-// in its attribute "names"), and the settings as attributes of the root.
+// record alone; both with their unit in the attribute "units"), /labels (a compound table), /faults
+// (records × switches of 0/1, the names in its attribute "names"), and the settings as attributes
+// of the root.
 #include <hdf5.h>
 
 #include <cstddef>
 #include <cstring>
 
+#include "hdf5_parts.h"
 #include "record_writers.h"
 
 namespace vibsim {
 namespace {
+
+using namespace hdf5;
 
 // The labels are written in blocks of rows, so that a long set writes few small pieces.
 constexpr hsize_t kLabelBlock = 4096;
@@ -19,40 +23,6 @@ struct LabelRow {
     unsigned long long seed;
     double frequency[std::size(kLabelFrequencies)];
 };
-
-// The library prints its error stack by default; the writer says what failed in Czech.
-void quiet() { H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr); }
-
-hid_t text_type() {
-    const hid_t t = H5Tcopy(H5T_C_S1);
-    H5Tset_size(t, H5T_VARIABLE);
-    H5Tset_cset(t, H5T_CSET_UTF8);
-    return t;
-}
-
-// A scalar or one-dimensional attribute of an object.
-bool put_attribute(hid_t owner, const char* name, hid_t type, hsize_t count, const void* value) {
-    const hid_t space = count == 0 ? H5Screate(H5S_SCALAR) : H5Screate_simple(1, &count, nullptr);
-    const hid_t a = H5Acreate2(owner, name, type, space, H5P_DEFAULT, H5P_DEFAULT);
-    const bool ok = a >= 0 && H5Awrite(a, type, value) >= 0;
-    if (a >= 0) H5Aclose(a);
-    H5Sclose(space);
-    return ok;
-}
-
-bool put_texts(hid_t owner, const char* name, const std::vector<const char*>& texts) {
-    const hid_t t = text_type();
-    const bool ok = put_attribute(owner, name, t, texts.size(), texts.data());
-    H5Tclose(t);
-    return ok;
-}
-
-bool put_text(hid_t owner, const char* name, const char* text) {
-    const hid_t t = text_type();
-    const bool ok = put_attribute(owner, name, t, 0, &text);
-    H5Tclose(t);
-    return ok;
-}
 
 bool put_setting(hid_t owner, const Setting& s) {
     const char* name = s.name.c_str();
@@ -75,27 +45,6 @@ bool put_setting(hid_t owner, const Setting& s) {
     H5Sclose(space);
     H5Tclose(t);
     return ok;
-}
-
-// The creation properties of every object: no times stamped into it, so that the same set
-// gives the same bytes whenever it is written.
-hid_t untimed(hid_t kind) {
-    const hid_t plist = H5Pcreate(kind);
-    H5Pset_obj_track_times(plist, false);
-    return plist;
-}
-
-// A chunked dataset of fixed shape whose chunks are written whole, never filled first.
-hid_t chunked(hid_t file, const char* name, hid_t type, int rank, const hsize_t* dims,
-              const hsize_t* chunk) {
-    const hid_t space = H5Screate_simple(rank, dims, nullptr);
-    const hid_t plist = untimed(H5P_DATASET_CREATE);
-    H5Pset_chunk(plist, rank, chunk);
-    H5Pset_fill_time(plist, H5D_FILL_TIME_NEVER);
-    const hid_t d = H5Dcreate2(file, name, type, space, H5P_DEFAULT, plist, H5P_DEFAULT);
-    H5Pclose(plist);
-    H5Sclose(space);
-    return d;
 }
 
 class Hdf5Writer final : public RecordWriter {
@@ -136,14 +85,16 @@ class Hdf5Writer final : public RecordWriter {
                                    H5P_DEFAULT);
         H5Pclose(grid_plist);
         H5Sclose(space);
-        const bool grid_ok = t >= 0 && H5Dwrite(t, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT,
-                                                h.grid.data()) >= 0;
+        const bool grid_ok =
+            t >= 0 &&
+            H5Dwrite(t, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, h.grid.data()) >= 0 &&
+            put_text(t, "units", "s");
         if (t >= 0) H5Dclose(t);
         if (!grid_ok) return failed();
 
         const hsize_t dims[2] = {records_, n_}, chunk[2] = {1, n_};
         data_ = chunked(file_id_, "records", H5T_NATIVE_DOUBLE, 2, dims, chunk);
-        if (data_ < 0) return failed();
+        if (data_ < 0 || !put_text(data_, "units", h.record_unit.c_str())) return failed();
 
         label_type_ = H5Tcreate(H5T_COMPOUND, sizeof(LabelRow));
         H5Tinsert(label_type_, "index", offsetof(LabelRow, index), H5T_NATIVE_LLONG);
@@ -205,18 +156,6 @@ class Hdf5Writer final : public RecordWriter {
         return ok2;
     }
 
-    static bool write_block(hid_t d, hid_t type, int rank, const hsize_t* start,
-                            const hsize_t* count, const void* data) {
-        const hid_t fspace = H5Dget_space(d);
-        const hid_t mspace = H5Screate_simple(rank, count, nullptr);
-        const bool ok =
-            H5Sselect_hyperslab(fspace, H5S_SELECT_SET, start, nullptr, count, nullptr) >= 0 &&
-            H5Dwrite(d, type, mspace, fspace, H5P_DEFAULT, data) >= 0;
-        H5Sclose(mspace);
-        H5Sclose(fspace);
-        return ok;
-    }
-
     bool fail_and_release() {
         failed();
         release();
@@ -229,13 +168,7 @@ class Hdf5Writer final : public RecordWriter {
         for (hid_t* d : {&data_, &labels_, &faults_})
             if (*d >= 0) H5Dclose(*d), *d = -1;
         if (label_type_ >= 0) H5Tclose(label_type_), label_type_ = -1;
-        bool closed = true;
-        if (file_id_ >= 0) {
-            errno = 0;
-            closed = H5Fclose(file_id_) >= 0;
-            file_id_ = -1;
-        }
-        return closed;
+        return close_file(&file_id_);
     }
 
     const hsize_t records_;

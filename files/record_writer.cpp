@@ -16,9 +16,13 @@ std::unique_ptr<RecordWriter> RecordWriter::open(DataFormat format, OutputFile& 
         case DataFormat::Hdf5:
             return open_hdf5_writer(file, header);
         case DataFormat::Mat:
-            return open_mat_writer(file, header);
+            return open_mat73_writer(file, header);
+        case DataFormat::Mat7:
+            return open_mat7_writer(file, header);
         case DataFormat::Wav:
-            return open_wav_writer(file, header);
+            return open_wav_writer(file, header, false);
+        case DataFormat::WavPcm24:
+            return open_wav_writer(file, header, true);
         case DataFormat::Csv:
             return open_csv_writer(file, header);
     }
@@ -65,13 +69,41 @@ std::vector<const char*> fault_columns() {
     return names;
 }
 
+LabelColumns::LabelColumns(const std::vector<RecordLabel>& labels)
+    : rows(labels.size()), index(rows), seed(rows) {
+    const std::size_t m = rows;
+    frequency.assign(std::size(kLabelFrequencies) * m, 0.0);
+    switches.assign(kFaultCount * m, 0);
+    for (std::size_t k = 0; k < m; ++k) {
+        const RecordLabel& l = labels[k];
+        index[k] = l.index;
+        seed[k] = l.seed;
+        for (std::size_t i = 0; i < std::size(kLabelFrequencies); ++i)
+            frequency[i * m + k] = l.*kLabelFrequencies[i].field;
+        for (std::size_t j = 0; j < kFaultCount; ++j)
+            switches[j * m + k] = l.faults.*kFaultTable[j].flag ? 1 : 0;
+    }
+}
+
+std::vector<char16_t> char_matrix(const std::vector<std::string>& rows, std::size_t* width) {
+    std::size_t w = 0;
+    for (const std::string& r : rows) w = std::max(w, r.size());
+    std::vector<char16_t> m(rows.size() * w, u' ');
+    // The names are ASCII (option names, modes); a byte is a character.
+    for (std::size_t k = 0; k < rows.size(); ++k)
+        for (std::size_t i = 0; i < rows[k].size(); ++i)
+            m[i * rows.size() + k] = static_cast<unsigned char>(rows[k][i]);
+    *width = w;
+    return m;
+}
+
 unsigned long long expected_size(DataFormat format, const DatasetHeader& h, std::size_t samples) {
     // Measured on the files these libraries write (Debian 12: HDF5 1.10, matio 1.5, libsndfile
-    // 1.2), rounded up: HDF5 about 18 KB of structures, the grid, and some 150 bytes of label
-    // a record; matio's MATLAB 7.3 chunks a record in pieces of 4096 samples and adds up to a
-    // third of the samples in chunk indexes; a WAV file is its header and comment and the
-    // samples as 32-bit floats. An estimate must not fall short: HDF5 cannot survive a write
-    // that fails on the way.
+    // 1.2), rounded up: HDF5 and MATLAB 7.3 (HDF5 laid out as MATLAB does, a record a chunk)
+    // about 18 KB of structures, the grid, and some 150 bytes of label a record; MATLAB 7
+    // compresses, and incompressible samples grow by zlib's few bytes a block; a WAV file is
+    // its header and comment and the samples (4 or 3 bytes). An estimate must not fall short:
+    // HDF5 cannot survive a write that fails on the way.
     const double records = static_cast<double>(h.records);
     const double n = static_cast<double>(samples);
     const double data = records * n * sizeof(double);
@@ -79,13 +111,17 @@ unsigned long long expected_size(DataFormat format, const DatasetHeader& h, std:
     double bytes = 0;
     switch (format) {
         case DataFormat::Hdf5:
+        case DataFormat::Mat:
             bytes = 1.002 * data + grid + 256.0 * records + (64u << 10);
             break;
-        case DataFormat::Mat:
-            bytes = 1.5 * data + grid + 1024.0 * records + (64u << 10);
+        case DataFormat::Mat7:
+            bytes = 1.01 * (data + grid) + 256.0 * records + (64u << 10);
             break;
         case DataFormat::Wav:
             bytes = n * sizeof(float) + (4u << 10);
+            break;
+        case DataFormat::WavPcm24:
+            bytes = n * 3 + (4u << 10);
             break;
         case DataFormat::Csv:
             break;

@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "batch.h"
@@ -20,10 +21,14 @@ struct DatasetHeader {
     // Whether the file says which components each record contains (its fault columns).
     // Not in an exercise's file, which a student gets: the faults are what is to be found.
     bool fault_columns = true;
+    // The unit of the records' samples (of t it is "s"): "1" for the unitless amplitude.
+    std::string record_unit = "1";
 };
 
 // Writes a data set record by record, so that memory stays near one record: into a binary
 // container (HDF5, MATLAB 7.3, WAV) through the library made for it, or as the CSV table.
+// MATLAB 7 keeps its records matrix column by column, so its writer holds the whole set
+// (at most its 2 GB limit) until close().
 // The grid and the settings first, then each record with its label, then close(). The file
 // is the one open_for() gives for the format; close() leaves it finished, for the caller to
 // commit (alone or with its metadata). Any failure is kept in the file: from then on nothing is
@@ -54,8 +59,9 @@ class RecordWriter {
 unsigned long long expected_size(DataFormat format, const DatasetHeader& header,
                                  std::size_t samples);
 
-// The factor that scales a record to a peak of 0.9 in a WAV file, and the comment that
-// states it: "… vzorek = záznam × 0.123…".
+// The factor that scales a record to a peak of 0.9 of a WAV file's full scale: the sample,
+// as a player reads it in [-1, 1), is the record times the factor. Stated in the file's INFO
+// comment (ASCII: "sample = record * 0.123...") and in the generator's metadata.
 double wav_scale(const double* y, std::size_t n);
 
 }  // namespace vibsim

@@ -1,17 +1,37 @@
 #pragma once
 // The writers behind RecordWriter::open, one per library.
+#include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "record_writer.h"
 
 namespace vibsim {
 
 std::unique_ptr<RecordWriter> open_hdf5_writer(OutputFile& file, const DatasetHeader& header);
-std::unique_ptr<RecordWriter> open_mat_writer(OutputFile& file, const DatasetHeader& header);
-std::unique_ptr<RecordWriter> open_wav_writer(OutputFile& file, const DatasetHeader& header);
+std::unique_ptr<RecordWriter> open_mat73_writer(OutputFile& file, const DatasetHeader& header);
+std::unique_ptr<RecordWriter> open_mat7_writer(OutputFile& file, const DatasetHeader& header);
+std::unique_ptr<RecordWriter> open_wav_writer(OutputFile& file, const DatasetHeader& header,
+                                              bool pcm24);
 std::unique_ptr<RecordWriter> open_csv_writer(OutputFile& file, const DatasetHeader& header);
 
 // The names of the fault table's switches, the columns of every fault table in a file.
 std::vector<const char*> fault_columns();
+
+// The labels of a set as the columns MATLAB keeps them in (a column a field, one row a
+// record), so that struct2table(labels) is the table of the set.
+struct LabelColumns {
+    explicit LabelColumns(const std::vector<RecordLabel>& labels);
+    std::size_t rows;
+    std::vector<long long> index;
+    std::vector<std::uint64_t> seed;
+    std::vector<double> frequency;        // column i of kLabelFrequencies from i x rows
+    std::vector<unsigned char> switches;  // rows x faults, column-major: 0/1 a switch
+};
+
+// The fault columns' names as the rows of a MATLAB char matrix, each padded with spaces to
+// the longest (MATLAB's char() of a list); and the matrix column-major, as MATLAB keeps it.
+std::vector<char16_t> char_matrix(const std::vector<std::string>& rows, std::size_t* width);
 
 }  // namespace vibsim

@@ -130,8 +130,10 @@ TEST_F(FilesTest, ExportWritesTheGridAndTheLastRecord) {
     EXPECT_EQ(asked[0].caption, QStringLiteral("Uložit soubor"));
     EXPECT_EQ(asked[0].name, QStringLiteral("export.csv"));
     // CSV first; the containers after it, and a sound of the one record.
-    EXPECT_EQ(asked[0].filter, QStringLiteral("CSV files (*.csv);;Soubory HDF5 (*.h5 *.hdf5);;"
-                                              "Soubory MATLAB (*.mat);;Zvuk WAV (*.wav)"));
+    EXPECT_EQ(asked[0].filter,
+              QStringLiteral("CSV files (*.csv);;Soubory HDF5 (*.h5 *.hdf5);;MATLAB 7.3 (*.mat);;"
+                             "MATLAB 7 (*.mat);;Zvuk WAV, 32bitová plovoucí čárka (*.wav);;"
+                             "Zvuk WAV, 24bitový PCM (*.wav)"));
 
     const QList<QByteArray> lines = table_lines(answer);
     ASSERT_EQ(lines.size(), 2);
@@ -175,8 +177,9 @@ TEST_F(FilesTest, TheFormatFollowsTheFilterOrTheExtensionTyped) {
     chosen_filter = QStringLiteral("Soubory HDF5 (*.h5 *.hdf5)");
     window->save_to_file();
     wait_for_tasks();
-    EXPECT_EQ(asked.at(0).filter, QStringLiteral("CSV files (*.csv);;Soubory HDF5 (*.h5 *.hdf5);;"
-                                                 "Soubory MATLAB (*.mat)"));
+    EXPECT_EQ(asked.at(0).filter,
+              QStringLiteral("CSV files (*.csv);;Soubory HDF5 (*.h5 *.hdf5);;MATLAB 7.3 (*.mat);;"
+                             "MATLAB 7 (*.mat)"));
     const read_formats::Data h5 = read_formats::read_hdf5(path("batch.h5").toStdString());
     ASSERT_TRUE(h5.ok);
     EXPECT_EQ(h5.t, vibsim::make_time_grid(25600, 0.1));
@@ -188,13 +191,32 @@ TEST_F(FilesTest, TheFormatFollowsTheFilterOrTheExtensionTyped) {
     }
 
     answer = path("sound.wav");  // the MATLAB filter, but a sound typed
-    chosen_filter = QStringLiteral("Soubory MATLAB (*.mat)");
+    chosen_filter = QStringLiteral("MATLAB 7.3 (*.mat)");
     window->export_data();
     const read_formats::Sound sound = read_formats::read_wav(answer.toStdString());
     ASSERT_TRUE(sound.ok);
     EXPECT_EQ(sound.rate, 25600);
+    EXPECT_EQ(sound.format, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
     EXPECT_EQ(sound.samples.size(), window->last_cycle().temp.second->size());
     EXPECT_FALSE(QFile::exists(path("sound.wav.mat")));
+
+    // Formats that share an extension: the filter chosen says which is meant.
+    answer = path("pcm.wav");
+    chosen_filter = QStringLiteral("Zvuk WAV, 24bitový PCM (*.wav)");
+    window->export_data();
+    EXPECT_EQ(read_formats::read_wav(answer.toStdString()).format,
+              SF_FORMAT_WAV | SF_FORMAT_PCM_24);
+    answer = path("seven.mat");
+    chosen_filter = QStringLiteral("MATLAB 7 (*.mat)");
+    window->export_data();
+    EXPECT_TRUE(read_file(answer).startsWith("MATLAB 5.0 MAT-file"));
+    const read_formats::Data mat = read_formats::read_mat(answer.toStdString());
+    ASSERT_TRUE(mat.ok);
+    EXPECT_EQ(mat.records.at(0), *window->last_cycle().temp.second);
+    answer = path("seven-three.mat");
+    chosen_filter = QStringLiteral("MATLAB 7.3 (*.mat)");
+    window->export_data();
+    EXPECT_TRUE(read_file(answer).startsWith("MATLAB 7.3 MAT-file"));
 }
 
 // A record carries the inputs it was made with: export and the batch's last record, written

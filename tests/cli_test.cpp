@@ -370,7 +370,13 @@ TEST_F(GeneratorTest, BadInputIsRefusedWithStatusTwoBeforeAnythingIsWritten) {
         {{"-o", ""}, "Volba --output potřebuje jméno souboru"},
         {{"-o", csv, "--metadata", ""}, "Volba --metadata potřebuje jméno souboru"},
         {{"-o", "-", "--metadata", "-"}, "nemohou obě psát na standardní výstup"},
-        {{"--format", "xls", "-o", csv}, "Volba --format přijímá csv, hdf5, mat, wav"},
+        {{"--format", "xls", "-o", csv}, "Volba --format přijímá csv, hdf5, mat, mat7, wav"},
+        {{"--wav", "pcm16", "-o", path("x.wav")}, "Volba --wav přijímá float nebo pcm24"},
+        {{"--wav", "pcm24", "-o", csv}, "Volba --wav platí jen pro formát WAV"},
+        {{"--format", "mat7", "--records", "1400", "--fs", "204800", "--t-max", "1", "-o",
+          path("x.mat")},
+         "příliš velká (1400 záznamů po 204800 vzorcích, víc než 2 GB v jedné proměnné): "
+         "zvolte --format mat"},
         {{"-o", path("bad.txt")}, "příponu, ze které nepoznám formát"},
         {{"--format", "hdf5"}, "Formát HDF5 nelze psát na standardní výstup"},
         {{"--records", "2", "-o", path("bad.wav")}, "Soubor WAV pojme jeden záznam"},
@@ -422,7 +428,7 @@ TEST_F(GeneratorTest, WriteFaultsKeepTheEarlierFilesAndEndWithTheDocumentedStatu
 // guarantees. A device cannot take them at all (refused at once).
 TEST_F(GeneratorTest, WriteFaultsOfTheContainersKeepTheEarlierFiles) {
     using namespace write_faults;
-    for (const char* format : {"hdf5", "mat", "wav"}) {
+    for (const char* format : {"hdf5", "mat", "mat7", "wav"}) {
         for (const Fault& fault : faults()) {
             SCOPED_TRACE(std::string(format) + ": " + fault.name);
             const bool wav = std::string(format) == "wav";
@@ -455,7 +461,7 @@ TEST_F(GeneratorTest, WriteFaultsOfTheContainersKeepTheEarlierFiles) {
 // its library writes (a 1 MB disk, a 3 MB file size limit), not megabytes more.
 TEST_F(GeneratorTest, ASmallContainerIsWrittenWhereItFits) {
     using namespace write_faults;
-    for (const char* format : {"hdf5", "mat", "wav"}) {
+    for (const char* format : {"hdf5", "mat", "mat7", "wav"}) {
         SCOPED_TRACE(format);
         SmallDisk disk(1 << 20);
         if (!disk.ok()) GTEST_SKIP() << "cannot mount a tmpfs";
@@ -489,19 +495,26 @@ TEST_F(GeneratorTest, EveryFormatHoldsTheCsvRecordsAndTheLabels) {
         args.back() = path(meta.c_str());
         return args;
     };
-    for (const char* file : {"f.h5", "f.mat"}) {
+    for (const char* file : {"f.h5", "f.mat", "f7.mat"}) {
         SCOPED_TRACE(file);
         const std::string meta = std::string(file) + ".json";
-        ASSERT_EQ(run(with(file, meta)), 0) << errors;
+        std::vector<std::string> args = with(file, meta);
+        if (std::string(file) == "f7.mat") args.insert(args.end(), {"--format", "mat7"});
+        ASSERT_EQ(run(args), 0) << errors;
         // The metadata beside any format is the same.
         EXPECT_EQ(read(path(meta.c_str())), read(path("f.json")));
-        const read_formats::Data d = std::string(file) == "f.h5"
-                                         ? read_formats::read_hdf5(path(file))
-                                         : read_formats::read_mat(path(file));
+        const bool hdf5 = std::string(file) == "f.h5";
+        const read_formats::Data d =
+            hdf5 ? read_formats::read_hdf5(path(file)) : read_formats::read_mat(path(file));
         ASSERT_TRUE(d.ok);
         EXPECT_EQ(d.t, parse(lines[0]));
         ASSERT_EQ(d.records.size(), 6u);
         EXPECT_EQ(d.seed, 77u);
+        if (!hdf5) {
+            EXPECT_EQ(d.texts.at("mode"), "harmonic");
+            EXPECT_EQ(d.texts.at("t_units"), "s");
+            EXPECT_EQ(d.texts.at("records_units"), "1");
+        }
         std::vector<std::string> names;
         for (const vibsim::FaultInfo& f : vibsim::kFaultTable) names.emplace_back(f.name);
         EXPECT_EQ(d.fault_names, names);
@@ -522,26 +535,39 @@ TEST_F(GeneratorTest, EveryFormatHoldsTheCsvRecordsAndTheLabels) {
         }
     }
 
-    std::vector<std::string> one = with("f.wav", "w.json");
-    one.insert(one.end(), {"--record", "4"});
-    ASSERT_EQ(run(one), 0) << errors;
-    const read_formats::Sound sound = read_formats::read_wav(path("f.wav"));
-    ASSERT_TRUE(sound.ok);
-    EXPECT_EQ(sound.rate, 8000);
-    EXPECT_EQ(sound.channels, 1);
-    EXPECT_EQ(sound.format, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
-    const std::string mark = "vzorek = záznam × ";
-    const std::size_t at = sound.comment.find(mark);
-    ASSERT_NE(at, std::string::npos) << sound.comment;
-    const double scale = std::strtod(sound.comment.c_str() + at + mark.size(), nullptr);
-    const std::vector<double> y = parse(lines[5]);
-    ASSERT_EQ(sound.samples.size(), y.size());
-    float peak = 0;
-    for (std::size_t i = 0; i < y.size(); ++i) {
-        EXPECT_EQ(sound.samples[i], static_cast<float>(y[i] * scale)) << i;
-        peak = std::max(peak, std::fabs(sound.samples[i]));
+    // A sound of each encoding, and the scale that its comment and the metadata state.
+    const struct {
+        const char* wav;
+        int format;
+        double step;  // the quantisation step of a sample in [-1, 1)
+    } sounds[] = {{"float", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 0},
+                  {"pcm24", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 1.0 / 8388608}};
+    for (const auto& kind : sounds) {
+        SCOPED_TRACE(kind.wav);
+        std::vector<std::string> one = with("f.wav", "w.json");
+        one.insert(one.end(), {"--record", "4", "--wav", kind.wav});
+        ASSERT_EQ(run(one), 0) << errors;
+        const read_formats::Sound sound = read_formats::read_wav(path("f.wav"));
+        ASSERT_TRUE(sound.ok);
+        EXPECT_EQ(sound.rate, 8000);
+        EXPECT_EQ(sound.channels, 1);
+        EXPECT_EQ(sound.format, kind.format);
+        const std::string mark = "sample = record * ";
+        ASSERT_EQ(sound.comment.rfind(mark, 0), 0u) << sound.comment;
+        const double scale = std::strtod(sound.comment.c_str() + mark.size(), nullptr);
+        EXPECT_EQ(json_of(path("w.json"))["records"][0]["wav_scale"].get<double>(), scale);
+        const std::vector<double> y = parse(lines[5]);
+        ASSERT_EQ(sound.samples.size(), y.size());
+        float peak = 0;
+        for (std::size_t i = 0; i < y.size(); ++i) {
+            if (kind.step == 0)
+                EXPECT_EQ(sound.samples[i], static_cast<float>(y[i] * scale)) << i;
+            else
+                EXPECT_NEAR(sound.samples[i], y[i] * scale, kind.step) << i;
+            peak = std::max(peak, std::fabs(sound.samples[i]));
+        }
+        EXPECT_NEAR(peak, 0.9, 1e-6);
     }
-    EXPECT_NEAR(peak, 0.9, 1e-6);
 }
 
 // One file under two names would hold only one of the two outputs: refused with status 2.
@@ -849,25 +875,36 @@ TEST_F(GeneratorTest, GoldenRecordsKeepTheirBytes) {
     }
 }
 
-// The containers carry no time of writing (HDF5 object times, a WAV PEAK chunk): the same
-// options and seed give the same bytes, pinned here for Debian 12's HDF5 1.10 and
-// libsndfile 1.2. (MATLAB 7.3 through matio stamps its HDF5 objects; its values are pinned by
-// the golden records.)
+// The containers carry no time of writing (HDF5 object times, matio's header date, a WAV PEAK
+// chunk): the same options and seed give the same bytes, written twice and pinned here for
+// Debian 12's HDF5 1.10, matio 1.5 and zlib.
 TEST_F(GeneratorTest, TheContainersOfTheSameSetAreTheSameBytes) {
     const struct {
         const char* name;
+        const char* format;
         const char* records;
         std::uint64_t checksum;
     } cases[] = {
-        {"g.h5", "3", 0x4ed75e64ea24d651ULL},
-        {"g.wav", "1", 0x773b435352c58083ULL},
+        {"g.h5", "hdf5", "3", 0xc04d25f52776da1cULL},
+        {"g.mat", "mat", "3", 0xb0ab97d588b745a1ULL},
+        {"g7.mat", "mat7", "3", 0x8c98667afdde9889ULL},
+        {"g.wav", "wav", "1", 0xde5c473961d00c1dULL},
+        {"g24.wav", "wav", "1", 0xbc79367908928259ULL},
     };
     for (const auto& c : cases) {
-        ASSERT_EQ(run({"--fs", "8000", "--t-max", "0.05", "--records", c.records, "--seed", "11",
-                       "--faults", "noise,bpfo,gearbox-dist", "-o", path(c.name)}),
-                  0)
-            << errors;
-        EXPECT_EQ(fnv1a(read(path(c.name))), c.checksum) << c.name;
+        SCOPED_TRACE(c.name);
+        std::string first;
+        for (int round = 0; round < 2; ++round) {
+            std::vector<std::string> args = {
+                "--fs",     "8000",   "--t-max", "0.05",      "--records",
+                c.records,  "--seed", "11",      "--faults",  "noise,bpfo,gearbox-dist",
+                "--format", c.format, "-o",      path(c.name)};
+            if (std::string(c.name) == "g24.wav") args.insert(args.end(), {"--wav", "pcm24"});
+            ASSERT_EQ(run(args), 0) << errors;
+            if (round == 0) first = read(path(c.name));
+        }
+        EXPECT_EQ(read(path(c.name)), first);
+        EXPECT_EQ(fnv1a(first), c.checksum) << std::hex << fnv1a(first);
     }
 }
 

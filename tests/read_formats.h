@@ -26,7 +26,8 @@ struct Data {
     std::vector<Label> labels;
     std::uint64_t seed = 0;
     std::vector<std::string> fault_names;
-    std::map<std::string, double> settings;  // the numeric settings (HDF5), as doubles
+    std::map<std::string, double> settings;    // the numeric settings (HDF5), as doubles
+    std::map<std::string, std::string> texts;  // the mode and the units (MATLAB)
 };
 
 // The numeric settings a data file states of its set.
@@ -127,6 +128,30 @@ inline Data read_hdf5(const std::string& path, bool with_faults = true) {
     return d;
 }
 
+// The texts of a MATLAB variable: a cell array of char rows (MATLAB 7), or a char matrix, a
+// row a text padded with spaces (MATLAB 7.3). MATLAB keeps a character in 16 bits.
+inline std::vector<std::string> texts(matvar_t* v) {
+    auto row = [](matvar_t* m, std::size_t k) {
+        std::string text;
+        const auto* bytes = static_cast<const unsigned char*>(m->data);
+        const std::size_t width = Mat_SizeOf(m->data_type), rows = m->dims[0];
+        for (std::size_t i = 0; i < m->dims[1]; ++i) text += char(bytes[(i * rows + k) * width]);
+        return text;
+    };
+    std::vector<std::string> out;
+    if (v->class_type == MAT_C_CELL) {
+        for (std::size_t j = 0; j < v->dims[0] * v->dims[1]; ++j)
+            out.push_back(row(Mat_VarGetCell(v, static_cast<int>(j)), 0));
+        return out;
+    }
+    for (std::size_t k = 0; k < v->dims[0]; ++k) {
+        std::string text = row(v, k);
+        while (v->dims[0] > 1 && !text.empty() && text.back() == ' ') text.pop_back();
+        out.push_back(text);
+    }
+    return out;
+}
+
 inline Data read_mat(const std::string& path) {
     Data d;
     mat_t* mat = Mat_Open(path.c_str(), MAT_ACC_RDONLY);
@@ -168,15 +193,11 @@ inline Data read_mat(const std::string& path) {
         d.seed =
             *static_cast<const std::uint64_t*>(Mat_VarGetStructFieldByName(s, "seed", 0)->data);
         matvar_t* names = Mat_VarGetStructFieldByName(s, "fault_names", 0);
-        for (std::size_t j = 0; j < names->dims[1]; ++j) {
-            // MATLAB keeps a text as 16-bit characters.
-            matvar_t* name = Mat_VarGetCell(names, static_cast<int>(j));
-            std::string text;
-            const auto* bytes = static_cast<const unsigned char*>(name->data);
-            const std::size_t width = Mat_SizeOf(name->data_type);
-            for (std::size_t i = 0; i < name->dims[1]; ++i) text += char(bytes[i * width]);
-            d.fault_names.push_back(text);
-        }
+        d.fault_names = texts(names);
+        if (matvar_t* mode = Mat_VarGetStructFieldByName(s, "mode", 0))
+            d.texts["mode"] = texts(mode).at(0);
+        for (const char* unit : {"t_units", "records_units"})
+            d.texts[unit] = texts(Mat_VarGetStructFieldByName(s, unit, 0)).at(0);
         d.ok = true;
     }
     for (matvar_t* v : {t, r, l, s}) Mat_VarFree(v);

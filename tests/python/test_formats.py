@@ -1,19 +1,27 @@
-"""The generator's data files read the way a user reads them in Python: HDF5 and MATLAB 7.3
-with h5py, the sound with SciPy; every value equals the CSV file of the same options and
-seed, and the labels equal the JSON metadata."""
+"""The generator's data files read the way their users read them: HDF5 and MATLAB 7.3 with
+h5py, MATLAB 7 with SciPy's loadmat, the sounds with SciPy and Python's own `wave`, and both
+MATLAB formats with GNU Octave's `load` where octave-cli is installed. Every reader takes its
+file without a warning; every value equals the CSV file of the same options and seed (a sound
+to its precision), and the labels equal the JSON metadata."""
 
 import json
 import os
+import shutil
 import subprocess
+import warnings
+import wave
 
 import h5py
 import numpy as np
 import pytest
+import scipy.io
 import scipy.io.wavfile
 
 GEN = os.environ["VIBSIM_GEN"]
 FAULTS = "noise,imbalance,bpfo,bpfi,bsf,ftf,gearbox-dist,gearbox-local"
 FREQUENCIES = ["f0c", "bpfo", "bpfi", "bsf", "ftf", "f_gear", "f_mesh"]
+FAULT_NAMES = ["noise", "imbalance", "misalignment-parallel", "misalignment-angular", "bpfo",
+               "bpfi", "bsf", "ftf", "gearbox", "gearbox-dist", "gearbox-local"]
 
 
 def generate(out, *extra):
@@ -29,6 +37,13 @@ def reference(tmp_path_factory):
     with open(folder / "set.json") as f:
         meta = json.load(f)
     return folder, table, meta
+
+
+@pytest.fixture(autouse=True)
+def warnings_are_errors():
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        yield
 
 
 def check_labels(labels, faults, names, meta):
@@ -49,6 +64,8 @@ def test_hdf5_holds_the_csv_values_and_the_labels(reference):
         assert f["records"].chunks == (1, 400)  # one record is read alone
         assert np.array_equal(f["records"][()], table[1:])
         assert np.array_equal(f["records"][3], table[4])
+        assert f["t"].attrs["units"] == "s"
+        assert f["records"].attrs["units"] == "1"
         labels = f["labels"][()]
         check_labels(labels, f["faults"][()], list(f["faults"].attrs["names"]), meta)
         assert int(f.attrs["seed"]) == 31
@@ -57,28 +74,117 @@ def test_hdf5_holds_the_csv_values_and_the_labels(reference):
         assert list(f.attrs["faults"]) == meta["settings"]["faults"]
 
 
-def test_matlab_file_holds_the_csv_values_and_the_labels(reference):
+def chars(dataset):
+    """The rows of a MATLAB char matrix as texts (MATLAB keeps it transposed, 16 bits a
+    character, a row padded with spaces)."""
+    codes = np.atleast_2d(dataset[()]).T
+    return ["".join(map(chr, row)).rstrip() for row in codes]
+
+
+def test_matlab_73_holds_the_csv_values_and_the_labels(reference):
     folder, table, meta = reference
     generate(folder / "set.mat")
+    with open(folder / "set.mat", "rb") as f:
+        header = f.read(128)
+    assert header.startswith(b"MATLAB 7.3 MAT-file") and header[124:] == b"\x00\x02IM"
     # A MATLAB 7.3 file is an HDF5 file; MATLAB's matrices come transposed.
     with h5py.File(folder / "set.mat", "r") as f:
+        assert sorted(f) == ["labels", "records", "settings", "t"]  # no stray variable
         assert f["records"].attrs["MATLAB_class"] == b"double"
+        assert f["records"].chunks == (400, 1)  # a record a chunk
         assert np.array_equal(f["t"][()].T[0], table[0])
         assert np.array_equal(f["records"][()].T, table[1:])
         labels = {name: f["labels"][name][()].ravel() for name in ["index", "seed"] + FREQUENCIES}
-        names = ["".join(chr(c) for c in f[ref][()].ravel())
-                 for ref in f["settings"]["fault_names"][()].ravel()]
-        check_labels(labels, f["labels"]["faults"][()].T, names, meta)
-        assert int(f["settings"]["seed"][()].ravel()[0]) == 31
+        settings = f["settings"]
+        assert chars(settings["fault_names"]) == FAULT_NAMES
+        check_labels(labels, f["labels"]["faults"][()].T, FAULT_NAMES, meta)
+        assert int(settings["seed"][()].ravel()[0]) == 31
+        assert chars(settings["mode"]) == ["harmonic"]
+        assert chars(settings["faults"]) == meta["settings"]["faults"]
+        assert chars(settings["t_units"]) == ["s"] and chars(settings["records_units"]) == ["1"]
 
 
-def test_sound_is_the_record_scaled_to_a_peak_of_nine_tenths(reference):
+def test_matlab_7_is_read_whole_by_scipy(reference):
+    folder, table, meta = reference
+    generate(folder / "set7.mat", "--format", "mat7")
+    m = scipy.io.loadmat(folder / "set7.mat")
+    assert sorted(k for k in m if not k.startswith("__")) == ["labels", "records", "settings", "t"]
+    assert np.array_equal(m["t"].ravel(), table[0])
+    assert np.array_equal(m["records"], table[1:])
+    settings = m["settings"][0, 0]
+    names = [str(n[0]) for n in settings["fault_names"].ravel()]
+    assert names == FAULT_NAMES
+    assert str(settings["mode"][0]) == "harmonic"
+    assert [str(n[0]) for n in settings["faults"].ravel()] == meta["settings"]["faults"]
+    assert int(settings["seed"].ravel()[0]) == 31
+    assert str(settings["records_units"][0]) == "1"
+    labels = m["labels"][0, 0]
+    columns = {name: labels[name].ravel() for name in ["index", "seed"] + FREQUENCIES}
+    check_labels(columns, labels["faults"], names, meta)
+
+
+def test_sounds_are_the_record_scaled_as_their_metadata_says(reference):
     folder, table, _ = reference
-    generate(folder / "set.wav", "--record", "2")
-    rate, samples = scipy.io.wavfile.read(folder / "set.wav")
-    assert rate == 8000
-    assert samples.dtype == np.float32
     record = table[3]
-    scale = 0.9 / np.max(np.abs(record))
-    assert np.max(np.abs(samples)) == pytest.approx(0.9, abs=1e-6)
-    assert np.allclose(samples, record * scale, rtol=0, atol=1e-7)
+    for kind in ["float", "pcm24"]:
+        sound = folder / f"{kind}.wav"
+        generate(sound, "--record", "2", "--wav", kind, "--metadata", str(folder / "w.json"))
+        with open(folder / "w.json") as f:
+            scale = json.load(f)["records"][0]["wav_scale"]
+        assert scale == 0.9 / np.max(np.abs(record))
+        rate, samples = scipy.io.wavfile.read(sound)
+        assert rate == 8000
+        if kind == "float":
+            assert samples.dtype == np.float32
+            assert np.array_equal(samples, (record * scale).astype(np.float32))
+        else:
+            # SciPy gives 24-bit samples in the top bytes of 32-bit integers.
+            values = samples.astype(np.float64) / 2.0**31
+            assert np.max(np.abs(values - record * scale)) <= 2.0**-24
+            with wave.open(str(sound)) as w:
+                assert (w.getsampwidth(), w.getframerate(), w.getnframes()) == (3, 8000, 400)
+                raw = np.frombuffer(w.readframes(400), dtype=np.uint8).reshape(-1, 3)
+            ints = (raw[:, 0].astype(np.int32) | raw[:, 1].astype(np.int32) << 8
+                    | raw[:, 2].astype(np.int8).astype(np.int32) << 16)
+            assert np.array_equal(ints.astype(np.float64) * 256, samples.astype(np.float64))
+        with open(sound, "rb") as f:
+            assert f"sample = record * ".encode() in f.read()
+
+
+OCTAVE = shutil.which("octave-cli")
+# Octave 7.3 on Debian 12 prints this at every exit, whatever it ran.
+OCTAVE_EXIT_NOISE = "error: ignoring const execution_exception& while preparing to exit"
+
+
+@pytest.mark.skipif(OCTAVE is None, reason="octave-cli is not installed")
+@pytest.mark.parametrize("fmt", ["mat7", "mat"])
+def test_octave_loads_both_matlab_formats(reference, fmt):
+    folder, table, meta = reference
+    generate(folder / f"o-{fmt}.mat", "--format", fmt)
+    np.savetxt(folder / "records.txt", table[1:], fmt="%.17g")
+    script = f"""
+        x = load('{folder}/o-{fmt}.mat');
+        r = load('{folder}/records.txt');
+        s = x.settings;
+        names = s.fault_names;
+        if iscell(names), names = char(names); else, names = char(names); end
+        printf('vars %s\\n', strjoin(sort(fieldnames(x))', ','));
+        printf('records %d\\n', isequal(x.records, r));
+        printf('size %d %d\\n', size(x.records));
+        printf('mode %s\\n', char(s.mode));
+        printf('seed %d\\n', s.seed);
+        printf('names %s\\n', strjoin(cellstr(names)', ','));
+        printf('faults %d %d\\n', size(x.labels.faults));
+    """
+    run = subprocess.run([OCTAVE, "-q", "-f", "--eval", script], capture_output=True, text=True,
+                         timeout=120)
+    noise = [line for line in run.stderr.splitlines() if line.strip() and line != OCTAVE_EXIT_NOISE]
+    assert noise == [], run.stderr
+    lines = dict(line.split(" ", 1) for line in run.stdout.splitlines())
+    assert lines["vars"] == "labels,records,settings,t"
+    assert lines["records"] == "1"
+    assert lines["size"] == "5 400"
+    assert lines["mode"] == "harmonic"
+    assert lines["seed"] == "31"
+    assert lines["names"] == ",".join(FAULT_NAMES)
+    assert lines["faults"] == f"5 {len(FAULT_NAMES)}"

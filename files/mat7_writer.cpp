@@ -1,7 +1,10 @@
-// MATLAB 7.3 files through matio: `t` (1 × N), `records` (records × N, a row a record,
-// appended record by record), `labels` (a struct of columns, one row a record, so that
-// struct2table(labels) is the table of the set) and `settings` (a struct: every setting,
-// the set's seed, the program's version and the names of the fault columns).
+// MATLAB 7 files (the level-5 format, compressed) through matio, which GNU Octave's load and
+// SciPy's loadmat read whole: the variables of the 7.3 file, `t` (1 × N), `records`
+// (records × N, a row a record), `labels` (a struct of columns, one row a record, so that
+// struct2table(labels) is the table of the set) and `settings` (every setting, the set's
+// seed, the program's version, the units and the names of the fault columns as a cell
+// array). A level-5 variable is written whole and column by column, so the records are
+// gathered into the matrix as they come (a set is at most 2 GB, checked before it starts).
 #include <matio.h>
 
 #include <cerrno>
@@ -43,11 +46,15 @@ class MatWriter final : public RecordWriter {
 
     bool begin() {
         Mat_LogInitFunc("vibsim", silent_log);
-        if (!file_.check_room(expected_size(DataFormat::Mat, header_, n_))) return false;
-        const std::string note = "VibSim " VIBSIM_VERSION ", syntetické vibrační záznamy";
-        mat_ = Mat_CreateVer(file_.library_path().c_str(), note.c_str(), MAT_FT_MAT73);
+        if (!fits_mat7(header_.records, n_)) return file_.set_failure(EFBIG), false;
+        if (!file_.check_room(expected_size(DataFormat::Mat7, header_, n_))) return false;
+        // A header of our own: matio's default states the time of writing, and the same set
+        // gives the same bytes.
+        const std::string note = "MATLAB 5.0 MAT-file, Created by: VibSim " VIBSIM_VERSION;
+        mat_ = Mat_CreateVer(file_.library_path().c_str(), note.c_str(), MAT_FT_MAT5);
         if (!mat_) return failed();
         file_.hold_room();
+        rows_.assign(static_cast<std::size_t>(header_.records) * n_, 0.0);
         return write(variable("t", MAT_C_DOUBLE, MAT_T_DOUBLE, 1, n_, header_.grid.data()));
     }
 
@@ -55,13 +62,9 @@ class MatWriter final : public RecordWriter {
         if (!ok()) return false;
         if (n != n_ || static_cast<long long>(labels_.size()) >= header_.records)
             return file_.set_failure(EINVAL), false;
-        // One row more: matio extends the variable along its first dimension.
-        matvar_t* row = variable("records", MAT_C_DOUBLE, MAT_T_DOUBLE, 1, n_, y);
-        errno = 0;
-        const int e = Mat_VarWriteAppend(mat_, row, MAT_COMPRESSION_NONE, 1);
-        Mat_VarFree(row);
-        if (e != 0) return failed();
-        file_.library_wrote(n * sizeof(double));
+        // Row k of the column-major records × N matrix.
+        const std::size_t m = static_cast<std::size_t>(header_.records), k = labels_.size();
+        for (std::size_t i = 0; i < n; ++i) rows_[i * m + k] = y[i];
         labels_.push_back(label);
         return true;
     }
@@ -70,6 +73,11 @@ class MatWriter final : public RecordWriter {
         if (!ok()) return false;
         if (static_cast<long long>(labels_.size()) != header_.records)
             return file_.set_failure(EINVAL), false;
+        if (!write(
+                variable("records", MAT_C_DOUBLE, MAT_T_DOUBLE, labels_.size(), n_, rows_.data())))
+            return false;
+        file_.library_wrote(rows_.size() * sizeof(double));
+        std::vector<double>().swap(rows_);
         if (!write(labels()) || !write(settings())) return false;
         errno = 0;
         const int e = Mat_Close(mat_);
@@ -81,53 +89,41 @@ class MatWriter final : public RecordWriter {
   private:
     bool write(matvar_t* v) {
         errno = 0;
-        const bool written = v && Mat_VarWrite(mat_, v, MAT_COMPRESSION_NONE) == 0;
+        const bool written = v && Mat_VarWrite(mat_, v, MAT_COMPRESSION_ZLIB) == 0;
         Mat_VarFree(v);
         return written || failed();
     }
 
     matvar_t* labels() {
-        const std::size_t m = labels_.size();
-        index_.resize(m);
-        seed_.resize(m);
-        frequency_.assign(std::size(kLabelFrequencies) * m, 0.0);
-        const std::vector<const char*> columns = fault_columns();
-        switches_.assign(columns.size() * m, 0);
-        for (std::size_t k = 0; k < m; ++k) {
-            const RecordLabel& l = labels_[k];
-            index_[k] = l.index;
-            seed_[k] = l.seed;
-            for (std::size_t i = 0; i < std::size(kLabelFrequencies); ++i)
-                frequency_[i * m + k] = l.*kLabelFrequencies[i].field;
-            // Column-major, as MATLAB keeps a matrix: column j is switch j of every record.
-            for (std::size_t j = 0; j < columns.size(); ++j)
-                switches_[j * m + k] = l.faults.*kFaultTable[j].flag ? 1 : 0;
-        }
+        columns_ = std::make_unique<LabelColumns>(labels_);
+        const LabelColumns& c = *columns_;
+        const std::size_t m = c.rows;
         std::vector<const char*> fields{"index", "seed"};
-        for (const LabelColumn& c : kLabelFrequencies) fields.push_back(c.name);
+        for (const LabelColumn& l : kLabelFrequencies) fields.push_back(l.name);
         if (header_.fault_columns) fields.push_back("faults");
         fields.push_back(nullptr);  // the end of the list
         std::size_t dims[2] = {1, 1};
         matvar_t* s = Mat_VarCreateStruct2("labels", 2, dims, fields.data());
         Mat_VarSetStructFieldByName(
-            s, "index", 0, variable(nullptr, MAT_C_INT64, MAT_T_INT64, m, 1, index_.data()));
+            s, "index", 0, variable(nullptr, MAT_C_INT64, MAT_T_INT64, m, 1, c.index.data()));
         Mat_VarSetStructFieldByName(
-            s, "seed", 0, variable(nullptr, MAT_C_UINT64, MAT_T_UINT64, m, 1, seed_.data()));
+            s, "seed", 0, variable(nullptr, MAT_C_UINT64, MAT_T_UINT64, m, 1, c.seed.data()));
         for (std::size_t i = 0; i < std::size(kLabelFrequencies); ++i)
             Mat_VarSetStructFieldByName(
                 s, kLabelFrequencies[i].name, 0,
-                variable(nullptr, MAT_C_DOUBLE, MAT_T_DOUBLE, m, 1, frequency_.data() + i * m));
+                variable(nullptr, MAT_C_DOUBLE, MAT_T_DOUBLE, m, 1, c.frequency.data() + i * m));
         if (header_.fault_columns)
             Mat_VarSetStructFieldByName(
                 s, "faults", 0,
-                variable(nullptr, MAT_C_UINT8, MAT_T_UINT8, m, columns.size(), switches_.data()));
+                variable(nullptr, MAT_C_UINT8, MAT_T_UINT8, m, kFaultCount, c.switches.data()));
         return s;
     }
 
     matvar_t* settings() {
         std::vector<const char*> fields;
         for (const Setting& s : header_.settings) fields.push_back(s.name.c_str());
-        for (const char* extra : {"seed", "program", "version"}) fields.push_back(extra);
+        for (const char* extra : {"seed", "program", "version", "t_units", "records_units"})
+            fields.push_back(extra);
         if (header_.fault_columns) fields.push_back("fault_names");
         fields.push_back(nullptr);  // the end of the list
         std::size_t dims[2] = {1, 1};
@@ -154,6 +150,8 @@ class MatWriter final : public RecordWriter {
             s, "seed", 0, variable(nullptr, MAT_C_UINT64, MAT_T_UINT64, 1, 1, &header_.seed));
         Mat_VarSetStructFieldByName(s, "program", 0, text(program_));
         Mat_VarSetStructFieldByName(s, "version", 0, text(version_));
+        Mat_VarSetStructFieldByName(s, "t_units", 0, text(t_unit_));
+        Mat_VarSetStructFieldByName(s, "records_units", 0, text(header_.record_unit));
         fault_names_.clear();
         for (const char* c : fault_columns()) fault_names_.emplace_back(c);
         if (header_.fault_columns)
@@ -169,19 +167,18 @@ class MatWriter final : public RecordWriter {
     const DatasetHeader header_;
     const std::size_t n_;
     mat_t* mat_ = nullptr;
+    std::vector<double> rows_;         // the records × N matrix, column-major
     std::vector<RecordLabel> labels_;  // a few dozen bytes a record, written at the end
     // What the label and settings variables point to until they are written.
-    std::vector<long long> index_;
-    std::vector<std::uint64_t> seed_;
-    std::vector<double> frequency_, numbers_;
-    std::vector<unsigned char> switches_;
+    std::unique_ptr<LabelColumns> columns_;
+    std::vector<double> numbers_;
     std::vector<std::string> fault_names_;
-    const std::string program_ = "vibsim", version_ = VIBSIM_VERSION;
+    const std::string program_ = "vibsim", version_ = VIBSIM_VERSION, t_unit_ = "s";
 };
 
 }  // namespace
 
-std::unique_ptr<RecordWriter> open_mat_writer(OutputFile& file, const DatasetHeader& header) {
+std::unique_ptr<RecordWriter> open_mat7_writer(OutputFile& file, const DatasetHeader& header) {
     auto w = std::make_unique<MatWriter>(file, header);
     if (!w->begin()) return nullptr;
     return w;
