@@ -123,6 +123,9 @@ def test_matlab_7_is_read_whole_by_scipy(reference):
     check_labels(columns, labels["faults"], names, meta)
 
 
+SOXI = shutil.which("soxi")
+
+
 def test_sounds_are_the_record_scaled_as_their_metadata_says(reference):
     folder, table, _ = reference
     record = table[3]
@@ -148,7 +151,10 @@ def test_sounds_are_the_record_scaled_as_their_metadata_says(reference):
                     | raw[:, 2].astype(np.int8).astype(np.int32) << 16)
             assert np.array_equal(ints.astype(np.float64) * 256, samples.astype(np.float64))
         with open(sound, "rb") as f:
-            assert f"sample = record * ".encode() in f.read()
+            assert b"sample = record * " in f.read()
+        if SOXI:
+            run = subprocess.run([SOXI, str(sound)], capture_output=True, text=True, check=True)
+            assert run.stderr == "" and "Sample Rate    : 8000" in run.stdout
 
 
 OCTAVE = shutil.which("octave-cli")
