@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "aliasing.h"
 #include "ranges.h"
 #include "ui_gui.h"
 
@@ -371,3 +372,14 @@ void FormBinding::restore(const Snapshot& f) {
 }
 
 void FormBinding::show_gearbox_running() { ui->checkBox_Gearbox->setChecked(true); }
+
+void FormBinding::report_aliasing(const vibsim::CycleInputs& in) {
+    const std::string warning = vibsim::aliasing_warning(in);
+    if (warning == aliasing_said_) return;
+    if (warning.empty() && window_->statusBar()->currentMessage() ==
+                               QString::fromStdString("Upozornění: " + aliasing_said_))
+        window_->statusBar()->clearMessage();
+    aliasing_said_ = warning;
+    if (!warning.empty())
+        window_->statusBar()->showMessage(QString::fromStdString("Upozornění: " + warning));
+}

@@ -2,6 +2,7 @@
 #include <QObject>
 #include <QString>
 #include <array>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -79,6 +80,9 @@ class FormBinding : public QObject {
     void restore(const Snapshot& form);
     // Ticks the gear pair's switch: a gear fault ran it.
     void show_gearbox_running();
+    // Says in the status bar, once for each new case, which lines of the record's faults fold
+    // above half its sampling frequency (aliasing).
+    void report_aliasing(const vibsim::CycleInputs& in);
 
     // The eight axis-limit fields, time pane first.
     std::array<QLineEdit*, 8> limit_fields() const;
@@ -95,6 +99,7 @@ class FormBinding : public QObject {
     QMainWindow* window_;
     std::vector<std::pair<vibsim::FaultSwitches::Flag, QCheckBox*>> fault_boxes_;
     Acquisition acquisition_;
+    std::string aliasing_said_;  // the last aliasing warning shown, empty for none
     // The impact faults whose tick the sampling gate took away, by row of the fault table.
     std::array<bool, vibsim::kFaultCount> gated_off_{};
 };

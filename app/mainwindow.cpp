@@ -160,6 +160,8 @@ std::pair<vibsim::Row, vibsim::Row> MainWindow::calc_functions() {
     const LastCycle& last = loop_->run_cycle(in, source_->next_record_seed());
     // A gear fault runs the gear pair: the switch shows it from now on.
     if (loop_->gearbox_ran() && source_->shows_gearbox()) form_->show_gearbox_running();
+    // (An exercise's faults are hidden: no word of their lines.)
+    if (!source_->in_exercise()) form_->report_aliasing(in);
     pages_->record_changed();
     return last.temp;
 }

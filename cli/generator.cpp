@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "aliasing.h"
 #include "available_memory.h"
 #include "batch.h"
 #include "csv_format.h"
@@ -198,6 +199,12 @@ int run_generator(const std::vector<std::string>& args, std::FILE* out, std::FIL
             return 2;
         }
     }
+
+    // A line above fs / 2 folds elsewhere: the set is still made (its labels keep the true
+    // frequencies), and the user is told. (Not for an exercise, whose faults are hidden.)
+    if (!o.exercise)
+        if (const std::string folded = aliasing_warning(o.inputs); !folded.empty())
+            print(err, "vibsim-gen: Upozornění: " + folded + "\n");
 
     if (outputs_collide(o, out)) {
         print(err, "vibsim-gen: Volby --output a --metadata jmenují týž soubor (" + o.output +

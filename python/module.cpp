@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "aliasing.h"
 #include "available_memory.h"
 #include "batch.h"
 #include "cycle.h"
@@ -208,6 +209,11 @@ py::tuple envelope(const py::array_t<double, py::array::c_style | py::array::for
     return py::make_tuple(array_of(f), array_of(mag));
 }
 
+// The Czech warning for lines of these settings that fold above fs / 2; empty for none.
+std::string aliasing(const py::dict& settings) {
+    return aliasing_warning(parsed(arguments(0, 1, py::none(), settings)).inputs);
+}
+
 py::dict defaults() {
     const GeneratorOptions o = parsed({});
     const CycleInputs& in = o.inputs;
@@ -235,6 +241,7 @@ PYBIND11_MODULE(_engine, m) {
     m.def("spectrum", &spectrum, py::arg("y"), py::arg("fs"));
     m.def("envelope", &envelope, py::arg("y"), py::arg("fs"), py::arg("lo"), py::arg("hi"));
     m.def("defaults", &defaults);
+    m.def("aliasing", &aliasing, py::arg("settings"));
     m.def("samples", &sample_count, py::arg("fs"), py::arg("t_max"));
     std::vector<std::string> names, impact;
     for (const FaultInfo& f : kFaultTable) {

@@ -47,12 +47,11 @@ FaultMethods::FaultMethods(const CycleMachine& m, RandomSource& rng, FaultScratc
       step_(grid_step(m.t.size(), m.t_max)),
       rng_(rng),
       scratch_(scratch ? *scratch : own_) {
-    // Rolling-bearing kinematics with r = (d / p) cos(theta), for a stationary outer race.
-    const double r = (d / p) * std::cos(thetaDeg * kPi / 180.0);
-    ftf = f0 / 2.0 * (1.0 - r);
-    bsf = f0 / 2.0 * (p / d) * (1.0 - r * r);
-    bpfo = n * f0 / 2.0 * (1.0 - r);
-    bpfi = n * f0 / 2.0 * (1.0 + r);
+    const BearingFreqs k = bearing_kinematics(f0, m.bearing);
+    ftf = k.ftf;
+    bsf = k.bsf;
+    bpfo = k.bpfo;
+    bpfi = k.bpfi;
     if (scratch_.pulse_fs != fs) {
         scratch_.bearing_pulse = bearing_pulse(fs, fImpact);
         scratch_.gear_pulse = gear_pulse(fs, kGearRing);
@@ -70,10 +69,25 @@ RecordView FaultMethods::zeroed(std::vector<double>& v, RecordView acc) const {
     return part;
 }
 
-GearboxFreqs FaultMethods::gearbox_freqs() const {
-    const double f_pin = f0;
-    return {kGearRing, f_pin, f_pin * pinion / gear, f_pin * pinion};
+BearingFreqs bearing_kinematics(double f0c, const BearingSpecs& bearing) {
+    // Rolling-bearing kinematics with r = (d / p) cos(theta), diameters in metres.
+    const double d = bearing.d / 1000.0, p = bearing.p / 1000.0;
+    const int n = bearing.n;
+    const double r = (d / p) * std::cos(bearing.theta_deg * kPi / 180.0);
+    BearingFreqs f;
+    f.ftf = f0c / 2.0 * (1.0 - r);
+    f.bsf = f0c / 2.0 * (p / d) * (1.0 - r * r);
+    f.bpfo = n * f0c / 2.0 * (1.0 - r);
+    f.bpfi = n * f0c / 2.0 * (1.0 + r);
+    return f;
 }
+
+GearboxFreqs gear_kinematics(double f0c, const GearboxSpecs& gearbox) {
+    const double f_pin = f0c;
+    return {kGearRing, f_pin, f_pin * gearbox.pinion / gearbox.gear, f_pin * gearbox.pinion};
+}
+
+GearboxFreqs FaultMethods::gearbox_freqs() const { return gear_kinematics(f0, {pinion, gear}); }
 
 void FaultMethods::gear_wave(RecordView acc) const {
     const GearboxFreqs g = gearbox_freqs();

@@ -21,6 +21,12 @@ struct CycleMachine {
     bool waveform_real;  // true: the bearing defects as impacts only
 };
 
+// The machine's kinematics at a shaft frequency f0c: the bearing's characteristic frequencies
+// (stationary outer race) and the gear pair's. The fault models, the marks and the checks of
+// the settings all take them from here.
+BearingFreqs bearing_kinematics(double f0c, const BearingSpecs& bearing);
+GearboxFreqs gear_kinematics(double f0c, const GearboxSpecs& gearbox);
+
 // Records and pulses the impact models fill, kept from cycle to cycle so that a cycle in the
 // steady state allocates nothing: the modulated trains and their modulator, and the two
 // pulses, which depend on fs alone and are made again only when it changes.

@@ -49,6 +49,17 @@ struct MarkRow {
 // A fault's model: adds its component onto the record, or onto a part of it.
 using FaultModel = void (*)(FaultMethods&, RecordView);
 
+// The frequencies a record's lines stand at: its shaft frequency f0c and what follows from it,
+// and whether the bearing defects are impacts alone (real mode).
+struct LineFrequencies {
+    double f0c;
+    BearingFreqs bearing;
+    GearboxFreqs gear;
+    bool real;
+};
+// The highest line a fault's model draws, in Hz.
+using TopLine = double (*)(const LineFrequencies&);
+
 // The one table of the faults: a fault is declared here, and the cycle, the marks, the
 // labels of every data file, the generator's options and help, the Python names, the form
 // (by its check box) and the exercises follow it. Each row: the switch; its name on the
@@ -73,6 +84,11 @@ struct FaultInfo {
     // stays out of it (0).
     int exercise;
     MarkRow marks;
+    // Its highest line: a sampling frequency below twice it folds the line elsewhere
+    // (aliasing), while the labels keep the true frequency. Null for the noise, which has no
+    // line. The bearing defects in harmonic mode add their harmonics and sidebands; their
+    // impacts alone repeat at the defect frequency.
+    TopLine top_line = nullptr;
 };
 
 using At = MarkRow::At;
@@ -86,7 +102,8 @@ inline constexpr FaultInfo kFaultTable[] = {
      1,
      false,
      1,
-     {At::Shaft, nullptr, 2, "gold", "Nevyváženost x1", "Nevyváženost x2"}},
+     {At::Shaft, nullptr, 2, "gold", "Nevyváženost x1", "Nevyváženost x2"},
+     [](const LineFrequencies& l) { return 2 * l.f0c; }},
     {&FaultSwitches::misalignment_parallel,
      "misalignment-parallel",
      "checkBox_MisalignmentP",
@@ -95,7 +112,8 @@ inline constexpr FaultInfo kFaultTable[] = {
      2,
      false,
      2,
-     {At::Shaft, nullptr, 3, "green", "Paralelní nesouosost x1", "Paralelní nesouosost x2-x3"}},
+     {At::Shaft, nullptr, 3, "green", "Paralelní nesouosost x1", "Paralelní nesouosost x2-x3"},
+     [](const LineFrequencies& l) { return 3 * l.f0c; }},
     {&FaultSwitches::misalignment_angular,
      "misalignment-angular",
      "checkBox_MisalignmentA",
@@ -104,7 +122,8 @@ inline constexpr FaultInfo kFaultTable[] = {
      3,
      false,
      3,
-     {At::Shaft, nullptr, 3, "lime", "Úhlová nesouosost x1", "Úhlová nesouosost x2-x3"}},
+     {At::Shaft, nullptr, 3, "lime", "Úhlová nesouosost x1", "Úhlová nesouosost x2-x3"},
+     [](const LineFrequencies& l) { return 3 * l.f0c; }},
     {&FaultSwitches::bpfo,
      "bpfo",
      "checkBox_BPFO",
@@ -113,7 +132,8 @@ inline constexpr FaultInfo kFaultTable[] = {
      4,
      false,
      4,
-     {At::Bearing, &BearingFreqs::bpfo, 4, "blue", "BPFO x1", "BPFO x2-x4"}},
+     {At::Bearing, &BearingFreqs::bpfo, 4, "blue", "BPFO x1", "BPFO x2-x4"},
+     [](const LineFrequencies& l) { return l.real ? l.bearing.bpfo : 4 * l.bearing.bpfo; }},
     {&FaultSwitches::bpfi,
      "bpfi",
      "checkBox_BPFI",
@@ -122,7 +142,10 @@ inline constexpr FaultInfo kFaultTable[] = {
      5,
      false,
      5,
-     {At::Bearing, &BearingFreqs::bpfi, 3, "cyan", "BPFI x1", "BPFI x2-x3"}},
+     {At::Bearing, &BearingFreqs::bpfi, 3, "cyan", "BPFI x1", "BPFI x2-x3"},
+     [](const LineFrequencies& l) {
+         return l.real ? l.bearing.bpfi : 3 * l.bearing.bpfi + 2 * l.f0c;
+     }},
     {&FaultSwitches::bsf,
      "bsf",
      "checkBox_BSF",
@@ -131,7 +154,10 @@ inline constexpr FaultInfo kFaultTable[] = {
      6,
      false,
      6,
-     {At::Bearing, &BearingFreqs::bsf, 4, "darkviolet", "BSF", "BSF x2-x4"}},
+     {At::Bearing, &BearingFreqs::bsf, 4, "darkviolet", "BSF", "BSF x2-x4"},
+     [](const LineFrequencies& l) {
+         return l.real ? l.bearing.bsf : 4 * l.bearing.bsf + l.bearing.ftf;
+     }},
     {&FaultSwitches::ftf,
      "ftf",
      "checkBox_FTF",
@@ -140,7 +166,8 @@ inline constexpr FaultInfo kFaultTable[] = {
      7,
      false,
      7,
-     {At::Bearing, &BearingFreqs::ftf, 4, "deeppink", "FTF x1", "FTF x2-x4"}},
+     {At::Bearing, &BearingFreqs::ftf, 4, "deeppink", "FTF x1", "FTF x2-x4"},
+     [](const LineFrequencies& l) { return 4 * l.bearing.ftf; }},
     // The running gear pair is a state of the machine rather than a defect: never hidden,
     // added last, after the gear faults that run it.
     {&FaultSwitches::gearbox,
@@ -151,7 +178,8 @@ inline constexpr FaultInfo kFaultTable[] = {
      10,
      false,
      0,
-     {At::GearPair, nullptr, 1, "peru", "Zubová frekvence", "Výstupní frekvence", "sandybrown"}},
+     {At::GearPair, nullptr, 1, "peru", "Zubová frekvence", "Výstupní frekvence", "sandybrown"},
+     [](const LineFrequencies& l) { return l.gear.f_mesh; }},
     {&FaultSwitches::gearbox_dist,
      "gearbox-dist",
      "checkBox_gearboxDist",
@@ -160,7 +188,8 @@ inline constexpr FaultInfo kFaultTable[] = {
      8,
      true,
      8,
-     {}},
+     {},
+     [](const LineFrequencies& l) { return l.gear.f_mesh + 3 * l.gear.f_pin; }},
     {&FaultSwitches::gearbox_local,
      "gearbox-local",
      "checkBox_gearboxLocal",
@@ -169,7 +198,8 @@ inline constexpr FaultInfo kFaultTable[] = {
      9,
      true,
      9,
-     {}},
+     {},
+     [](const LineFrequencies& l) { return l.gear.f_gear; }},
 };
 inline constexpr std::size_t kFaultCount = std::size(kFaultTable);
 

@@ -319,6 +319,28 @@ TEST_F(WindowTest, GearFaultChecksTheGearPairSwitch) {
     EXPECT_FALSE(ui->checkBox_Gearbox->isChecked());
 }
 
+// A gear mesh above fs / 2 is said in the status bar once, and the line goes when the rate
+// admits the mesh again.
+TEST_F(WindowTest, ALineAboveHalfTheRateIsSaidInTheStatusBar) {
+    clear_faults();
+    ui->checkBox_Gearbox->setChecked(true);
+    ui->spinBox_SamplingFreq->setValue(1000);
+    window->calc_functions();
+    const QString said = window->statusBar()->currentMessage();
+    EXPECT_TRUE(
+        said.startsWith(QStringLiteral("Upozornění: Čáry nad polovinou vzorkovací "
+                                       "frekvence (500 Hz)")))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("gearbox až 525 Hz"))) << said.toStdString();
+    window->statusBar()->showMessage(QStringLiteral("jiná zpráva"));
+    window->calc_functions();  // the same case is not said again
+    EXPECT_EQ(window->statusBar()->currentMessage(), QStringLiteral("jiná zpráva"));
+    window->statusBar()->showMessage(said);
+    ui->spinBox_SamplingFreq->setValue(25600);
+    window->calc_functions();
+    EXPECT_EQ(window->statusBar()->currentMessage(), QString());
+}
+
 TEST_F(WindowTest, CycleReadsTheFormAndStoresItsResults) {
     clear_faults();
     ui->spinBox_SamplingFreq->setValue(1000);

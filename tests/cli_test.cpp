@@ -410,7 +410,7 @@ TEST_F(GeneratorTest, WriteFaultsKeepTheEarlierFilesAndEndWithTheDocumentedStatu
         }
         const bool large = fault.size == Size::Large;
         const int status =
-            run({"--fs", large ? "25600" : "1000", "--t-max", large ? "1" : "0.25", "--records",
+            run({"--fs", large ? "25600" : "1200", "--t-max", large ? "1" : "0.25", "--records",
                  large ? "2" : "1", "--seed", "1", "-o", place.target, "--metadata", meta});
         expect_untouched(place, fault.name);
         EXPECT_EQ(status, fault.at_open ? 2 : 1);
@@ -441,7 +441,7 @@ TEST_F(GeneratorTest, WriteFaultsOfTheContainersKeepTheEarlierFiles) {
             const bool device = place.target == "/dev/full";
             // A large set: two records, or a sound of four seconds (400 KB of samples).
             const char* length = large ? (wav ? "4" : "1") : "0.25";
-            const int status = run({"--fs", large ? "25600" : "1000", "--t-max", length,
+            const int status = run({"--fs", large ? "25600" : "1200", "--t-max", length,
                                     "--records", large && !wav ? "2" : "1", "--seed", "1",
                                     "--format", format, "-o", place.target});
             expect_untouched(place, fault.name);
@@ -568,6 +568,23 @@ TEST_F(GeneratorTest, EveryFormatHoldsTheCsvRecordsAndTheLabels) {
         }
         EXPECT_NEAR(peak, 0.9, 1e-6);
     }
+}
+
+// A line above fs / 2 folds elsewhere: the set is made (status 0), its labels keep the true
+// frequency, and a Czech line says which fault's line folds.
+TEST_F(GeneratorTest, ALineAboveHalfTheRateIsMadeWithAWarning) {
+    ASSERT_EQ(run({"--fs", "1000", "--records", "2", "--seed", "3", "-o", path("a.csv"),
+                   "--metadata", path("a.json")}),
+              0)
+        << errors;
+    EXPECT_NE(errors.find("vibsim-gen: Upozornění: Čáry nad polovinou vzorkovací frekvence "
+                          "(500 Hz) se v záznamu objeví na jiné frekvenci (aliasing): gearbox "
+                          "až 525 Hz."),
+              std::string::npos)
+        << errors;
+    EXPECT_GT(json_of(path("a.json"))["records"][0]["f_mesh"].get<double>(), 475.0);
+    ASSERT_EQ(run({"--fs", "25600", "--records", "1", "--seed", "3", "-o", path("b.csv")}), 0);
+    EXPECT_EQ(errors.find("Upozornění"), std::string::npos) << errors;
 }
 
 // One file under two names would hold only one of the two outputs: refused with status 2.

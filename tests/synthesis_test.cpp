@@ -7,6 +7,7 @@
 #include <numeric>
 #include <vector>
 
+#include "aliasing.h"
 #include "batch.h"
 #include "constants.h"
 #include "cursors.h"
@@ -514,6 +515,63 @@ TEST(FaultModels, PartsOfARecordAddUpToTheWholeBitForBit) {
 }
 
 // ---------------------------------------------------------------- spectrum
+
+// The lines that may fold above fs / 2, at the top of the shaft frequency's draw (f0 x 1.05),
+// by each fault's highest line: the default machine has BPFO 3.6, BPFI 5.4, BSF 2.4 and FTF
+// 0.4 x f0c and a mesh of 20 x f0c.
+TEST(Aliasing, TheHighestLineOfEachFaultAgainstHalfTheRate) {
+    using F = vibsim::FaultSwitches;
+    const struct {
+        const char* name;
+        double f0;
+        int fs;
+        F faults;
+        bool real;
+        std::vector<std::string> folded;
+    } cases[] = {
+        {"defaults", 25, 25600, F::of({&F::imbalance, &F::gearbox}), false, {}},
+        {"mesh 525 Hz at 1000 Hz", 25, 1000, F::of({&F::gearbox}), false, {"gearbox"}},
+        {"mesh 504 Hz", 24, 1000, F::of({&F::gearbox}), false, {"gearbox"}},
+        {"mesh 499.8 Hz", 23.8, 1000, F::of({&F::gearbox}), false, {}},
+        // Its sidebands reach mesh + 3 x f_pin; it runs the gear pair, whose mesh is below.
+        {"distributed gear fault", 25, 1100, F::of({&F::gearbox_dist}), false, {"gearbox-dist"}},
+        {"outer race, harmonic", 500, 8000, F::of({&F::bpfo}), false, {"bpfo"}},
+        {"outer race, impacts only", 500, 8000, F::of({&F::bpfo}), true, {}},
+        {"inner race to 3 x BPFI + 2 x f0c",
+         100,
+         3800,
+         F::of({&F::bpfi, &F::bsf}),
+         false,
+         {"bpfi"}},
+        {"angular misalignment to 3 x f0",
+         200,
+         1200,
+         F::of({&F::imbalance, &F::misalignment_angular}),
+         false,
+         {"misalignment-angular"}},
+        {"noise has no line", 1000, 1000, F::of({&F::noise}), false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vibsim::CycleInputs in;
+        in.f0 = c.f0;
+        in.fs = c.fs;
+        in.faults = c.faults;
+        in.waveform_real = c.real;
+        std::vector<std::string> folded;
+        for (const vibsim::AliasedLine& l : vibsim::aliased_lines(in)) folded.emplace_back(l.fault);
+        EXPECT_EQ(folded, c.folded);
+        EXPECT_EQ(vibsim::aliasing_warning(in).empty(), c.folded.empty());
+    }
+    vibsim::CycleInputs in;
+    in.fs = 7681;
+    in.f0 = 200;
+    in.faults = F::of({&F::gearbox});
+    EXPECT_EQ(vibsim::aliasing_warning(in),
+              "Čáry nad polovinou vzorkovací frekvence (3840,5 Hz) se v záznamu objeví na jiné "
+              "frekvenci (aliasing): gearbox až 4200 Hz. Štítky uvádějí skutečné frekvence; "
+              "zvyšte vzorkovací frekvenci.");
+}
 
 TEST(Spectrum, BinsAndScaling) {
     Spectrum s;

@@ -18,6 +18,7 @@ envelope in a band). Bad values raise ``ValueError`` with the generator's (Czech
 
 import collections.abc
 import textwrap
+import warnings
 
 from . import _engine
 
@@ -27,7 +28,13 @@ __version__ = _engine.version
 FAULTS = _engine.fault_names
 
 __all__ = ["DataSet", "Labels", "generate", "record", "spectrum", "envelope_spectrum", "FAULTS",
-           "samples"]
+           "samples", "AliasingWarning"]
+
+
+class AliasingWarning(UserWarning):
+    """A line of a switched-on fault lies above half the sampling frequency: the record shows
+    it folded to another frequency, while its label keeps the true one (the message, in Czech,
+    names the faults and their lines)."""
 
 
 class Labels(collections.abc.Sequence):
@@ -179,14 +186,20 @@ def generate(records, seed=None, *, first=0, f0, fs, t_max, rolling_elements, ba
         ValueError: a value out of its range, with the generator's message (in Czech).
         MemoryError: the set (its array, labels and workers) would not fit in the free memory
             or the address-space limit (said in Czech); nothing is made.
+
+    Warns:
+        AliasingWarning: a line of a fault switched on lies above fs / 2 (the gear mesh, say):
+            the set is made, and its labels keep the true frequencies.
     """
     records, first = _whole("records", records), _whole("first", first)
     seed = None if seed is None else _whole("seed", seed)
     jobs = None if jobs is None else _whole("jobs", jobs)
-    t, rows, labels, set_seed, settings = _engine.make(
-        records, seed, first,
-        _settings(f0, fs, t_max, rolling_elements, ball_diameter, pitch_diameter,
-                  contact_angle, pinion, gear, faults, mode), jobs)
+    asked = _settings(f0, fs, t_max, rolling_elements, ball_diameter, pitch_diameter,
+                      contact_angle, pinion, gear, faults, mode)
+    t, rows, labels, set_seed, settings = _engine.make(records, seed, first, asked, jobs)
+    folded = _engine.aliasing(asked)
+    if folded:
+        warnings.warn(folded, AliasingWarning, stacklevel=2)
     return DataSet(t, rows, Labels(labels), set_seed, settings)
 
 

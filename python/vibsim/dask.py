@@ -12,6 +12,8 @@ chunks are made on the workers of whatever scheduler runs it (threads, processes
     >>> s.records.to_zarr("set.zarr")          # every worker writes its own chunks
 """
 
+import warnings
+
 import dask
 import dask.array as da
 import numpy as np
@@ -45,8 +47,11 @@ class DaskDataSet:
 
 
 def _piece(first, count, seed, settings):
-    # One chunk on one worker thread; the scheduler spreads the chunks over the cores.
-    s = vibsim.generate(count, seed, first=first, jobs=1, **settings)
+    # One chunk on one worker thread; the scheduler spreads the chunks over the cores. A line
+    # above fs / 2 was told on the client, by the head record: not again on every worker.
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", vibsim.AliasingWarning)
+        s = vibsim.generate(count, seed, first=first, jobs=1, **settings)
     return s.records, s.labels
 
 
@@ -96,7 +101,11 @@ def generate(records, seed, chunk=None, *, first=0, **settings):
                          f"zvolte chunk alespoň {-(-records // MAX_TASKS)}.")
     # One record here checks the settings at once (a bad value raises now, not on a worker)
     # and gives the grid.
-    head = vibsim.generate(1, seed, first=first, jobs=1, **settings)
+    with warnings.catch_warnings(record=True) as folded:
+        warnings.simplefilter("always", vibsim.AliasingWarning)
+        head = vibsim.generate(1, seed, first=first, jobs=1, **settings)
+    for w in folded:  # said as this call's, to its caller
+        warnings.warn(w.message, w.category, stacklevel=2)
     n = head.t.size
     if chunk is None:
         chunk = max(1, CHUNK_BYTES // (8 * n), -(-records // MAX_TASKS))

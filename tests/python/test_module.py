@@ -4,11 +4,13 @@ for the same options and seed, in pieces and on a Dask cluster."""
 import os
 import subprocess
 import sys
+import warnings
 
 import numpy as np
 import pytest
 
 import vibsim
+import vibsim.dask
 
 GEN = os.environ["VIBSIM_GEN"]
 SETTINGS = dict(fs=8000, t_max=0.05, faults=("noise", "imbalance", "bpfo", "bpfi", "bsf",
@@ -96,13 +98,28 @@ def test_an_integral_float_is_a_sampling_frequency():
 
 
 def test_a_dask_set_is_checked_on_the_client_and_its_graph_stays_small():
-    import vibsim.dask
+
     with pytest.raises(ValueError, match="musí ležet mezi 0 a 999999999"):
         vibsim.dask.generate(10, seed=1, first=10**9 - 5, fs=1000, t_max=0.01)
     with pytest.raises(ValueError, match="zvolte chunk alespoň 100"):
         vibsim.dask.generate(10**6, seed=1, chunk=1, fs=1000, t_max=0.01)
     s = vibsim.dask.generate(10**6, seed=1, fs=1000, t_max=0.005)
     assert s.records.numblocks[0] <= vibsim.dask.MAX_TASKS
+
+
+def test_a_line_above_half_the_rate_warns_and_the_set_is_still_made():
+    with pytest.warns(vibsim.AliasingWarning, match="gearbox až 525 Hz") as caught:
+        s = vibsim.generate(2, seed=3, fs=1000)
+    assert caught[0].filename == __file__  # the warning points at the caller's line
+    assert s.records.shape == (2, 1000)
+    assert s.labels[0]["f_mesh"] > 475
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        vibsim.generate(1, seed=3, fs=25600)
+    # Told once, on the client, as the call's own: not again by every chunk's worker.
+    with pytest.warns(vibsim.AliasingWarning) as caught:
+        vibsim.dask.generate(10, 3, fs=1000)
+    assert [w.filename for w in caught] == [__file__]
 
 
 def test_labels_are_columns_shown_as_the_metadatas_dicts():
@@ -148,7 +165,7 @@ def test_a_local_cluster_of_two_processes_makes_the_same_array(tmp_path):
     import dask
     import dask.array as da
     from dask.distributed import Client, LocalCluster
-    import vibsim.dask
+
     expected = vibsim.generate(9, seed=99, **SETTINGS)
     with LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
                       dashboard_address=None) as cluster, Client(cluster):
