@@ -691,6 +691,67 @@ TEST_F(GeneratorTest, AFileSizeLimitOrAClosedPipeFailsTheWriteAndLeavesNoTempora
 }
 
 #ifndef _WIN32
+namespace {
+// The state letter of a process in /proc ('t': stopped by its tracer); 0 when it is gone.
+char process_state(pid_t pid) {
+    const std::string stat = write_faults::read_file("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t close = stat.rfind(')');
+    return close == std::string::npos || close + 2 >= stat.size() ? 0 : stat[close + 2];
+}
+}  // namespace
+
+// A SIGTERM that comes while the finished set is synced to the disk: the files are put in
+// place whole (the very bytes of an undisturbed run), and the status still tells the signal
+// (143, said in Czech). The moment is made by strace, which holds every fsync for a second;
+// the signal is sent while the generator is held there.
+TEST_F(GeneratorTest, ASignalDuringTheFinalSyncKeepsTheFilesWholeAndIsTold) {
+    const char* strace = "/usr/bin/strace";
+    if (::access(strace, X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+    if (std::system("/usr/bin/strace -qq -f --seccomp-bpf -o /dev/null -e trace=fsync true "
+                    ">/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "strace cannot trace here";
+    const std::string csv = path("s.csv"), meta = path("s.json"), log = path("err.log");
+    const pid_t tracer = ::fork();
+    ASSERT_GE(tracer, 0);
+    if (tracer == 0) {
+        const int err = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(err, 2);
+        ::execl(strace, strace, "-qq", "-f", "--seccomp-bpf", "-o", "/dev/null", "-e",
+                "trace=fsync", "-e", "inject=fsync:delay_exit=1000000", VIBSIM_GEN, "--fs", "1200",
+                "--t-max", "0.1", "--records", "2", "--seed", "5", "-o", csv.c_str(), "--metadata",
+                meta.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    // The generator is the tracer's child; held in an fsync it stays stopped for a second
+    // (thread starts stop it only for a moment).
+    pid_t gen = 0;
+    int held = 0;
+    for (int i = 0; i < 500 && held < 3; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const std::string children = write_faults::read_file(
+            "/proc/" + std::to_string(tracer) + "/task/" + std::to_string(tracer) + "/children");
+        if (!gen) gen = static_cast<pid_t>(std::atoi(children.c_str()));
+        held = gen && process_state(gen) == 't' ? held + 1 : 0;
+    }
+    ASSERT_EQ(held, 3) << "the generator was never held in its sync";
+    ASSERT_EQ(::kill(gen, SIGTERM), 0);
+    int wstatus = 0;
+    ASSERT_EQ(::waitpid(tracer, &wstatus, 0), tracer);
+    ASSERT_TRUE(WIFEXITED(wstatus));
+    EXPECT_EQ(WEXITSTATUS(wstatus), 128 + SIGTERM);
+    EXPECT_NE(write_faults::read_file(log).find(
+                  "signál SIGTERM přišel až při ukládání; soubory jsou uloženy celé"),
+              std::string::npos)
+        << write_faults::read_file(log);
+    ASSERT_EQ(run({"--fs", "1200", "--t-max", "0.1", "--records", "2", "--seed", "5", "-o",
+                   path("r.csv"), "--metadata", path("r.json")}),
+              0);
+    EXPECT_EQ(read(csv), read(path("r.csv")));
+    EXPECT_EQ(read(meta), read(path("r.json")));
+}
+#endif
+
+#ifndef _WIN32
 // A set whose workers would not fit in the address-space limit is refused before anything is
 // opened (status 2, said in Czech), not ended by the allocator halfway with its temporaries
 // left behind.
