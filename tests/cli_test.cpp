@@ -716,6 +716,8 @@ TEST_F(GeneratorTest, ASignalDuringTheFinalSyncKeepsTheFilesWholeAndIsTold) {
     if (tracer == 0) {
         const int err = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ::dup2(err, 2);
+        // LeakSanitizer cannot run under a tracer (it ends the program with status 1).
+        ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
         ::execl(strace, strace, "-qq", "-f", "--seccomp-bpf", "-o", "/dev/null", "-e",
                 "trace=fsync", "-e", "inject=fsync:delay_exit=1000000", VIBSIM_GEN, "--fs", "1200",
                 "--t-max", "0.1", "--records", "2", "--seed", "5", "-o", csv.c_str(), "--metadata",
