@@ -78,12 +78,14 @@ int CycleWorkspace::all_cores() {
 // The record into y and everything of the result but the spectrum, which is left as it was.
 CycleResult& make_record(const CycleInputs& in, RandomSource& rng, CycleWorkspace& ws,
                          RecordView y) {
+    if (in.model == MachineModel::Realistic) return make_realistic_record(in, rng, ws, y);
     CycleResult& r = ws.result;
     const std::size_t n = record_length(in, ws);
     const double step = grid_step(n, in.t_max);
 
     // Every frequency of the cycle derives from f0c, so they all move together.
     r.f0c = in.f0 * rng.uniform(0.95, 1.05);
+    r.tacho.clear();
     std::vector<double>& shaft = ws.shaft_;
     shaft.resize(n);
     const Tone shaft_tone{r.f0c, 1.0};

@@ -5,10 +5,13 @@
 #include "fault_methods.h"
 #include "faults.h"
 #include "random_source.h"
+#include "realistic.h"
 #include "record_view.h"
 #include "spectrum.h"
 
 namespace vibsim {
+
+struct Tone;  // a line of a harmonic sum (the synthesis' internals)
 
 // Everything one cycle reads: the acquisition parameters, the machine and the switches.
 struct CycleInputs {
@@ -19,6 +22,8 @@ struct CycleInputs {
     GearboxSpecs gearbox{20, 40};
     FaultSwitches faults;
     bool waveform_real = false;  // true: impacts only; false: impacts plus their lines
+    MachineModel model = MachineModel::Ideal;
+    RealisticModel realistic;  // read only by the realistic machine
 };
 
 struct CycleResult {
@@ -32,6 +37,9 @@ struct CycleResult {
     // The state of the gear-pair switch after the cycle: a distributed or local gear fault
     // runs the gear pair, and the window shows that by checking its switch.
     bool gearbox_on = false;
+    // The realistic machine's tacho: the times of one pulse a revolution, s (empty for the
+    // ideal machine). Its f0c is the record's mean shaft speed.
+    std::vector<double> tacho;
 };
 
 // What a cycle keeps from one cycle to the next, so that in the steady state it allocates
@@ -58,11 +66,16 @@ class CycleWorkspace {
   private:
     friend std::size_t record_length(const CycleInputs&, CycleWorkspace&);
     friend CycleResult& make_record(const CycleInputs&, RandomSource&, CycleWorkspace&, RecordView);
+    friend CycleResult& make_realistic_record(const CycleInputs&, RandomSource&, CycleWorkspace&,
+                                              RecordView);
     struct Helpers;
     int grid_fs_ = 0;
     double grid_t_max_ = 0;
     std::vector<double> shaft_;
     FaultScratch scratch_;
+    // The realistic machine's: an impact train's times, the lines, the noise.
+    std::vector<double> impact_times_, noise_;
+    std::vector<Tone> tones_;
     std::unique_ptr<Helpers> helpers_;  // none for one thread
 };
 

@@ -21,6 +21,8 @@
 #include "impact_train.h"
 #include "random_source.h"
 #include "ranges.h"
+#include "realistic.h"
+#include "shaft_angle.h"
 #include "spectrum.h"
 #include "time_grid.h"
 
@@ -1059,6 +1061,245 @@ TEST(Cursors, SnapDrawAndName) {
 // ---------------------------------------------------------------- exercises
 
 // These codes must give these exercises in every later version: a class gets one code.
+// ---------------------------------------------------------------- the realistic machine
+
+namespace {
+// A realistic machine with only the given faults, the bearing impacts alone (real mode), no
+// slip unless asked.
+CycleInputs realistic(std::initializer_list<FaultSwitches::Flag> on, int fs, double t_max,
+                      double slip = 0.0) {
+    CycleInputs in;
+    in.model = MachineModel::Realistic;
+    in.fs = fs;
+    in.t_max = t_max;
+    in.faults = FaultSwitches::of(on);
+    in.waveform_real = true;
+    in.realistic.slip = slip;
+    return in;
+}
+
+// The envelope spectrum's largest value within `reach` bins of frequency f.
+double envelope_peak(const std::vector<double>& f, const std::vector<double>& mag, double at,
+                     int reach = 2) {
+    const double df = f[1];
+    const long k = std::lround(at / df);
+    double best = 0;
+    for (long j = std::max(1L, k - reach); j <= k + reach && j < static_cast<long>(mag.size()); ++j)
+        best = std::max(best, mag[static_cast<std::size_t>(j)]);
+    return best;
+}
+}  // namespace
+
+// The shaft's angle is the integral of its speed: the tacho's pulses are where it crosses
+// whole turns, time_of() inverts it, and the ramp's speed runs from its start to its end.
+TEST(ShaftAngle, TheAngleTheSpeedAndTheTachoAgree) {
+    const struct {
+        const char* name;
+        SpeedProfile profile;
+        double f_start, f_end, depth, period;
+    } cases[] = {
+        {"constant 25 Hz", SpeedProfile::Constant, 25, 0, 0, 1},
+        {"run-up 10 to 30 Hz", SpeedProfile::Ramp, 10, 30, 0, 1},
+        {"coast-down 30 to 10 Hz", SpeedProfile::Ramp, 30, 10, 0, 1},
+        {"fluctuation 5 % in 0.3 s", SpeedProfile::Fluctuation, 20, 0, 0.05, 0.3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double t_max = 2.0;
+        const ShaftAngle a(c.profile, c.f_start, c.f_end, c.depth, c.period, t_max);
+        const std::vector<double> tacho = a.tacho();
+        ASSERT_FALSE(tacho.empty());
+        for (std::size_t k = 0; k < tacho.size(); ++k)
+            EXPECT_NEAR(a.angle(tacho[k]), kTwoPi * double(k + 1), 1e-9) << k;
+        EXPECT_EQ(tacho.size(), static_cast<std::size_t>(a.angle(t_max) / kTwoPi));
+        for (double t : {0.0, 0.123, 1.0, 1.9}) EXPECT_NEAR(a.time_of(a.angle(t)), t, 1e-10) << t;
+        // The speed is the angle's slope.
+        for (double t : {0.1, 1.0, 1.9})
+            EXPECT_NEAR((a.angle(t + 1e-6) - a.angle(t - 1e-6)) / 2e-6 / kTwoPi, a.speed(t), 1e-5);
+    }
+    const ShaftAngle ramp(SpeedProfile::Ramp, 10, 30, 0, 1, 2.0);
+    EXPECT_EQ(ramp.speed(0), 10.0);
+    EXPECT_EQ(ramp.speed(2.0), 30.0);
+    EXPECT_NEAR(ramp.mean_speed(), 20.0, 1e-12);
+}
+
+// With no slip the impacts fall at their exact kinematic times (not on the sample grid), so
+// the envelope spectrum's line stands at the label's frequency at any sampling rate, where
+// the ideal machine's comb of whole samples misses it (10 000 Hz: 85.47 Hz for 85.74 Hz).
+TEST(Realistic, WithoutSlipTheImpactsAreExactAndTheLineIsTheLabels) {
+    {
+        const ShaftAngle a(SpeedProfile::Constant, 23.8167, 0, 0, 1, 3.0);
+        RandomSource rng(5);
+        std::vector<double> times;
+        const double ratio = bearing_kinematics(1.0, {9, 8, 40, 0}).bpfo;
+        defect_impact_times(a, ratio, kTwoPi, 0.7, 0.0, 3.0, rng, times);
+        ASSERT_GT(times.size(), 200u);
+        const double bpfo = ratio * 23.8167;
+        for (std::size_t k = 0; k < times.size(); ++k)
+            EXPECT_NEAR(times[k], (0.7 / kTwoPi + double(k)) / bpfo, 1e-9) << k;
+        const double rate = double(times.size() - 1) / (times.back() - times.front());
+        EXPECT_NEAR(rate / bpfo, 1.0, 1e-6);
+    }
+    for (const int fs : {10000, 25600, 51200}) {
+        SCOPED_TRACE(fs);
+        CycleInputs in = realistic({&FaultSwitches::bpfo}, fs, 10.0);
+        in.f0 = 23.8;  // BPFO about 85.7 Hz
+        CycleWorkspace ws;
+        RandomSource rng(11);
+        const CycleResult& r = simulate_record(in, rng, ws);
+        EnvelopeSpectrum env;
+        std::vector<double> f, mag;
+        env.compute(r.y, fs, 2000, 4000, f, mag);
+        // The strongest line near BPFO, refined between its neighbours (a parabola).
+        const double bpfo = r.bearing_freqs.bpfo, df = f[1];
+        std::size_t k = static_cast<std::size_t>(std::lround(bpfo / df));
+        for (std::size_t j = k - 3; j <= k + 3; ++j)
+            if (mag[j] > mag[k]) k = j;
+        const double a = mag[k - 1], b = mag[k], c = mag[k + 1];
+        const double peak = (double(k) + 0.5 * (a - c) / (a - 2 * b + c)) * df;
+        // Within half a bin of the 10 s record (a parabola through a rectangular window's
+        // peak is biased by up to a quarter bin); the ideal comb at 10 000 Hz misses by 1.6.
+        EXPECT_NEAR(peak, bpfo, 0.05) << "label " << bpfo;
+    }
+}
+
+// Slip smears the high harmonics of the envelope spectrum and leaves the first: with 1 %
+// the 10th harmonic of BPFO loses more than half its height, the first keeps most of it
+// (averaged over 4 s records: the slip's random walk spreads a line the more, the longer the
+// record).
+TEST(Realistic, SlipSmearsTheHighHarmonicsOfTheEnvelopeSpectrum) {
+    double first[2] = {0, 0}, tenth[2] = {0, 0};
+    for (int s = 0; s < 2; ++s) {
+        CycleInputs in = realistic({&FaultSwitches::bpfo}, 25600, 4.0, s ? 0.01 : 0.0);
+        CycleWorkspace ws;
+        EnvelopeSpectrum env;
+        std::vector<double> f, mag;
+        for (std::uint64_t seed = 1; seed <= 10; ++seed) {
+            RandomSource rng(seed);
+            const CycleResult& r = simulate_record(in, rng, ws);
+            env.compute(r.y, in.fs, 2000, 4000, f, mag);
+            first[s] += envelope_peak(f, mag, r.bearing_freqs.bpfo);
+            tenth[s] += envelope_peak(f, mag, 10 * r.bearing_freqs.bpfo);
+        }
+    }
+    EXPECT_GT(first[1], 0.7 * first[0]);
+    EXPECT_LT(tenth[1], 0.5 * tenth[0]);
+}
+
+// The load zone modulates an inner-race defect once a shaft turn and a rolling element with
+// the cage: their envelope spectra carry sidebands at BPFI +- the shaft and 2 x BSF +- FTF.
+TEST(Realistic, TheLoadZoneGivesTheSidebandsOfTheEnvelopeSpectrum) {
+    const struct {
+        const char* name;
+        FaultSwitches::Flag fault;
+        double BearingFreqs::*line;
+        double times;  // the line is times x the frequency
+        bool cage;     // sidebands at the cage's rate, else the shaft's
+    } cases[] = {{"inner race", &FaultSwitches::bpfi, &BearingFreqs::bpfi, 1, false},
+                 {"rolling element", &FaultSwitches::bsf, &BearingFreqs::bsf, 2, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CycleInputs in = realistic({c.fault}, 25600, 4.0);
+        CycleWorkspace ws;
+        RandomSource rng(3);
+        const CycleResult& r = simulate_record(in, rng, ws);
+        EnvelopeSpectrum env;
+        std::vector<double> f, mag;
+        env.compute(r.y, in.fs, 2000, 4000, f, mag);
+        std::vector<double> sorted(mag.begin() + 1, mag.begin() + mag.size() / 8);
+        std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+        const double median = sorted[sorted.size() / 2];
+        const double centre = c.times * r.bearing_freqs.*c.line;
+        const double side = c.cage ? r.bearing_freqs.ftf : r.f0c;
+        EXPECT_GT(envelope_peak(f, mag, centre), 20 * median);
+        EXPECT_GT(envelope_peak(f, mag, centre - side), 5 * median);
+        EXPECT_GT(envelope_peak(f, mag, centre + side), 5 * median);
+    }
+}
+
+// A run-up: the tacho's pulses follow the shaft's angle, and the outer race's impacts come
+// at the instantaneous BPFO of the ramp.
+TEST(Realistic, ARunUpsTachoAndImpactsFollowTheRamp) {
+    CycleInputs in = realistic({&FaultSwitches::bpfo}, 25600, 2.0);
+    in.f0 = 10;
+    in.realistic.speed = SpeedProfile::Ramp;
+    in.realistic.f_end = 30;
+    CycleWorkspace ws;
+    RandomSource rng(8);
+    const CycleResult& r = simulate_record(in, rng, ws);
+    // The speed's draw scales both ends alike: the mean speed is their mean.
+    const double jitter = r.f0c / 20.0;
+    const ShaftAngle a(SpeedProfile::Ramp, 10 * jitter, 30 * jitter, 0, 1, 2.0);
+    const std::vector<double> tacho = a.tacho();
+    ASSERT_EQ(r.tacho.size(), tacho.size());
+    for (std::size_t k = 0; k < tacho.size(); ++k) EXPECT_NEAR(r.tacho[k], tacho[k], 1e-9);
+    const double ratio = bearing_kinematics(1.0, in.bearing).bpfo;
+    RandomSource unused(1);
+    std::vector<double> times;
+    defect_impact_times(a, ratio, kTwoPi, 0.0, 0.0, 2.0, unused, times);
+    for (std::size_t k = 1; k < times.size(); ++k) {
+        const double mid = 0.5 * (times[k] + times[k - 1]);
+        EXPECT_NEAR(1.0 / (times[k] - times[k - 1]), ratio * a.speed(mid), 1e-3 * ratio * 30);
+    }
+}
+
+// Noise by its ratio to the record without it: 0 dB gives the noise the record's RMS; the
+// other components come from streams of their own, so that a severity of 0 is the healthy
+// record bit for bit and the noise does not change the rest.
+TEST(Realistic, NoiseBySnrAndSeverityZeroIsTheHealthyRecord) {
+    using F = FaultSwitches;
+    CycleInputs in = realistic({&F::imbalance, &F::bpfo, &F::bpfi, &F::gearbox}, 25600, 0.5, 0.01);
+    in.waveform_real = false;
+    CycleWorkspace ws;
+    auto record = [&](const CycleInputs& c) {
+        RandomSource rng(21);
+        return simulate_record(c, rng, ws).y;
+    };
+    const std::vector<double> clean = record(in);
+    for (const NoiseColor color : {NoiseColor::White, NoiseColor::Pink}) {
+        CycleInputs noisy = in;
+        noisy.faults.noise = true;
+        noisy.realistic.snr_db = 0;
+        noisy.realistic.noise = color;
+        const std::vector<double> y = record(noisy);
+        double s2 = 0, n2 = 0;
+        for (std::size_t i = 0; i < y.size(); ++i) {
+            s2 += clean[i] * clean[i];
+            n2 += (y[i] - clean[i]) * (y[i] - clean[i]);
+        }
+        EXPECT_NEAR(std::sqrt(n2 / s2), 1.0, 0.01);
+    }
+    CycleInputs zero = in;
+    zero.realistic.severity[4] = 0;  // bpfo
+    CycleInputs without = in;
+    without.faults.bpfo = false;
+    ASSERT_STREQ(kFaultTable[4].name, "bpfo");
+    EXPECT_EQ(record(zero), record(without));
+    EXPECT_NE(record(zero), clean);
+    // Half the severity, half the outer race's impacts.
+    CycleInputs only = realistic({&F::bpfo}, 25600, 0.5), half = only;
+    half.realistic.severity[4] = 0.5;
+    const std::vector<double> full_y = record(only), half_y = record(half),
+                              none = record(realistic({}, 25600, 0.5));
+    for (std::size_t i = 0; i < full_y.size(); i += 97)
+        EXPECT_NEAR(half_y[i] - none[i], 0.5 * (full_y[i] - none[i]), 1e-9);
+}
+
+// The ideal machine stays as it was: its records do not depend on the realistic settings.
+TEST(Realistic, TheIdealMachineIgnoresTheRealisticSettings) {
+    CycleInputs in;
+    in.faults = FaultSwitches::all();
+    CycleInputs other = in;
+    other.realistic.slip = 0.05;
+    other.realistic.speed = SpeedProfile::Ramp;
+    other.realistic.severity = RealisticModel::filled(0.2);
+    CycleWorkspace ws;
+    RandomSource a(4), b(4);
+    const std::vector<double> y = simulate_record(in, a, ws).y;
+    EXPECT_EQ(simulate_record(other, b, ws).y, y);
+    EXPECT_TRUE(ws.result.tacho.empty());
+}
+
 TEST(Exercise, PinnedCodesGiveTheirExercises) {
     struct Pinned {
         std::uint64_t seed;

@@ -1,0 +1,277 @@
+// The realistic machine's record: the shaft's integrated angle drives every line and every
+// impact; impacts at exact times with random slip, weighted by the load zone, ringing the
+// structure's modes; severities; noise by its signal-to-noise ratio.
+#include <algorithm>
+#include <cmath>
+#include <complex>
+
+#include "constants.h"
+#include "cycle.h"
+#include "harmonic_sum.h"
+#include "realistic.h"
+#include "time_grid.h"
+
+namespace vibsim {
+
+double load_factor(double psi, double eps) {
+    // Stribeck's distribution for ball bearings (exponent 3/2), psi from the load line.
+    const double bracket = 1.0 - (1.0 - std::cos(psi)) / (2.0 * eps);
+    return bracket > 0 ? std::pow(bracket, 1.5) : 0.0;
+}
+
+namespace {
+
+// A line whose phase is `ratio` x the shaft angle (a harmonic of a defect, a sideband, the
+// mesh), of amplitude amp.
+struct Line {
+    double ratio;
+    double amp;
+};
+
+// A standard normal draw cut at +-3 (drawn again beyond), so that no spacing can reverse.
+double cut_normal(RandomSource& rng) {
+    for (;;) {
+        const double xi = rng.normal();
+        if (std::fabs(xi) <= 3.0) return xi;
+    }
+}
+
+// A mode's response as the recurrence that advances it by one sample step: the value is
+// Im(z), z multiplied by `turn` each step; it is followed until its envelope has decayed
+// below 1e-5 of its start (-100 dB).
+struct ModeStep {
+    double decay, wd, gain;
+    std::complex<double> turn;
+    std::size_t length;
+};
+
+std::vector<ModeStep> mode_steps(const RealisticModel& m, double step) {
+    std::vector<ModeStep> out;
+    for (int k = 0; k < m.mode_count; ++k) {
+        const StructuralMode& s = m.modes[static_cast<std::size_t>(k)];
+        const double w = kTwoPi * s.f;
+        const double decay = s.zeta * w, wd = w * std::sqrt(1.0 - s.zeta * s.zeta);
+        const std::complex<double> turn =
+            std::exp(-decay * step) *
+            std::complex<double>(std::cos(wd * step), std::sin(wd * step));
+        const double cut = std::log(1e5) / decay;
+        out.push_back(
+            {decay, wd, s.gain, turn, static_cast<std::size_t>(std::ceil(cut / step)) + 1});
+    }
+    return out;
+}
+
+// y += amp x the structure's response to an impact at time tk (s), evaluated at the exact
+// offsets of the samples after it.
+void add_response(RecordView y, double step, double tk, double amp,
+                  const std::vector<ModeStep>& modes) {
+    const std::size_t n = y.size();
+    const double first = std::ceil(tk / step);
+    if (!(first < static_cast<double>(n))) return;
+    const std::size_t i0 = first < 0 ? 0 : static_cast<std::size_t>(first);
+    const double dt = static_cast<double>(i0) * step - tk;
+    for (const ModeStep& m : modes) {
+        std::complex<double> z = amp * m.gain * std::exp(-m.decay * dt) *
+                                 std::complex<double>(std::cos(m.wd * dt), std::sin(m.wd * dt));
+        const std::size_t end = std::min(n, i0 + m.length);
+        for (std::size_t i = i0; i < end; ++i) {
+            y[i] += z.imag();
+            z *= m.turn;
+        }
+    }
+}
+
+// Paul Kellet's filter, white to pink (-3 dB an octave) within 0.05 dB over nine octaves
+// below a quarter of the rate: a fixed recursion, so that a seed gives the same noise.
+void make_pink(std::vector<double>& w) {
+    double b0 = 0, b1 = 0, b2 = 0, b3 = 0, b4 = 0, b5 = 0, b6 = 0;
+    for (double& x : w) {
+        const double white = x;
+        b0 = 0.99886 * b0 + white * 0.0555179;
+        b1 = 0.99332 * b1 + white * 0.0750759;
+        b2 = 0.96900 * b2 + white * 0.1538520;
+        b3 = 0.86650 * b3 + white * 0.3104856;
+        b4 = 0.55000 * b4 + white * 0.5329522;
+        b5 = -0.7616 * b5 - white * 0.0168980;
+        x = b0 + b1 + b2 + b3 + b4 + b5 + b6 + white * 0.5362;
+        b6 = white * 0.115926;
+    }
+}
+
+double rms(const double* y, std::size_t n) {
+    double s = 0;
+    for (std::size_t i = 0; i < n; ++i) s += y[i] * y[i];
+    return n ? std::sqrt(s / static_cast<double>(n)) : 0.0;
+}
+
+}  // namespace
+
+void defect_impact_times(const ShaftAngle& a, double ratio, double spacing, double phase0,
+                         double slip, double t_max, RandomSource& rng, std::vector<double>& out) {
+    out.clear();
+    double exact_before = 0, t = 0;
+    for (long long k = 0;; ++k) {
+        const double exact = a.time_of((phase0 + spacing * static_cast<double>(k)) / ratio);
+        t = k == 0 ? exact : t + (exact - exact_before) * (1.0 + slip * cut_normal(rng));
+        exact_before = exact;
+        if (!(t <= t_max) || !(exact <= t_max + 1.0)) break;
+        out.push_back(t);
+    }
+}
+
+CycleResult& make_realistic_record(const CycleInputs& in, RandomSource& rng, CycleWorkspace& ws,
+                                   RecordView y) {
+    CycleResult& r = ws.result;
+    const RealisticModel& m = in.realistic;
+    const std::size_t n = record_length(in, ws);
+    const double step = grid_step(n, in.t_max);
+
+    // The first draw is the speed's, as in the ideal machine; then each fault of the table
+    // draws from a stream of its own, so that switching one off (or its severity to 0) leaves
+    // every other component as it was.
+    const double jitter = rng.uniform(0.95, 1.05);
+    std::array<std::uint64_t, kFaultCount> seeds{};
+    for (std::uint64_t& s : seeds) s = rng.next_seed();
+    const std::uint64_t noise_seed = rng.next_seed();
+
+    const double f_start = in.f0 * jitter;
+    const ShaftAngle angle(m.speed, f_start, m.f_end * jitter, m.depth, m.period, in.t_max);
+    r.f0c = angle.mean_speed();
+    r.bearing_freqs = bearing_kinematics(r.f0c, in.bearing);
+    r.gearbox_freqs = gear_kinematics(r.f0c, in.gearbox);
+    r.tacho = angle.tacho();
+    const FaultSwitches on = with_gear_pair(in.faults);
+    r.gearbox_on = on.gearbox;
+
+    // The kinematics as ratios to the shaft angle (frequency / shaft frequency).
+    const double f1 = 1.0;
+    const BearingFreqs b = bearing_kinematics(f1, in.bearing);
+    const GearboxFreqs g = gear_kinematics(f1, in.gearbox);
+
+    std::vector<Line> lines{{1.0, 1.0}};  // the shaft wave
+    const std::vector<ModeStep> modes = mode_steps(m, step);
+    std::fill(y.begin(), y.end(), 0.0);
+    std::vector<double>& times = ws.impact_times_;
+
+    auto severity = [&](FaultSwitches::Flag flag) {
+        for (std::size_t k = 0; k < kFaultCount; ++k)
+            if (kFaultTable[k].flag == flag) return on.*flag ? m.severity[k] : 0.0;
+        return 0.0;
+    };
+    auto stream = [&](FaultSwitches::Flag flag) {
+        for (std::size_t k = 0; k < kFaultCount; ++k)
+            if (kFaultTable[k].flag == flag) return RandomSource(seeds[k]);
+        return RandomSource(0);
+    };
+    // An impact train: a defect whose angle is `ratio` x the shaft angle strikes every
+    // `spacing` of it; `load` gives the load zone's weight of an impact at time t.
+    auto impacts = [&](RandomSource& draw, double ratio, double spacing, double amp, auto load) {
+        const double phase0 = draw.uniform(0.0, spacing);
+        defect_impact_times(angle, ratio, spacing, phase0, m.slip, in.t_max, draw, times);
+        for (const double tk : times) add_response(y, step, tk, amp * load(tk), modes);
+    };
+    const auto everywhere = [](double) { return 1.0; };
+
+    using F = FaultSwitches;
+    if (const double s = severity(&F::imbalance); s > 0) {
+        RandomSource d = stream(&F::imbalance);
+        const double a1 = d.uniform(0.85, 1.1), a2 = d.uniform(0.3, 0.5);
+        lines.insert(lines.end(), {{1.0, s * a1}, {2.0, s * a2}});
+    }
+    if (const double s = severity(&F::misalignment_parallel); s > 0) {
+        RandomSource d = stream(&F::misalignment_parallel);
+        const double a1 = d.uniform(0.05, 0.1), a2 = d.uniform(1.9, 2.5), a3 = d.uniform(0.3, 0.5);
+        lines.insert(lines.end(), {{1.0, s * a1}, {2.0, s * a2}, {3.0, s * a3}});
+    }
+    if (const double s = severity(&F::misalignment_angular); s > 0) {
+        RandomSource d = stream(&F::misalignment_angular);
+        const double a1 = d.uniform(0.2, 0.4), a2 = d.uniform(1.4, 1.7), a3 = d.uniform(0.7, 0.9);
+        lines.insert(lines.end(), {{1.0, s * a1}, {2.0, s * a2}, {3.0, s * a3}});
+    }
+    if (const double s = severity(&F::bpfo); s > 0) {
+        RandomSource d = stream(&F::bpfo);
+        const double gh = d.uniform(0.85, 1.15);
+        // The defect sits at the centre of the load zone: every impact has the full load.
+        impacts(d, b.bpfo, kTwoPi, 3.3 * s, everywhere);
+        if (!in.waveform_real)
+            for (int h = 1; h <= 4; ++h)
+                lines.push_back({h * b.bpfo, s * gh * (h <= 2 ? 0.6 : h == 3 ? 0.4 : 0.2)});
+    }
+    if (const double s = severity(&F::bpfi); s > 0) {
+        RandomSource d = stream(&F::bpfi);
+        const double psi0 = d.uniform(0.0, kTwoPi);
+        // The defect turns with the shaft through the load zone, once a turn.
+        impacts(d, b.bpfi, kTwoPi, 4.9 * s,
+                [&](double t) { return load_factor(angle.angle(t) + psi0, m.load_zone); });
+        if (!in.waveform_real) {
+            const double harm[] = {1.2, 0.7, 0.4}, side[] = {0.2, 0.5, 1.0, 0.5, 0.2};
+            for (int h = 1; h <= 3; ++h)
+                for (int k = -2; k <= 2; ++k)
+                    lines.push_back({h * b.bpfi + k, s * harm[h - 1] * side[k + 2]});
+        }
+    }
+    if (const double s = severity(&F::bsf); s > 0) {
+        RandomSource d = stream(&F::bsf);
+        const double psi0 = d.uniform(0.0, kTwoPi);
+        // The element strikes a race every half spin, the outer and the inner in turn, and is
+        // carried through the load zone by the cage.
+        impacts(d, b.bsf, kPi, -4.9 * s,
+                [&](double t) { return load_factor(b.ftf * angle.angle(t) + psi0, m.load_zone); });
+        if (!in.waveform_real) {
+            const double harm[] = {1.2, 0.9, 0.7, 0.5}, side[] = {0.4, 1.0, 0.4};
+            for (int h = 1; h <= 4; ++h)
+                for (int k = -1; k <= 1; ++k)
+                    lines.push_back({h * b.bsf + k * b.ftf, s * harm[h - 1] * side[k + 1]});
+        }
+    }
+    if (const double s = severity(&F::ftf); s > 0) {
+        RandomSource d = stream(&F::ftf);
+        const double gh = d.uniform(0.85, 1.15);
+        const double amp[] = {1.2, 1.1, 0.9, 0.7};
+        for (int h = 1; h <= 4; ++h) lines.push_back({h * b.ftf, s * gh * amp[h - 1]});
+    }
+    if (const double s = severity(&F::gearbox_dist); s > 0) {
+        const double amp[] = {0.2, 0.4, 0.6, 0.0, 0.6, 0.4, 0.2};
+        for (int k = -3; k <= 3; ++k)
+            if (k != 0) lines.push_back({g.f_mesh + k * g.f_pin, s * amp[k + 3]});
+    }
+    if (const double s = severity(&F::gearbox_local); s > 0) {
+        RandomSource d = stream(&F::gearbox_local);
+        // A damaged tooth meets its mate once a turn of the output wheel.
+        impacts(d, g.f_gear, kTwoPi, 2.0 * s, everywhere);
+    }
+    if (const double s = severity(&F::gearbox); s > 0)
+        lines.insert(lines.end(), {{g.f_gear, 0.6 * s}, {g.f_mesh, 1.0 * s}});
+
+    // The lines over the shaft's angle: at a constant speed a sum of sines on the grid;
+    // otherwise each line at its angle, sample by sample.
+    if (angle.constant()) {
+        std::vector<Tone>& tones = ws.tones_;
+        tones.clear();
+        for (const Line& l : lines) tones.push_back({l.ratio * f_start, l.amp});
+        add_harmonic_sum(y.data(), n, step, tones.data(), tones.size(), 0);
+    } else {
+        for (std::size_t i = 0; i < n; ++i) {
+            const double theta = angle.angle(static_cast<double>(i) * step);
+            double sum = 0;
+            for (const Line& l : lines) sum += l.amp * std::sin(l.ratio * theta);
+            y[i] += sum;
+        }
+    }
+
+    if (on.noise) {
+        // sigma = RMS(record without noise) x 10^(-SNR / 20), the drawn noise scaled to it.
+        std::vector<double>& w = ws.noise_;
+        w.assign(n, 0.0);
+        RandomSource d(noise_seed);
+        d.add_normals(w.data(), n);
+        if (m.noise == NoiseColor::Pink) make_pink(w);
+        const double drawn = rms(w.data(), n);
+        const double sigma = rms(y.data(), n) * std::pow(10.0, -m.snr_db / 20.0);
+        const double scale = drawn > 0 ? sigma / drawn : 0.0;
+        for (std::size_t i = 0; i < n; ++i) y[i] += scale * w[i];
+    }
+    return r;
+}
+
+}  // namespace vibsim
