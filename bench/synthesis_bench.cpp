@@ -50,9 +50,17 @@ CycleInputs inputs_for(long n, bool real) {
     return in;
 }
 
-// The window's cycle (threads = every core) or a single thread's (threads = 1).
-void cycle(benchmark::State& state, bool real, int threads) {
-    const CycleInputs in = inputs_for(state.range(0), real);
+// The window's cycle (threads = every core) or a single thread's (threads = 1), of the ideal
+// machine or the realistic one (its defaults: constant speed, 1 % slip, one mode), or the
+// realistic one on a run-up (every line then follows the angle sample by sample).
+enum class Machine { Ideal, Realistic, RealisticRamp };
+void cycle(benchmark::State& state, bool real, int threads, Machine machine = Machine::Ideal) {
+    CycleInputs in = inputs_for(state.range(0), real);
+    if (machine != Machine::Ideal) in.model = vibsim::MachineModel::Realistic;
+    if (machine == Machine::RealisticRamp) {
+        in.realistic.speed = vibsim::SpeedProfile::Ramp;
+        in.realistic.f_end = 50.0;
+    }
     vibsim::RandomSource rng(42);
     vibsim::Spectrum spectrum;
     vibsim::CycleWorkspace workspace(threads);
@@ -90,6 +98,18 @@ BENCHMARK_CAPTURE(cycle, real, true, vibsim::CycleWorkspace::all_cores())
 BENCHMARK_CAPTURE(cycle, harmonic, false, 1)->Name("CycleOneThread/harmonic")->VIBSIM_SIZES;
 BENCHMARK_CAPTURE(cycle, real, true, 1)->Name("CycleOneThread/real")->VIBSIM_SIZES;
 BENCHMARK(spectrum_only)->Name("Spectrum")->VIBSIM_SIZES;
+BENCHMARK_CAPTURE(cycle, realistic_harmonic, false, vibsim::CycleWorkspace::all_cores(),
+                  Machine::Realistic)
+    ->Name("Cycle/realistic/harmonic")
+    ->VIBSIM_SIZES;
+BENCHMARK_CAPTURE(cycle, realistic_real, true, vibsim::CycleWorkspace::all_cores(),
+                  Machine::Realistic)
+    ->Name("Cycle/realistic/real")
+    ->VIBSIM_SIZES;
+BENCHMARK_CAPTURE(cycle, realistic_ramp, false, vibsim::CycleWorkspace::all_cores(),
+                  Machine::RealisticRamp)
+    ->Name("Cycle/realistic-ramp/harmonic")
+    ->VIBSIM_SIZES;
 
 // The envelope spectrum of a record with every fault, band 2-4 kHz: about twice the
 // spectrum's own time is the aim.

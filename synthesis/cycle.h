@@ -74,7 +74,7 @@ class CycleWorkspace {
     std::vector<double> shaft_;
     FaultScratch scratch_;
     // The realistic machine's: an impact train's times, the lines, the noise.
-    std::vector<double> impact_times_, noise_;
+    std::vector<double> impact_times_, noise_, phasors_;
     std::vector<Tone> tones_;
     std::unique_ptr<Helpers> helpers_;  // none for one thread
 };

@@ -35,6 +35,22 @@ double ShaftAngle::speed(double t) const {
     return fs_;
 }
 
+double ShaftAngle::advance(double t, double dt) const {
+    switch (profile_) {
+        case SpeedProfile::Constant:
+            break;
+        case SpeedProfile::Ramp:
+            return kTwoPi * (fs_ * dt + (fe_ - fs_) * (2.0 * t + dt) * dt / (2.0 * t_max_));
+        case SpeedProfile::Fluctuation:
+            // cos a - cos b = 2 sin((a + b) / 2) sin((b - a) / 2)
+            return kTwoPi * fs_ *
+                   (dt + depth_ * period_ / kTwoPi * 2.0 *
+                             std::sin(kPi * (2.0 * t + dt) / period_) *
+                             std::sin(kPi * dt / period_));
+    }
+    return kTwoPi * fs_ * dt;
+}
+
 double ShaftAngle::time_of(double theta) const {
     const double turns = theta / kTwoPi;
     switch (profile_) {

@@ -23,6 +23,9 @@ class ShaftAngle {
                double t_max);
     double angle(double t) const;  // rad
     double speed(double t) const;  // Hz
+    // angle(t + dt) - angle(t), formed without the cancellation of the difference of two large
+    // angles (a long record turns thousands of radians).
+    double advance(double t, double dt) const;
     // The time at which the angle reaches theta (theta >= 0): exact for the constant speed and
     // the ramp (the root of a quadratic), Newton's method to 1e-12 s for a fluctuation.
     double time_of(double theta) const;

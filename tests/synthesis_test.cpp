@@ -1217,6 +1217,36 @@ TEST(Realistic, TheLoadZoneGivesTheSidebandsOfTheEnvelopeSpectrum) {
     }
 }
 
+// On a changing speed every line follows the shaft's angle: the running gear pair (no random
+// draw) is sin(theta) + 0.6 sin(theta z1 / z2) + sin(z1 theta) at every sample (a ramp 10 to
+// 40 Hz, a fluctuation of 20 % every 0.7 s: harder than any machine's).
+TEST(Realistic, TheLinesFollowTheAngleOfAChangingSpeed) {
+    for (const SpeedProfile profile : {SpeedProfile::Ramp, SpeedProfile::Fluctuation}) {
+        CycleInputs in = realistic({&FaultSwitches::gearbox}, 25600, 3.0);
+        in.f0 = 10;
+        in.realistic.speed = profile;
+        in.realistic.f_end = 40;
+        in.realistic.depth = 0.2;
+        in.realistic.period = 0.7;
+        CycleWorkspace ws;
+        RandomSource rng(2);
+        const CycleResult& r = simulate_record(in, rng, ws);
+        // The start speed is f0 times the record's draw, the first of its stream.
+        RandomSource first(2);
+        const double f_start = 10 * first.uniform(0.95, 1.05);
+        const ShaftAngle a(profile, f_start, 40 * f_start / 10, 0.2, 0.7, 3.0);
+        const double step = grid_step(r.y.size(), 3.0);
+        double worst = 0;
+        for (std::size_t i = 0; i < r.y.size(); ++i) {
+            const double th = a.angle(double(i) * step);
+            const double want = std::sin(th) + 0.6 * std::sin(th * 20.0 / 40.0) + std::sin(20 * th);
+            worst = std::max(worst, std::fabs(r.y[i] - want));
+        }
+        // Below -120 dB of the lines (the fluctuation's fourth-order term over a block).
+        EXPECT_LT(worst, 1e-6);
+    }
+}
+
 // A run-up: the tacho's pulses follow the shaft's angle, and the outer race's impacts come
 // at the instantaneous BPFO of the ramp.
 TEST(Realistic, ARunUpsTachoAndImpactsFollowTheRamp) {
