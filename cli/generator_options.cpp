@@ -57,6 +57,26 @@ std::string fault_list() {
     return s;
 }
 
+std::string fault_list_without_noise() {
+    std::string s;
+    for (const FaultInfo& f : kFaultTable)
+        if (f.flag != &FaultSwitches::noise) s += (s.empty() ? "" : ", ") + std::string(f.name);
+    return s;
+}
+
+// The pieces of a text between the separators ("a,b" gives "a", "b"; "" gives none).
+std::vector<std::string> split(const std::string& text, char separator) {
+    std::vector<std::string> out;
+    if (text.empty()) return out;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t at = text.find(separator, start);
+        out.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
+        if (at == std::string::npos) return out;
+        start = at + 1;
+    }
+}
+
 bool impact_fault_on(const FaultSwitches& f) {
     for (const FaultInfo& i : kFaultTable)
         if (i.impact && f.*i.flag) return true;
@@ -113,6 +133,48 @@ struct Parser {
         else
             out = value;
     }
+    // "F:ZETA:GAIN[,F:ZETA:GAIN...]": one to three structural modes.
+    void modes(const std::string& value, RealisticModel& m) {
+        const std::string usage =
+            "Volba --modes přijímá jeden až " + text_of(R::max_modes) +
+            " módy F:ZETA:ZISK oddělené čárkou (frekvence " + text_of(R::mode_freq.min) + " až " +
+            text_of(R::mode_freq.max) + " Hz, poměrný útlum " + text_of(R::mode_zeta.min) + " až " +
+            text_of(R::mode_zeta.max) + ", zisk " + text_of(R::mode_gain.min) + " až " +
+            text_of(R::mode_gain.max) + ", desetinná tečka), zadáno: \"" + value + "\".";
+        const std::vector<std::string> items = split(value, ',');
+        if (items.empty() || items.size() > static_cast<std::size_t>(R::max_modes))
+            return fail(usage);
+        for (std::size_t k = 0; k < items.size(); ++k) {
+            const std::vector<std::string> parts = split(items[k], ':');
+            StructuralMode& mode = m.modes[k];
+            if (parts.size() != 3 ||
+                !parse_decimal(parts[0], R::mode_freq.min, R::mode_freq.max, mode.f) ||
+                !parse_decimal(parts[1], R::mode_zeta.min, R::mode_zeta.max, mode.zeta) ||
+                !parse_decimal(parts[2], R::mode_gain.min, R::mode_gain.max, mode.gain))
+                return fail(usage);
+        }
+        m.mode_count = static_cast<int>(items.size());
+    }
+    // "NAME=V,...": the severity 0..1 of faults of the table.
+    void severities(const std::string& value, RealisticModel& m) {
+        for (const std::string& item : split(value, ',')) {
+            const std::size_t eq = item.find('=');
+            const std::string name = item.substr(0, eq);
+            std::size_t row = kFaultCount;
+            for (std::size_t k = 0; k < kFaultCount; ++k)
+                if (name == kFaultTable[k].name && kFaultTable[k].flag != &FaultSwitches::noise)
+                    row = k;
+            if (row == kFaultCount)
+                return fail("Volba --severity: neznámá porucha \"" + name + "\"; možné jsou: " +
+                            fault_list_without_noise() + " (zápis porucha=míra, např. bpfo=0.4).");
+            double v = 0;
+            if (eq == std::string::npos ||
+                !parse_decimal(item.substr(eq + 1), R::severity.min, R::severity.max, v))
+                return fail("Volba --severity přijímá u poruchy " + name + " míru od 0 do 1 " +
+                            "(desetinná tečka), zadáno: \"" + item + "\".");
+            m.severity[row] = v;
+        }
+    }
     void faults(const std::string& value, FaultSwitches& out) {
         out = FaultSwitches{};
         std::size_t start = 0;
@@ -145,6 +207,8 @@ ParsedOptions parse_generator_options(const std::vector<std::string>& args) {
     std::optional<DataFormat> named_format;
     std::optional<bool> wav_pcm24;  // --wav: the samples of a WAV file
     CycleInputs& in = o.inputs;
+    RealisticModel& rm = in.realistic;
+    double slip = R::slip_percent.value, depth = R::depth_percent.value;  // in %
     // The window's defaults: its form's values, imbalance and a running gear pair, harmonic.
     in.f0 = R::input_freq.value;
     in.fs = R::sampling_freq.value;
@@ -211,6 +275,40 @@ ParsedOptions parse_generator_options(const std::vector<std::string>& args) {
              if (!named_format)
                  p.fail("Volba " + k + " přijímá " + format_names() + ", zadáno: \"" + v + "\".");
          }},
+        {"--model",
+         [&](auto& k, auto& v) {
+             if (v == "ideal" || v == "realistic")
+                 in.model = v == "ideal" ? MachineModel::Ideal : MachineModel::Realistic;
+             else
+                 p.fail("Volba " + k + " přijímá ideal nebo realistic, zadáno: \"" + v + "\".");
+         }},
+        {"--slip", [&](auto& k, auto& v) { p.decimal(k, v, R::slip_percent, slip, "%"); }},
+        {"--load-zone", [&](auto& k, auto& v) { p.decimal(k, v, R::load_zone, rm.load_zone, ""); }},
+        {"--speed",
+         [&](auto& k, auto& v) {
+             if (v == "constant")
+                 rm.speed = SpeedProfile::Constant;
+             else if (v == "ramp")
+                 rm.speed = SpeedProfile::Ramp;
+             else if (v == "fluctuation")
+                 rm.speed = SpeedProfile::Fluctuation;
+             else
+                 p.fail("Volba " + k + " přijímá constant, ramp nebo fluctuation, zadáno: \"" + v +
+                        "\".");
+         }},
+        {"--f-end", [&](auto& k, auto& v) { p.decimal(k, v, R::input_freq, rm.f_end, "Hz"); }},
+        {"--depth", [&](auto& k, auto& v) { p.decimal(k, v, R::depth_percent, depth, "%"); }},
+        {"--period", [&](auto& k, auto& v) { p.decimal(k, v, R::period, rm.period, "s"); }},
+        {"--snr", [&](auto& k, auto& v) { p.decimal(k, v, R::snr_db, rm.snr_db, "dB"); }},
+        {"--noise-color",
+         [&](auto& k, auto& v) {
+             if (v == "white" || v == "pink")
+                 rm.noise = v == "pink" ? NoiseColor::Pink : NoiseColor::White;
+             else
+                 p.fail("Volba " + k + " přijímá white nebo pink, zadáno: \"" + v + "\".");
+         }},
+        {"--modes", [&](auto&, auto& v) { p.modes(v, rm); }},
+        {"--severity", [&](auto&, auto& v) { p.severities(v, rm); }},
         {"--wav",
          [&](auto& k, auto& v) {
              if (v == "float" || v == "pcm24")
@@ -255,6 +353,32 @@ ParsedOptions parse_generator_options(const std::vector<std::string>& args) {
     if (p.failed) return p.result;
 
     in.bearing = {n, double(ball), double(pitch), double(angle)};
+    rm.slip = slip / 100.0;
+    rm.depth = depth / 100.0;
+    // The realistic machine's options mean nothing to the ideal one: said rather than ignored.
+    if (in.model != MachineModel::Realistic)
+        for (const char* own : {"--slip", "--load-zone", "--speed", "--f-end", "--depth",
+                                "--period", "--snr", "--noise-color", "--modes", "--severity"})
+            if (given.count(own)) {
+                p.fail(std::string("Volba ") + own + " platí jen pro realistický stroj " +
+                       "(--model realistic).");
+                return p.result;
+            }
+    if (in.model == MachineModel::Realistic) {
+        if (given.count("--f-end") && rm.speed != SpeedProfile::Ramp)
+            p.fail("Volba --f-end platí jen pro rozběh či doběh (--speed ramp).");
+        else if ((given.count("--depth") || given.count("--period")) &&
+                 rm.speed != SpeedProfile::Fluctuation)
+            p.fail("Volby --depth a --period platí jen pro kolísání otáček (--speed fluctuation).");
+        if (rm.speed == SpeedProfile::Ramp && !given.count("--f-end"))
+            p.fail("Rozběh či doběh (--speed ramp) potřebuje koncovou frekvenci --f-end.");
+        for (int k = 0; !p.failed && k < rm.mode_count; ++k)
+            if (rm.modes[static_cast<std::size_t>(k)].f >= in.fs / 2.0)
+                p.fail("Mód " + text_of(k + 1) + " (" + text_of(rm.modes[k].f) +
+                       " Hz) musí ležet pod polovinou vzorkovací frekvence (" +
+                       text_of(in.fs / 2.0) + " Hz): zvyšte --fs nebo snižte frekvenci módu.");
+        if (p.failed) return p.result;
+    }
     if (o.exercise) {
         // The exercise is the machine: its own settings, mode and hidden faults, and its
         // records come from its seed, so that a class gets the teacher's very records.
@@ -266,9 +390,29 @@ ParsedOptions parse_generator_options(const std::vector<std::string>& args) {
             return p.result;
         }
         for (const std::string& a : args)
-            for (const char* own : {"--f0", "--fs", "--t-max", "--rolling-elements",
-                                    "--ball-diameter", "--pitch-diameter", "--contact-angle",
-                                    "--pinion", "--gear", "--faults", "--mode", "--seed"})
+            for (const char* own : {"--f0",
+                                    "--fs",
+                                    "--t-max",
+                                    "--rolling-elements",
+                                    "--ball-diameter",
+                                    "--pitch-diameter",
+                                    "--contact-angle",
+                                    "--pinion",
+                                    "--gear",
+                                    "--faults",
+                                    "--mode",
+                                    "--seed",
+                                    "--model",
+                                    "--slip",
+                                    "--load-zone",
+                                    "--speed",
+                                    "--f-end",
+                                    "--depth",
+                                    "--period",
+                                    "--snr",
+                                    "--noise-color",
+                                    "--modes",
+                                    "--severity"})
                 if (a == own || a.rfind(std::string(own) + "=", 0) == 0) {
                     p.fail(std::string("Volbu ") + own +
                            " nelze spojit s --exercise: stroj, poruchy i semínko dává cvičení.");
@@ -283,7 +427,9 @@ ParsedOptions parse_generator_options(const std::vector<std::string>& args) {
         p.fail("Průměr valivého tělesa (--ball-diameter " + text_of(ball) +
                " mm) musí být menší než roztečný průměr (--pitch-diameter " + text_of(pitch) +
                " mm).");
-    if (impact_fault_on(in.faults) && in.fs < R::impact_sampling_threshold)
+    // The ideal machine's 3 kHz ring needs the rate; the realistic one's modes are checked above.
+    if (in.model == MachineModel::Ideal && impact_fault_on(in.faults) &&
+        in.fs < R::impact_sampling_threshold)
         p.fail("Poruchy " + impact_fault_list() +
                " potřebují vzorkovací frekvenci (--fs) alespoň " +
                text_of(R::impact_sampling_threshold) + " Hz, zadáno " + text_of(in.fs) + " Hz.");
@@ -378,6 +524,35 @@ std::string generator_help() {
       << " Hz\n"
       << "  --mode real|harmonic   real: ložiskové vady jen jako rázy; harmonic: rázy\n"
          "                         a spektrální čáry vady (výchozí harmonic)\n"
+         "Model stroje:\n"
+      << "  --model ideal|realistic  ideal: dosavadní ideální stroj (výchozí; rázy na mřížce\n"
+         "                         vzorků, přesně periodické, jedna rezonance, stálé otáčky);\n"
+         "                         realistic: rázy v přesných časech s náhodným skluzem,\n"
+         "                         zatěžovací zóna, módy konstrukce, proměnné otáčky,\n"
+         "                         míra poruch a šum daný odstupem; jen pro něj platí:\n"
+      << "  --slip PCT             skluz: směrodatná odchylka rozestupu rázů,\n"
+         "                         "
+      << R::slip_percent.min << " až " << R::slip_percent.max << " % periody (výchozí "
+      << R::slip_percent.value << ")\n"
+      << "  --load-zone EPS        činitel rozložení zatížení, " << R::load_zone.min << " až "
+      << R::load_zone.max << "\n                         (výchozí " << R::load_zone.value
+      << ": zatížena polovina ložiska)\n"
+      << "  --modes F:Z:G,...      jeden až " << R::max_modes
+      << " módy konstrukce: frekvence Hz (pod fs/2),\n"
+         "                         poměrný útlum (0 až 1), zisk (výchozí 3000:0.106:1)\n"
+      << "  --speed constant|ramp|fluctuation\n"
+         "                         otáčky v záznamu: stálé (výchozí), rozběh či doběh od --f0\n"
+         "                         do --f-end, nebo kolísání o --depth % s periodou --period s\n"
+      << "  --f-end HZ             koncová frekvence rozběhu či doběhu, " << R::input_freq.min
+      << " až " << R::input_freq.max << " Hz\n"
+      << "  --depth PCT            hloubka kolísání otáček, " << R::depth_percent.min << " až "
+      << R::depth_percent.max << " % (výchozí " << R::depth_percent.value << ")\n"
+      << "  --period S             perioda kolísání, " << R::period.min << " až " << R::period.max
+      << " s (výchozí " << R::period.value << ")\n"
+      << "  --severity P=M,...     míra poruchy P od 0 (zdravý stroj) do 1 (výchozí 1)\n"
+      << "  --snr DB               odstup signálu od šumu (noise), " << R::snr_db.min << " až "
+      << R::snr_db.max << " dB (výchozí " << R::snr_db.value << ")\n"
+      << "  --noise-color white|pink  bílý (výchozí) nebo růžový šum\n"
          "Sada:\n"
       << "  --records N            počet záznamů, " << R::records.min << " až " << R::records.max
       << " (výchozí " << R::records.value << ")\n"

@@ -76,18 +76,49 @@ RecordLabel label_record(long long index, std::uint64_t seed, const CycleResult&
 
 std::vector<Setting> set_settings(const CycleInputs& in, std::size_t samples) {
     // The geometry fields hold whole millimetres and degrees.
-    return {{"f0", in.f0},
-            {"fs", static_cast<long long>(in.fs)},
-            {"t_max", in.t_max},
-            {"samples", static_cast<long long>(samples)},
-            {"rolling_elements", static_cast<long long>(in.bearing.n)},
-            {"ball_diameter", static_cast<long long>(in.bearing.d)},
-            {"pitch_diameter", static_cast<long long>(in.bearing.p)},
-            {"contact_angle", static_cast<long long>(in.bearing.theta_deg)},
-            {"pinion", static_cast<long long>(in.gearbox.pinion)},
-            {"gear", static_cast<long long>(in.gearbox.gear)},
-            {"faults", enabled_faults(in.faults)},
-            {"mode", std::string(in.waveform_real ? "real" : "harmonic")}};
+    std::vector<Setting> s = {{"f0", in.f0},
+                              {"fs", static_cast<long long>(in.fs)},
+                              {"t_max", in.t_max},
+                              {"samples", static_cast<long long>(samples)},
+                              {"rolling_elements", static_cast<long long>(in.bearing.n)},
+                              {"ball_diameter", static_cast<long long>(in.bearing.d)},
+                              {"pitch_diameter", static_cast<long long>(in.bearing.p)},
+                              {"contact_angle", static_cast<long long>(in.bearing.theta_deg)},
+                              {"pinion", static_cast<long long>(in.gearbox.pinion)},
+                              {"gear", static_cast<long long>(in.gearbox.gear)},
+                              {"faults", enabled_faults(in.faults)},
+                              {"mode", std::string(in.waveform_real ? "real" : "harmonic")}};
+    // The realistic machine's settings follow its name; an ideal set states none of them, as
+    // in every earlier version.
+    if (in.model != MachineModel::Realistic) return s;
+    const RealisticModel& m = in.realistic;
+    const char* speed = m.speed == SpeedProfile::Ramp          ? "ramp"
+                        : m.speed == SpeedProfile::Fluctuation ? "fluctuation"
+                                                               : "constant";
+    s.insert(s.end(), {{"model", std::string("realistic")},
+                       {"slip_percent", 100.0 * m.slip},
+                       {"load_zone", m.load_zone},
+                       {"speed", std::string(speed)}});
+    if (m.speed == SpeedProfile::Ramp) s.push_back({"f_end", m.f_end});
+    if (m.speed == SpeedProfile::Fluctuation)
+        s.insert(s.end(), {{"depth_percent", 100.0 * m.depth}, {"period", m.period}});
+    s.insert(s.end(),
+             {{"snr_db", m.snr_db},
+              {"noise_color", std::string(m.noise == NoiseColor::Pink ? "pink" : "white")}});
+    for (int k = 0; k < m.mode_count; ++k) {
+        const std::string at = "mode" + std::to_string(k + 1) + "_";
+        const StructuralMode& mode = m.modes[static_cast<std::size_t>(k)];
+        s.insert(s.end(), {{at + "f", mode.f}, {at + "zeta", mode.zeta}, {at + "gain", mode.gain}});
+    }
+    // A field name of MATLAB takes no hyphen: gearbox-dist is severity_gearbox_dist.
+    for (std::size_t k = 0; k < kFaultCount; ++k) {
+        if (kFaultTable[k].flag == &FaultSwitches::noise) continue;  // set by snr_db
+        std::string name = std::string("severity_") + kFaultTable[k].name;
+        for (char& c : name)
+            if (c == '-') c = '_';
+        s.push_back({name, m.severity[k]});
+    }
+    return s;
 }
 
 }  // namespace vibsim

@@ -33,6 +33,22 @@ inline constexpr Range<int> contact_angle{0, 45, 0};
 inline constexpr Range<int> pinion{1, 500, 20};
 inline constexpr Range<int> gear{1, 500, 40};
 
+// The realistic machine (its defaults from the bearing-diagnostics literature): the slip of
+// the impact spacing in % of the period; the load-distribution factor (0.5: half the bearing
+// loaded); a fluctuation's depth in % and its period in s; the noise's ratio to the record in
+// dB; a structural mode's natural frequency (Hz, below half the sampling frequency), damping
+// ratio and gain; a fault's severity (0 healthy, 1 the full fault).
+inline constexpr Range<double> slip_percent{0.0, 5.0, 1.0, 2};
+inline constexpr Range<double> load_zone{0.1, 1.0, 0.5, 2};
+inline constexpr Range<double> depth_percent{0.0, 50.0, 5.0, 1};
+inline constexpr Range<double> period{0.01, 100.0, 1.0, 2};
+inline constexpr Range<double> snr_db{-20.0, 80.0, 20.0, 1};
+inline constexpr Range<double> mode_freq{10.0, 102400.0, 3000.0, 0};
+inline constexpr Range<double> mode_zeta{0.001, 0.999, 0.106, 3};
+inline constexpr Range<double> mode_gain{0.0, 100.0, 1.0, 2};
+inline constexpr Range<double> severity{0.0, 1.0, 1.0, 2};
+inline constexpr int max_modes = 3;
+
 // Records per batch (the window's batch save, the generator's data set).
 inline constexpr Range<long long> records{1, 1000000000, 5};
 
