@@ -30,7 +30,7 @@ namespace {
 
 // A value as the command line spells it: whole numbers as they are, decimals in plain
 // notation with a dot and the fewest digits that read back exactly.
-std::string spelled(const py::handle& v) {
+std::string spelled(const py::handle& v, char separator = ',') {
     if (py::isinstance<py::bool_>(v))
         throw py::type_error("Hodnota nesmí být logická (True/False).");
     if (py::isinstance<py::int_>(v)) return py::str(v);
@@ -41,11 +41,21 @@ std::string spelled(const py::handle& v) {
         return std::string(buf, r.ptr);
     }
     if (py::isinstance<py::str>(v)) return v.cast<std::string>();
-    // A sequence of fault names.
     std::string list;
+    // A dict of severities: "bpfo=0.4,imbalance=0.8".
+    if (py::isinstance<py::dict>(v)) {
+        for (const auto& [key, value] : v.cast<py::dict>())
+            list +=
+                (list.empty() ? "" : ",") + py::str(key).cast<std::string>() + "=" + spelled(value);
+        return list;
+    }
+    // A sequence of fault names, or of modes, each a sequence of numbers: "3000:0.1:1,...".
     for (const py::handle& e : v) {
-        if (!list.empty()) list += ',';
-        list += py::str(e).cast<std::string>();
+        if (!list.empty()) list += separator;
+        const bool nested = !py::isinstance<py::str>(e) && py::isinstance<py::sequence>(e);
+        list += nested                       ? spelled(e, ':')
+                : py::isinstance<py::str>(e) ? py::str(e).cast<std::string>()
+                                             : spelled(e);
     }
     return list;
 }

@@ -360,6 +360,25 @@ TEST_F(GeneratorTest, BadInputIsRefusedWithStatusTwoBeforeAnythingIsWritten) {
         {{"--fs", "999", "-o", csv}, "--fs"},
         {{"--f0", "1,5", "-o", csv}, "desetinná tečka"},
         {{"--mode", "ideal", "-o", csv}, "real nebo harmonic"},
+        // The realistic machine's settings.
+        {{"--model", "real", "-o", csv}, "ideal nebo realistic"},
+        {{"--slip", "1", "-o", csv}, "jen pro realistický stroj"},
+        {{"--model", "realistic", "--slip", "6", "-o", csv}, "--slip přijímá číslo od 0 do 5 %"},
+        {{"--model", "realistic", "--speed", "ramp", "-o", csv}, "potřebuje koncovou frekvenci"},
+        {{"--model", "realistic", "--speed", "ramp", "--f-end", "0", "-o", csv},
+         "--f-end přijímá číslo od 0.1"},
+        {{"--model", "realistic", "--f-end", "30", "-o", csv}, "jen pro rozběh či doběh"},
+        {{"--model", "realistic", "--modes", "3000:0:1", "-o", csv}, "poměrný útlum 0.001"},
+        {{"--model", "realistic", "--modes", "3000:1:1", "-o", csv}, "poměrný útlum 0.001"},
+        {{"--model", "realistic", "--fs", "5000", "--modes", "3000:0.1:1", "-o", csv},
+         "pod polovinou vzorkovací frekvence (2500 Hz)"},
+        {{"--model", "realistic", "--severity", "bpfo=1.2", "-o", csv}, "míru od 0 do 1"},
+        {{"--model", "realistic", "--severity", "noise=0.5", "-o", csv}, "neznámá porucha"},
+        {{"--model", "realistic", "--severity", "rust=0.5", "-o", csv}, "neznámá porucha"},
+        {{"--model", "realistic", "--snr", "100", "-o", csv}, "--snr"},
+        {{"--model", "realistic", "--noise-color", "brown", "-o", csv}, "white nebo pink"},
+        {{"--exercise", "22226-BQ524K", "--model", "realistic", "-o", csv},
+         "nelze spojit s --exercise"},
         {{"--ball-diameter", "40", "-o", csv}, "menší než roztečný"},
         {{"--fs", "7679", "--faults", "bsf", "-o", csv}, "alespoň 7680 Hz"},
         {{"--records", "3", "--record", "3", "-o", csv}, "--record"},
@@ -568,6 +587,81 @@ TEST_F(GeneratorTest, EveryFormatHoldsTheCsvRecordsAndTheLabels) {
         }
         EXPECT_NEAR(peak, 0.9, 1e-6);
     }
+}
+
+// The realistic machine from the command line: the records are the library's for the same
+// inputs and seed, bit for bit, and its settings are in the metadata (an ideal set's are not).
+TEST_F(GeneratorTest, TheRealisticMachinesRecordsAndSettings) {
+    ASSERT_EQ(run({"--model",
+                   "realistic",
+                   "--fs",
+                   "12000",
+                   "--t-max",
+                   "0.2",
+                   "--records",
+                   "3",
+                   "--seed",
+                   "9",
+                   "--faults",
+                   "bpfi,imbalance,noise",
+                   "--severity",
+                   "bpfi=0.4",
+                   "--slip",
+                   "2",
+                   "--speed",
+                   "ramp",
+                   "--f-end",
+                   "40",
+                   "--modes",
+                   "2500:0.05:1,4100:0.1:0.5",
+                   "--snr",
+                   "10",
+                   "--noise-color",
+                   "pink",
+                   "-o",
+                   path("r.csv"),
+                   "--metadata",
+                   path("r.json")}),
+              0)
+        << errors;
+    vibsim::CycleInputs in;
+    in.model = vibsim::MachineModel::Realistic;
+    in.fs = 12000;
+    in.t_max = 0.2;
+    in.faults =
+        vibsim::FaultSwitches::of({&vibsim::FaultSwitches::bpfi, &vibsim::FaultSwitches::imbalance,
+                                   &vibsim::FaultSwitches::noise});
+    in.realistic.severity[5] = 0.4;  // bpfi
+    in.realistic.slip = 0.02;
+    in.realistic.speed = vibsim::SpeedProfile::Ramp;
+    in.realistic.f_end = 40;
+    in.realistic.mode_count = 2;
+    in.realistic.modes[0] = {2500, 0.05, 1};
+    in.realistic.modes[1] = {4100, 0.1, 0.5};
+    in.realistic.snr_db = 10;
+    in.realistic.noise = vibsim::NoiseColor::Pink;
+    ASSERT_STREQ(vibsim::kFaultTable[5].name, "bpfi");
+    const std::size_t n = vibsim::sample_count(12000, 0.2);
+    std::vector<double> rows(3 * n);
+    std::vector<vibsim::RecordLabel> labels(3);
+    vibsim::make_records_into({in, 9, 0, 3}, 1, rows.data(), n, labels.data());
+    const std::vector<std::string> lines = split(read(path("r.csv")), '\n');
+    for (std::size_t k = 0; k < 3; ++k)
+        EXPECT_EQ(parse_row(lines[k + 1]),
+                  std::vector<double>(rows.begin() + k * n, rows.begin() + (k + 1) * n))
+            << k;
+    const Json settings = json_of(path("r.json"))["settings"];
+    EXPECT_EQ(settings["model"], "realistic");
+    EXPECT_EQ(settings["speed"], "ramp");
+    EXPECT_EQ(settings["f_end"], 40.0);
+    EXPECT_EQ(settings["slip_percent"], 2.0);
+    EXPECT_EQ(settings["mode2_f"], 4100.0);
+    EXPECT_EQ(settings["severity_bpfi"], 0.4);
+    EXPECT_EQ(settings["noise_color"], "pink");
+    ASSERT_EQ(
+        run({"--records", "1", "--seed", "9", "-o", path("i.csv"), "--metadata", path("i.json")}),
+        0);
+    EXPECT_FALSE(json_of(path("i.json"))["settings"].contains("model"));
 }
 
 // A line above fs / 2 folds elsewhere: the set is made (status 0), its labels keep the true

@@ -135,8 +135,28 @@ def _whole(name, value):
     return value
 
 
+#: The realistic machine's keywords (the generator's options of the same names); None is the
+#: generator's default.
+REALISTIC = ("model", "slip", "load_zone", "modes", "speed", "f_end", "depth", "period",
+             "severity", "snr", "noise_color")
+
+
+def _realistic(values):
+    out = {}
+    for name, value in values.items():
+        value = _plain(name, value)
+        if value is None:
+            continue
+        if name == "severity":
+            value = {str(k): _plain(name, v) for k, v in dict(value).items()}
+        elif name == "modes":
+            value = [tuple(_plain(name, x) for x in mode) for mode in value]
+        out[name] = value
+    return out
+
+
 def _settings(f0, fs, t_max, rolling_elements, ball_diameter, pitch_diameter, contact_angle,
-              pinion, gear, faults, mode):
+              pinion, gear, faults, mode, **realistic):
     if faults is None:  # as for every other setting: the default
         faults = _engine.defaults()["faults"]
     faults = _plain("faults", faults)
@@ -147,11 +167,14 @@ def _settings(f0, fs, t_max, rolling_elements, ball_diameter, pitch_diameter, co
               "contact_angle": contact_angle, "pinion": pinion, "gear": gear, "mode": mode}
     settings = {name: _plain(name, value) for name, value in values.items()}
     settings["faults"] = tuple(_plain("faults", f) for f in faults)
+    settings.update(_realistic(realistic))
     return settings
 
 
 def generate(records, seed=None, *, first=0, f0, fs, t_max, rolling_elements, ball_diameter,
-             pitch_diameter, contact_angle, pinion, gear, faults, mode, jobs=None):
+             pitch_diameter, contact_angle, pinion, gear, faults, mode, jobs=None, model=None,
+             slip=None, load_zone=None, modes=None, speed=None, f_end=None, depth=None,
+             period=None, severity=None, snr=None, noise_color=None):
     """Make records ``first`` to ``first + records - 1`` of a set.
 
     The settings, their defaults and ranges are those of ``vibsim-gen`` (and of the window's
@@ -178,6 +201,20 @@ def generate(records, seed=None, *, first=0, f0, fs, t_max, rolling_elements, ba
             only).
         jobs: worker threads (None: one per core); the records do not depend on it. The
             interpreter's lock is released while they are made.
+        model: "ideal" (the default: impacts on the sample grid, perfectly periodic, one ring,
+            constant speed) or "realistic" (``vibsim-gen --help``); only for the realistic one:
+        slip: the impact spacing's standard deviation, 0 to 5 % of the period (default 1).
+        load_zone: the load-distribution factor, 0.1 to 1 (default 0.5: half the bearing).
+        modes: one to three structural modes, each (frequency Hz below fs/2, damping ratio in
+            (0, 1), gain); default [(3000, 0.106, 1)].
+        speed: "constant" (default), "ramp" (from f0 to ``f_end``) or "fluctuation" (by
+            ``depth`` % every ``period`` s).
+        f_end, depth, period: the ramp's end speed (Hz), the fluctuation's depth (%, default
+            5) and period (s, default 1).
+        severity: a dict of the faults' severities 0 (healthy) to 1 (default), e.g.
+            ``{"bpfo": 0.4}``.
+        snr: the noise's ratio to the record without it, -20 to 80 dB (default 20).
+        noise_color: "white" (default) or "pink".
 
     Returns:
         A ``DataSet``: ``t``, ``records`` (records x N), ``labels``, ``seed``, ``settings``.
@@ -195,7 +232,9 @@ def generate(records, seed=None, *, first=0, f0, fs, t_max, rolling_elements, ba
     seed = None if seed is None else _whole("seed", seed)
     jobs = None if jobs is None else _whole("jobs", jobs)
     asked = _settings(f0, fs, t_max, rolling_elements, ball_diameter, pitch_diameter,
-                      contact_angle, pinion, gear, faults, mode)
+                      contact_angle, pinion, gear, faults, mode, model=model, slip=slip,
+                      load_zone=load_zone, modes=modes, speed=speed, f_end=f_end, depth=depth,
+                      period=period, severity=severity, snr=snr, noise_color=noise_color)
     t, rows, labels, set_seed, settings = _engine.make(records, seed, first, asked, jobs)
     folded = _engine.aliasing(asked)
     if folded:
@@ -239,4 +278,4 @@ def samples(fs, t_max):
 
 
 # The defaults come from the engine, so that they are the generator's and the window's.
-generate.__kwdefaults__ = {"first": 0, "jobs": None, **_engine.defaults()}
+generate.__kwdefaults__ = {**generate.__kwdefaults__, **_engine.defaults()}

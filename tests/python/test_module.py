@@ -122,6 +122,42 @@ def test_a_line_above_half_the_rate_warns_and_the_set_is_still_made():
     assert [w.filename for w in caught] == [__file__]
 
 
+REALISTIC = dict(model="realistic", fs=12000, t_max=0.2, faults=("bpfi", "imbalance", "noise"),
+                 severity={"bpfi": 0.4}, slip=2, speed="ramp", f_end=40,
+                 modes=[(2500, 0.05, 1), (4100, 0.1, 0.5)], snr=10, noise_color="pink")
+REALISTIC_ARGS = ["--model", "realistic", "--fs", "12000", "--t-max", "0.2", "--faults",
+                  "bpfi,imbalance,noise", "--severity", "bpfi=0.4", "--slip", "2", "--speed",
+                  "ramp", "--f-end", "40", "--modes", "2500:0.05:1,4100:0.1:0.5", "--snr", "10",
+                  "--noise-color", "pink"]
+
+
+def test_the_realistic_machine_takes_every_parameter_as_a_keyword(tmp_path):
+    out = tmp_path / "r.csv"
+    subprocess.run([GEN, *REALISTIC_ARGS, "--seed", "9", "--records", "3", "-o", str(out)],
+                   check=True)
+    table = np.loadtxt(out, delimiter=",", ndmin=2)
+    s = vibsim.generate(3, seed=9, **REALISTIC)
+    assert np.array_equal(s.records, table[1:])
+    assert s.settings["model"] == "realistic" and s.settings["severity_bpfi"] == 0.4
+    assert s.settings["mode2_zeta"] == 0.1 and s.settings["speed"] == "ramp"
+    assert "model" not in vibsim.generate(1, seed=9).settings  # an ideal set, as before
+
+
+@pytest.mark.parametrize("kwargs, says", [
+    (dict(slip=1), "jen pro realistický stroj"),
+    (dict(model="realistic", slip=7), "--slip přijímá"),
+    (dict(model="realistic", modes=[(3000, 1.0, 1)]), "poměrný útlum"),
+    (dict(model="realistic", modes=[(20000, 0.1, 1)]), "pod polovinou vzorkovací frekvence"),
+    (dict(model="realistic", speed="ramp"), "koncovou frekvenci"),
+    (dict(model="realistic", severity={"bpfo": 2}), "míru od 0 do 1"),
+    (dict(model="realistic", severity={"rust": 0.5}), "neznámá porucha"),
+    (dict(model="perfect"), "ideal nebo realistic"),
+])
+def test_bad_realistic_values_raise_the_generators_czech_message(kwargs, says):
+    with pytest.raises(ValueError, match=says):
+        vibsim.generate(1, seed=1, **kwargs)
+
+
 def test_labels_are_columns_shown_as_the_metadatas_dicts():
     s = vibsim.generate(1000, seed=4, fs=1000, t_max=0.005, faults=("imbalance",))
     columns = s.labels.columns
