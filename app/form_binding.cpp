@@ -1,10 +1,14 @@
 #include "form_binding.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QDoubleSpinBox>
+#include <QGridLayout>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMainWindow>
+#include <QRadioButton>
 #include <QRegExpValidator>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -63,10 +67,15 @@ void FormBinding::build_form() {
     ui->spinBox_SamplingFreq->setSingleStep(1000);
     ui->spinBox_contact_angle->setSuffix(QStringLiteral(" °"));
     ui->lineEdit_x_copies_to_doc->setText(QStringLiteral("5"));
-    // The panel scrolls only vertically: make room for its widest row.
+    build_realistic();
+    // The panel scrolls only vertically: make room for its widest row, with either machine's
+    // settings shown.
+    int widest = ui->panel->minimumSizeHint().width();
+    ui->radioButton_model_realistic->setChecked(true);
+    widest = std::max(widest, ui->panel->minimumSizeHint().width());
+    ui->radioButton_model_ideal->setChecked(true);
     ui->scrollArea_panel->setMinimumWidth(
-        ui->panel->minimumSizeHint().width() +
-        ui->scrollArea_panel->verticalScrollBar()->sizeHint().width());
+        widest + ui->scrollArea_panel->verticalScrollBar()->sizeHint().width());
     // The plot takes what the window gains; the splitter lets the user move the border.
     ui->splitter_main->setStretchFactor(0, 0);
     ui->splitter_main->setStretchFactor(1, 1);
@@ -84,11 +93,126 @@ void FormBinding::build_form() {
     });
 }
 
+// The realistic machine's settings, shown only when it is chosen: ranges and defaults from
+// the engine's table, a severity beside each fault's check box, the fields that the speed's
+// profile does not use disabled, the mode kept below half the sampling frequency.
+void FormBinding::build_realistic() {
+    namespace R = vibsim::ranges;
+    apply_range(ui->doubleSpinBox_slip, R::slip_percent);
+    apply_range(ui->doubleSpinBox_load_zone, R::load_zone);
+    apply_range(ui->doubleSpinBox_mode_f, R::mode_freq);
+    apply_range(ui->doubleSpinBox_mode_zeta, R::mode_zeta);
+    apply_range(ui->doubleSpinBox_f_end, R::input_freq);
+    ui->doubleSpinBox_f_end->setValue(50.0);
+    apply_range(ui->doubleSpinBox_depth, R::depth_percent);
+    apply_range(ui->doubleSpinBox_period, R::period);
+    apply_range(ui->doubleSpinBox_snr, R::snr_db);
+    ui->doubleSpinBox_mode_zeta->setSingleStep(0.01);
+    ui->doubleSpinBox_mode_f->setSingleStep(100);
+    ui->comboBox_speed->addItems(
+        {QStringLiteral("stálé"), QStringLiteral("rozběh či doběh"), QStringLiteral("kolísání")});
+    ui->comboBox_noise_color->addItems({QStringLiteral("bílý"), QStringLiteral("růžový")});
+
+    // A severity for every fault but the noise. The ideal machine keeps the form's two
+    // columns of faults; the realistic one lays them in one, each with its severity beside it,
+    // so that the panel grows in height, not in width.
+    auto* grid = qobject_cast<QGridLayout*>(ui->groupBox_faults->layout());
+    for (std::size_t k = 0; k < fault_boxes_.size(); ++k) {
+        QCheckBox* box = fault_boxes_[k].second;
+        const int at = grid ? grid->indexOf(box) : -1;
+        int row = 0, column = 0, rows = 0, columns = 0;
+        if (at >= 0) grid->getItemPosition(at, &row, &column, &rows, &columns);
+        form_places_.push_back({box, row, column});
+        if (fault_boxes_[k].first == &vibsim::FaultSwitches::noise) continue;
+        auto* severity = new QDoubleSpinBox(ui->groupBox_faults);
+        severity->setObjectName(QStringLiteral("doubleSpinBox_severity_") +
+                                QString::fromLatin1(vibsim::kFaultTable[k].name));
+        apply_range(severity, R::severity);
+        severity->setSingleStep(0.1);
+        severity->setButtonSymbols(QAbstractSpinBox::NoButtons);
+        // The wheel over it scrolls the panel, as over every other field.
+        severity->installEventFilter(this);
+        severity->setFocusPolicy(Qt::StrongFocus);
+        severity->setToolTip(QStringLiteral("Míra poruchy „%1“: 0 zdravý stroj, 1 plně rozvinutá "
+                                            "porucha (realistický model)")
+                                 .arg(box->text()));
+        severity_boxes_.emplace_back(k, severity);
+    }
+    connect(ui->radioButton_model_realistic, &QRadioButton::toggled, this,
+            [this] { show_realistic(); });
+    connect(ui->comboBox_speed, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            [this] { show_realistic(); });
+    // The structure's mode rings below half the sampling frequency: its bound follows the rate.
+    auto bound_mode = [this](int fs) {
+        QDoubleSpinBox* mode = ui->doubleSpinBox_mode_f;
+        const double before = mode->value();
+        mode->setMaximum(std::min(vibsim::ranges::mode_freq.max, fs / 2.0 - 1.0));
+        if (mode->value() != before)
+            window_->statusBar()->showMessage(
+                QStringLiteral("Rezonance realistického modelu musí ležet pod polovinou "
+                               "vzorkovací frekvence: snížena na %1 Hz.")
+                    .arg(vibsim::czech_number(mode->value())),
+                8000);
+    };
+    connect(ui->spinBox_SamplingFreq, qOverload<int>(&QSpinBox::valueChanged), this, bound_mode);
+    bound_mode(ui->spinBox_SamplingFreq->value());
+    show_realistic();
+}
+
+void FormBinding::show_realistic() {
+    const bool on = ui->radioButton_model_realistic->isChecked();
+    ui->widget_realistic->setVisible(on);
+    auto* grid = qobject_cast<QGridLayout*>(ui->groupBox_faults->layout());
+    if (grid) {
+        for (const FormPlace& p : form_places_) grid->removeWidget(p.box);
+        for (const auto& [row, box] : severity_boxes_) grid->removeWidget(box);
+        for (std::size_t k = 0; k < form_places_.size(); ++k) {
+            const FormPlace& p = form_places_[k];
+            if (on)
+                grid->addWidget(p.box, static_cast<int>(k), 0);
+            else
+                grid->addWidget(p.box, p.row, p.column);
+        }
+        for (const auto& [row, box] : severity_boxes_)
+            if (on) grid->addWidget(box, static_cast<int>(row), 1);
+    }
+    for (const auto& [row, box] : severity_boxes_) box->setVisible(on);
+    const int speed = ui->comboBox_speed->currentIndex();
+    for (QWidget* w : std::initializer_list<QWidget*>{ui->doubleSpinBox_f_end, ui->label_f_end})
+        w->setEnabled(speed == 1);
+    for (QWidget* w : std::initializer_list<QWidget*>{ui->doubleSpinBox_depth, ui->label_depth,
+                                                      ui->doubleSpinBox_period, ui->label_period})
+        w->setEnabled(speed == 2);
+}
+
+vibsim::RealisticModel FormBinding::realistic() const {
+    vibsim::RealisticModel m;
+    m.slip = ui->doubleSpinBox_slip->value() / 100.0;
+    m.load_zone = ui->doubleSpinBox_load_zone->value();
+    m.modes[0].f = ui->doubleSpinBox_mode_f->value();
+    m.modes[0].zeta = ui->doubleSpinBox_mode_zeta->value();
+    const int speed = ui->comboBox_speed->currentIndex();
+    m.speed = speed == 1   ? vibsim::SpeedProfile::Ramp
+              : speed == 2 ? vibsim::SpeedProfile::Fluctuation
+                           : vibsim::SpeedProfile::Constant;
+    m.f_end = ui->doubleSpinBox_f_end->value();
+    m.depth = ui->doubleSpinBox_depth->value() / 100.0;
+    m.period = ui->doubleSpinBox_period->value();
+    m.snr_db = ui->doubleSpinBox_snr->value();
+    m.noise = ui->comboBox_noise_color->currentIndex() == 1 ? vibsim::NoiseColor::Pink
+                                                            : vibsim::NoiseColor::White;
+    for (const auto& [row, box] : severity_boxes_) m.severity[row] = box->value();
+    return m;
+}
+
 void FormBinding::gui_visuals() {
     for (QAbstractSpinBox* box : std::initializer_list<QAbstractSpinBox*>{
              ui->doubleSpinBox_t_max, ui->spinBox_SamplingFreq, ui->doubleSpinBox_InputFreq,
              ui->spinBox_rolling_elements, ui->spinBox_ball_diameter, ui->spinBox_pitch_diameter,
-             ui->spinBox_contact_angle, ui->spinBox_pinion, ui->spinBox_gear})
+             ui->spinBox_contact_angle, ui->spinBox_pinion, ui->spinBox_gear,
+             ui->doubleSpinBox_slip, ui->doubleSpinBox_load_zone, ui->doubleSpinBox_mode_f,
+             ui->doubleSpinBox_mode_zeta, ui->doubleSpinBox_f_end, ui->doubleSpinBox_depth,
+             ui->doubleSpinBox_period, ui->doubleSpinBox_snr})
         box->setButtonSymbols(QAbstractSpinBox::NoButtons);
 }
 
@@ -150,6 +274,33 @@ void FormBinding::describe_inputs() {
                                    R::pinion.max, QString())},
         {ui->spinBox_gear,
          range(QStringLiteral("Zuby výstupního kola"), R::gear.min, R::gear.max, QString())},
+        {ui->doubleSpinBox_slip,
+         range(QStringLiteral("Skluz valivých těles: směrodatná odchylka rozestupu rázů"),
+               R::slip_percent.min, R::slip_percent.max, QStringLiteral("% periody"))},
+        {ui->doubleSpinBox_load_zone,
+         range(QStringLiteral("Činitel rozložení zatížení ε (0,5: zatížena polovina ložiska)"),
+               R::load_zone.min, R::load_zone.max, QString())},
+        {ui->doubleSpinBox_mode_f,
+         range(QStringLiteral("Vlastní frekvence konstrukce, kterou rozezní každý ráz"),
+               R::mode_freq.min, R::mode_freq.max, QStringLiteral("Hz")) +
+             QStringLiteral(", pod polovinou vzorkovací frekvence")},
+        {ui->doubleSpinBox_mode_zeta, range(QStringLiteral("Poměrný útlum rezonance"),
+                                            R::mode_zeta.min, R::mode_zeta.max, QString())},
+        {ui->comboBox_speed, QStringLiteral("Otáčky během záznamu: stálé, rozběh či doběh od "
+                                            "vstupní ke koncové frekvenci, nebo kolísání")},
+        {ui->doubleSpinBox_f_end,
+         range(QStringLiteral("Koncová frekvence rozběhu či doběhu"), R::input_freq.min,
+               R::input_freq.max, QStringLiteral("Hz"))},
+        {ui->doubleSpinBox_depth,
+         range(QStringLiteral("Hloubka kolísání otáček"), R::depth_percent.min,
+               R::depth_percent.max, QStringLiteral("%"))},
+        {ui->doubleSpinBox_period, range(QStringLiteral("Perioda kolísání otáček"), R::period.min,
+                                         R::period.max, QStringLiteral("s"))},
+        {ui->doubleSpinBox_snr,
+         range(QStringLiteral("Odstup signálu od šumu (zaškrtnutý Šum), vůči záznamu bez šumu"),
+               R::snr_db.min, R::snr_db.max, QStringLiteral("dB"))},
+        {ui->comboBox_noise_color,
+         QStringLiteral("Bílý šum, nebo růžový (výkon klesá o 3 dB na oktávu)")},
         {ui->lineEdit_x_copies_to_doc,
          range(QStringLiteral("Počet záznamů v dávce, celé číslo"), double(R::records.min),
                double(R::records.max), QString())},
@@ -174,7 +325,8 @@ void FormBinding::describe_inputs() {
         in.field->setToolTip(in.tip);
         in.field->installEventFilter(this);
         // The wheel does not take a number field's focus (see eventFilter).
-        if (qobject_cast<QAbstractSpinBox*>(in.field)) in.field->setFocusPolicy(Qt::StrongFocus);
+        if (qobject_cast<QAbstractSpinBox*>(in.field) || qobject_cast<QComboBox*>(in.field))
+            in.field->setFocusPolicy(Qt::StrongFocus);
     }
 }
 
@@ -184,8 +336,10 @@ void FormBinding::describe_inputs() {
 // scrolling down the form cannot change a setting on the way.
 bool FormBinding::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Wheel) {
-        auto* box = qobject_cast<QAbstractSpinBox*>(watched);
-        if (box && !box->hasFocus()) {
+        auto* field = qobject_cast<QWidget*>(watched);
+        const bool number = qobject_cast<QAbstractSpinBox*>(watched) ||
+                            qobject_cast<QComboBox*>(watched);  // a choice turns as a number
+        if (number && !field->hasFocus()) {
             QCoreApplication::sendEvent(ui->scrollArea_panel->verticalScrollBar(), event);
             return true;
         }
@@ -305,6 +459,10 @@ vibsim::CycleInputs FormBinding::cycle_inputs() const {
     in.bearing = bearing();
     in.gearbox = gearbox();
     in.faults = switches();
+    if (ui->radioButton_model_realistic->isChecked()) {
+        in.model = vibsim::MachineModel::Realistic;
+        in.realistic = realistic();
+    }
     return in;
 }
 
@@ -338,6 +496,7 @@ void FormBinding::lock_machine(bool locked) {
     ui->radioButton_Harmonic->setEnabled(!locked);
     ui->checkBox_Noise->setEnabled(!locked);
     ui->checkBox_Gearbox->setEnabled(!locked);
+    ui->groupBox_model->setEnabled(!locked);
 }
 
 FormBinding::Snapshot FormBinding::snapshot() const {
@@ -351,7 +510,8 @@ FormBinding::Snapshot FormBinding::snapshot() const {
             ui->spinBox_pinion->value(),
             ui->spinBox_gear->value(),
             ui->radioButton_Real->isChecked(),
-            switches()};
+            switches(),
+            ui->radioButton_model_realistic->isChecked()};
 }
 
 void FormBinding::restore(const Snapshot& f) {
@@ -368,6 +528,7 @@ void FormBinding::restore(const Snapshot& f) {
     ui->spinBox_pinion->setValue(f.pinion);
     ui->spinBox_gear->setValue(f.gear);
     (f.real ? ui->radioButton_Real : ui->radioButton_Harmonic)->setChecked(true);
+    (f.realistic ? ui->radioButton_model_realistic : ui->radioButton_model_ideal)->setChecked(true);
     for (const auto& [flag, box] : fault_boxes_) box->setChecked(f.faults.*flag);
 }
 

@@ -11,6 +11,7 @@
 
 class QCheckBox;
 class QLineEdit;
+class QDoubleSpinBox;
 class QMainWindow;
 
 namespace Ui {
@@ -38,6 +39,7 @@ class FormBinding : public QObject {
         int fs, n, d, p, theta, pinion, gear;
         bool real;
         vibsim::FaultSwitches faults;
+        bool realistic = false;  // the machine model (an exercise's is the ideal one)
     };
 
     // Throws std::runtime_error when a fault of the fault table has no check box in the
@@ -100,6 +102,18 @@ class FormBinding : public QObject {
     std::vector<std::pair<vibsim::FaultSwitches::Flag, QCheckBox*>> fault_boxes_;
     Acquisition acquisition_;
     std::string aliasing_said_;  // the last aliasing warning shown, empty for none
+    // The realistic machine's severity of each fault (but the noise, set by its ratio), by
+    // the fault table's row, made beside the fault's check box.
+    std::vector<std::pair<std::size_t, QDoubleSpinBox*>> severity_boxes_;
+    // Where the form puts each fault's check box, by the fault table's row.
+    struct FormPlace {
+        QCheckBox* box;
+        int row, column;
+    };
+    std::vector<FormPlace> form_places_;
+    void build_realistic();
+    void show_realistic();
+    vibsim::RealisticModel realistic() const;
     // The impact faults whose tick the sampling gate took away, by row of the fault table.
     std::array<bool, vibsim::kFaultCount> gated_off_{};
 };

@@ -341,6 +341,50 @@ TEST_F(WindowTest, ALineAboveHalfTheRateIsSaidInTheStatusBar) {
     EXPECT_EQ(window->statusBar()->currentMessage(), QString());
 }
 
+// The realistic machine in the window: its settings shown only when it is chosen, a severity
+// beside each fault (none for the noise, which its ratio sets), the fields its speed profile
+// does not use disabled; a cycle reads them all; an exercise runs the ideal machine.
+TEST_F(WindowTest, TheRealisticMachinesSettingsReachTheCycle) {
+    EXPECT_TRUE(ui->radioButton_model_ideal->isChecked());
+    EXPECT_TRUE(ui->widget_realistic->isHidden());
+    for (const vibsim::FaultInfo& f : vibsim::kFaultTable) {
+        auto* severity = window->findChild<QDoubleSpinBox*>(
+            QStringLiteral("doubleSpinBox_severity_") + QString::fromLatin1(f.name));
+        EXPECT_EQ(severity == nullptr, f.flag == &vibsim::FaultSwitches::noise) << f.name;
+        if (severity) {
+            EXPECT_TRUE(severity->isHidden()) << f.name;
+        }
+    }
+    window->calc_functions();
+    EXPECT_EQ(window->last_cycle().inputs.model, vibsim::MachineModel::Ideal);
+
+    ui->radioButton_model_realistic->setChecked(true);
+    EXPECT_FALSE(ui->widget_realistic->isHidden());
+    ui->comboBox_speed->setCurrentIndex(1);  // a run-up
+    EXPECT_TRUE(ui->doubleSpinBox_f_end->isEnabled());
+    EXPECT_FALSE(ui->doubleSpinBox_depth->isEnabled());
+    ui->doubleSpinBox_f_end->setValue(40);
+    ui->doubleSpinBox_slip->setValue(2.5);
+    ui->doubleSpinBox_snr->setValue(6);
+    window->findChild<QDoubleSpinBox*>(QStringLiteral("doubleSpinBox_severity_bpfo"))
+        ->setValue(0.3);
+    ui->checkBox_BPFO->setChecked(true);
+    window->calc_functions();
+    const vibsim::CycleInputs& in = window->last_cycle().inputs;
+    EXPECT_EQ(in.model, vibsim::MachineModel::Realistic);
+    EXPECT_EQ(in.realistic.speed, vibsim::SpeedProfile::Ramp);
+    EXPECT_EQ(in.realistic.f_end, 40.0);
+    EXPECT_EQ(in.realistic.slip, 0.025);
+    EXPECT_EQ(in.realistic.snr_db, 6.0);
+    EXPECT_EQ(in.realistic.severity[4], 0.3);
+    ASSERT_STREQ(vibsim::kFaultTable[4].name, "bpfo");
+    // The mode stays below half the sampling frequency, and says so when the rate pulls it down.
+    ui->doubleSpinBox_mode_f->setValue(6000);
+    ui->spinBox_SamplingFreq->setValue(10000);
+    EXPECT_LT(ui->doubleSpinBox_mode_f->value(), 5000.0);
+    EXPECT_TRUE(window->statusBar()->currentMessage().contains(QStringLiteral("Rezonance")));
+}
+
 TEST_F(WindowTest, CycleReadsTheFormAndStoresItsResults) {
     clear_faults();
     ui->spinBox_SamplingFreq->setValue(1000);
