@@ -82,12 +82,20 @@ class MetadataWriter {
         return put(s);
     }
     // A record's entry; a record written as a sound also states its scale (the WAV sample
-    // is the record times wav_scale), so that the record can be had back from the sound.
-    static std::string label(const RecordLabel& l, const std::vector<double>* sound = nullptr) {
+    // is the record times wav_scale), so that the record can be had back from the sound. A
+    // realistic record also states its own draws and its tacho pulses.
+    static std::string label(const RecordLabel& l, bool realistic,
+                             const std::vector<double>* sound = nullptr) {
         std::string s =
             "    {\"index\": " + std::to_string(l.index) + ", \"seed\": " + std::to_string(l.seed);
-        for (const LabelColumn& c : kLabelFrequencies)
-            s += std::string(", \"") + c.name + "\": " + number(l.*c.field);
+        for (const LabelColumn* c : label_columns(realistic))
+            s += std::string(", \"") + c->name + "\": " + number(l.*c->field);
+        if (realistic) {
+            s += ", \"tacho\": [";
+            for (std::size_t i = 0; i < l.tacho.size(); ++i)
+                s += (i ? ", " : "") + number(l.tacho[i]);
+            s += "]";
+        }
         if (sound) s += ", \"wav_scale\": " + number(wav_scale(sound->data(), sound->size()));
         return s + ", \"faults\": " + names_json(enabled_faults(l.faults)) + "}";
     }
@@ -238,6 +246,7 @@ int run_generator(const std::vector<std::string>& args, std::FILE* out, std::FIL
         seed, o.inputs.fs, {}, set.count, make_time_grid(o.inputs.fs, o.inputs.t_max)};
     const std::size_t samples = header.grid.size();
     header.settings = generator_settings(o, samples);
+    header.realistic = o.inputs.model == MachineModel::Realistic;
     MetadataWriter labels(meta.get());
     std::unique_ptr<RecordWriter> records;
     bool ok;
@@ -254,6 +263,7 @@ int run_generator(const std::vector<std::string>& args, std::FILE* out, std::FIL
     // order.
     Progress shown(err, progress, set.count);
     const bool sound = !format_info(o.format).many_records;
+    const bool realistic = o.inputs.model == MachineModel::Realistic;
     long long made = 0;
     if (ok) {
         RecordPipeline pipeline(
@@ -263,7 +273,8 @@ int run_generator(const std::vector<std::string>& args, std::FILE* out, std::FIL
             if (!m) break;
             ok = (text ? data->write(m->line.data(), m->used)
                        : records->add(m->values.data(), m->values.size(), m->label)) &&
-                 labels.record(MetadataWriter::label(m->label, sound ? &m->values : nullptr));
+                 labels.record(
+                     MetadataWriter::label(m->label, realistic, sound ? &m->values : nullptr));
             pipeline.release();
             shown.update(++made);
         }

@@ -18,10 +18,12 @@ using namespace hdf5;
 // The labels are written in blocks of rows, so that a long set writes few small pieces.
 constexpr hsize_t kLabelBlock = 4096;
 
+// A label row in memory, room for every column; the file's rows hold only the set's own
+// columns (an ideal set's rows are as in every earlier version).
 struct LabelRow {
     long long index;
     unsigned long long seed;
-    double frequency[std::size(kLabelFrequencies)];
+    double frequency[std::size(kLabelFrequencies) + std::size(kRealisticLabels)];
 };
 
 bool put_setting(hid_t owner, const Setting& s) {
@@ -53,7 +55,9 @@ class Hdf5Writer final : public RecordWriter {
         : RecordWriter(file),
           records_(static_cast<hsize_t>(h.records)),
           n_(h.grid.size()),
-          fault_columns_(h.fault_columns) {}
+          fault_columns_(h.fault_columns),
+          realistic_(h.realistic),
+          columns_(label_columns(h.realistic)) {}
     ~Hdf5Writer() override { release(); }
 
     bool begin(const DatasetHeader& h) {
@@ -96,15 +100,34 @@ class Hdf5Writer final : public RecordWriter {
         data_ = chunked(file_id_, "records", H5T_NATIVE_DOUBLE, 2, dims, chunk);
         if (data_ < 0 || !put_text(data_, "units", h.record_unit.c_str())) return failed();
 
+        // The same members in memory (a LabelRow) and in the file (packed, the set's columns).
+        const std::size_t packed = offsetof(LabelRow, frequency) + columns_.size() * sizeof(double);
         label_type_ = H5Tcreate(H5T_COMPOUND, sizeof(LabelRow));
-        H5Tinsert(label_type_, "index", offsetof(LabelRow, index), H5T_NATIVE_LLONG);
-        H5Tinsert(label_type_, "seed", offsetof(LabelRow, seed), H5T_NATIVE_ULLONG);
-        for (std::size_t i = 0; i < std::size(kLabelFrequencies); ++i)
-            H5Tinsert(label_type_, kLabelFrequencies[i].name,
-                      offsetof(LabelRow, frequency) + i * sizeof(double), H5T_NATIVE_DOUBLE);
+        const hid_t file_type = H5Tcreate(H5T_COMPOUND, packed);
+        for (const hid_t type : {label_type_, file_type}) {
+            H5Tinsert(type, "index", offsetof(LabelRow, index), H5T_NATIVE_LLONG);
+            H5Tinsert(type, "seed", offsetof(LabelRow, seed), H5T_NATIVE_ULLONG);
+            for (std::size_t i = 0; i < columns_.size(); ++i)
+                H5Tinsert(type, columns_[i]->name,
+                          offsetof(LabelRow, frequency) + i * sizeof(double), H5T_NATIVE_DOUBLE);
+        }
         const hsize_t block = std::min(records_, kLabelBlock);
-        labels_ = chunked(file_id_, "labels", label_type_, 1, &records_, &block);
+        labels_ = chunked(file_id_, "labels", file_type, 1, &records_, &block);
+        H5Tclose(file_type);
         if (labels_ < 0) return failed();
+        if (realistic_) {
+            // A record's tacho pulses (s): as many as its shaft turned, a list each.
+            // (A variable-length dataset keeps its fill value: chunked() writes none.)
+            tacho_type_ = H5Tvlen_create(H5T_NATIVE_DOUBLE);
+            const hid_t list_space = H5Screate_simple(1, &records_, nullptr);
+            const hid_t plist = untimed(H5P_DATASET_CREATE);
+            H5Pset_chunk(plist, 1, &block);
+            tacho_ = H5Dcreate2(file_id_, "tacho", tacho_type_, list_space, H5P_DEFAULT, plist,
+                                H5P_DEFAULT);
+            H5Pclose(plist);
+            H5Sclose(list_space);
+            if (tacho_ < 0 || !put_text(tacho_, "units", "s")) return failed();
+        }
         if (!fault_columns_) return true;
         const std::vector<const char*> columns = fault_columns();
         const hsize_t fdims[2] = {records_, columns.size()}, fchunk[2] = {block, columns.size()};
@@ -124,9 +147,10 @@ class Hdf5Writer final : public RecordWriter {
         file_.library_wrote(n * sizeof(double));
         ++written_;
         LabelRow row{label.index, label.seed, {}};
-        for (std::size_t i = 0; i < std::size(kLabelFrequencies); ++i)
-            row.frequency[i] = label.*kLabelFrequencies[i].field;
+        for (std::size_t i = 0; i < columns_.size(); ++i)
+            row.frequency[i] = label.*columns_[i]->field;
         rows_.push_back(row);
+        if (realistic_) tachos_.push_back(label.tacho);
         if (fault_columns_)
             for (const FaultInfo& f : kFaultTable)
                 switches_.push_back(label.faults.*f.flag ? 1 : 0);
@@ -149,10 +173,16 @@ class Hdf5Writer final : public RecordWriter {
         const hsize_t columns = switches_.size() / rows_.size();
         const bool ok = write_block(labels_, label_type_, 1, &start, &count, rows_.data());
         const hsize_t fstart[2] = {start, 0}, fcount[2] = {count, columns};
-        const bool ok2 = ok && (!fault_columns_ || write_block(faults_, H5T_NATIVE_UINT8, 2, fstart,
-                                                               fcount, switches_.data()));
+        bool ok2 = ok && (!fault_columns_ || write_block(faults_, H5T_NATIVE_UINT8, 2, fstart,
+                                                         fcount, switches_.data()));
+        if (ok2 && realistic_) {
+            std::vector<hvl_t> lists;
+            for (std::vector<double>& t : tachos_) lists.push_back({t.size(), t.data()});
+            ok2 = write_block(tacho_, tacho_type_, 1, &start, &count, lists.data());
+        }
         rows_.clear();
         switches_.clear();
+        tachos_.clear();
         return ok2;
     }
 
@@ -165,16 +195,20 @@ class Hdf5Writer final : public RecordWriter {
     // Closes what is open; false when the file could not be closed (its last metadata not
     // written, say).
     bool release() {
-        for (hid_t* d : {&data_, &labels_, &faults_})
+        for (hid_t* d : {&data_, &labels_, &faults_, &tacho_})
             if (*d >= 0) H5Dclose(*d), *d = -1;
-        if (label_type_ >= 0) H5Tclose(label_type_), label_type_ = -1;
+        for (hid_t* t : {&label_type_, &tacho_type_})
+            if (*t >= 0) H5Tclose(*t), *t = -1;
         return close_file(&file_id_);
     }
 
     const hsize_t records_;
     const std::size_t n_;
     hid_t file_id_ = -1, data_ = -1, labels_ = -1, faults_ = -1, label_type_ = -1;
-    const bool fault_columns_;
+    hid_t tacho_ = -1, tacho_type_ = -1;
+    const bool fault_columns_, realistic_;
+    const std::vector<const LabelColumn*> columns_;
+    std::vector<std::vector<double>> tachos_;  // the block's tacho pulses, with rows_
     hsize_t written_ = 0;
     std::vector<LabelRow> rows_;
     std::vector<unsigned char> switches_;

@@ -95,12 +95,13 @@ class MatWriter final : public RecordWriter {
     }
 
     matvar_t* labels() {
-        columns_ = std::make_unique<LabelColumns>(labels_);
+        columns_ = std::make_unique<LabelColumns>(labels_, header_.realistic);
         const LabelColumns& c = *columns_;
         const std::size_t m = c.rows;
         std::vector<const char*> fields{"index", "seed"};
-        for (const LabelColumn& l : kLabelFrequencies) fields.push_back(l.name);
+        for (const LabelColumn* l : c.columns) fields.push_back(l->name);
         if (header_.fault_columns) fields.push_back("faults");
+        if (header_.realistic) fields.push_back("tacho");
         fields.push_back(nullptr);  // the end of the list
         std::size_t dims[2] = {1, 1};
         matvar_t* s = Mat_VarCreateStruct2("labels", 2, dims, fields.data());
@@ -108,10 +109,14 @@ class MatWriter final : public RecordWriter {
             s, "index", 0, variable(nullptr, MAT_C_INT64, MAT_T_INT64, m, 1, c.index.data()));
         Mat_VarSetStructFieldByName(
             s, "seed", 0, variable(nullptr, MAT_C_UINT64, MAT_T_UINT64, m, 1, c.seed.data()));
-        for (std::size_t i = 0; i < std::size(kLabelFrequencies); ++i)
+        for (std::size_t i = 0; i < c.columns.size(); ++i)
             Mat_VarSetStructFieldByName(
-                s, kLabelFrequencies[i].name, 0,
+                s, c.columns[i]->name, 0,
                 variable(nullptr, MAT_C_DOUBLE, MAT_T_DOUBLE, m, 1, c.frequency.data() + i * m));
+        if (header_.realistic)
+            Mat_VarSetStructFieldByName(
+                s, "tacho", 0,
+                variable(nullptr, MAT_C_DOUBLE, MAT_T_DOUBLE, m, c.tacho_width, c.tacho.data()));
         if (header_.fault_columns)
             Mat_VarSetStructFieldByName(
                 s, "faults", 0,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <limits>
 
 #include "record_writers.h"
 #include "row_writer.h"
@@ -69,17 +70,24 @@ std::vector<const char*> fault_columns() {
     return names;
 }
 
-LabelColumns::LabelColumns(const std::vector<RecordLabel>& labels)
-    : rows(labels.size()), index(rows), seed(rows) {
+LabelColumns::LabelColumns(const std::vector<RecordLabel>& labels, bool realistic)
+    : rows(labels.size()), index(rows), seed(rows), columns(label_columns(realistic)) {
     const std::size_t m = rows;
-    frequency.assign(std::size(kLabelFrequencies) * m, 0.0);
+    frequency.assign(columns.size() * m, 0.0);
+    if (realistic) {
+        for (const RecordLabel& l : labels) tacho_width = std::max(tacho_width, l.tacho.size());
+        tacho.assign(m * tacho_width, std::numeric_limits<double>::quiet_NaN());
+        for (std::size_t k = 0; k < m; ++k)
+            for (std::size_t j = 0; j < labels[k].tacho.size(); ++j)
+                tacho[j * m + k] = labels[k].tacho[j];
+    }
     switches.assign(kFaultCount * m, 0);
     for (std::size_t k = 0; k < m; ++k) {
         const RecordLabel& l = labels[k];
         index[k] = l.index;
         seed[k] = l.seed;
-        for (std::size_t i = 0; i < std::size(kLabelFrequencies); ++i)
-            frequency[i * m + k] = l.*kLabelFrequencies[i].field;
+        for (std::size_t i = 0; i < columns.size(); ++i)
+            frequency[i * m + k] = l.*columns[i]->field;
         for (std::size_t j = 0; j < kFaultCount; ++j)
             switches[j * m + k] = l.faults.*kFaultTable[j].flag ? 1 : 0;
     }

@@ -23,6 +23,9 @@ struct DatasetHeader {
     bool fault_columns = true;
     // The unit of the records' samples (of t it is "s"): "1" for the unitless amplitude.
     std::string record_unit = "1";
+    // The realistic machine's label columns (kRealisticLabels) and each record's tacho pulses
+    // beside the frequencies; an ideal set has neither, as in every earlier version.
+    bool realistic = false;
 };
 
 // Writes a data set record by record, so that memory stays near one record: into a binary

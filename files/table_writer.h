@@ -37,6 +37,7 @@ struct Dataset {
     int fs = 0;
     std::vector<Setting> settings;
     bool fault_columns = true;  // false: no record's components named (an exercise)
+    bool realistic = false;     // the realistic machine's label columns and tacho too
 };
 
 // Writes the data set into an open file (reserved, for a binary container) in its format and

@@ -96,10 +96,16 @@ py::dict settings_of(const GeneratorOptions& o, std::size_t samples) {
     return d;
 }
 
+py::array_t<double> array_of(const std::vector<double>& v) {
+    py::array_t<double> a(static_cast<py::ssize_t>(v.size()));
+    std::copy(v.begin(), v.end(), a.mutable_data());
+    return a;
+}
+
 // The labels as columns, one NumPy array each (index, seed, every frequency, and the fault
 // switches as records x switches of 0/1), so that a large set's labels cost what their
 // numbers cost; the package shows them record by record as the metadata's dicts.
-py::dict label_columns(const std::vector<RecordLabel>& labels) {
+py::dict label_columns(const std::vector<RecordLabel>& labels, bool realistic) {
     const auto count = static_cast<py::ssize_t>(labels.size());
     py::array_t<long long> index(count);
     py::array_t<std::uint64_t> seed(count);
@@ -115,20 +121,22 @@ py::dict label_columns(const std::vector<RecordLabel>& labels) {
     py::dict d;
     d["index"] = index;
     d["seed"] = seed;
-    for (const LabelColumn& c : kLabelFrequencies) {
+    for (const LabelColumn* c : vibsim::label_columns(realistic)) {
         py::array_t<double> column(count);
         for (py::ssize_t k = 0; k < count; ++k)
-            column.mutable_data()[k] = labels[static_cast<std::size_t>(k)].*c.field;
-        d[c.name] = column;
+            column.mutable_data()[k] = labels[static_cast<std::size_t>(k)].*c->field;
+        d[c->name] = column;
+    }
+    if (realistic) {
+        // A record's tacho pulses (s): an array each, as many as its shaft turned.
+        py::object tacho =
+            py::module_::import("numpy").attr("empty")(count, py::arg("dtype") = "O");
+        for (py::ssize_t k = 0; k < count; ++k)
+            tacho.attr("__setitem__")(k, array_of(labels[static_cast<std::size_t>(k)].tacho));
+        d["tacho"] = tacho;
     }
     d["faults"] = faults;
     return d;
-}
-
-py::array_t<double> array_of(const std::vector<double>& v) {
-    py::array_t<double> a(static_cast<py::ssize_t>(v.size()));
-    std::copy(v.begin(), v.end(), a.mutable_data());
-    return a;
 }
 
 // Records first .. first + count - 1: (t, records, labels, seed, settings).
@@ -159,7 +167,7 @@ py::tuple make(long long count, const py::object& seed, long long first, const p
         py::gil_scoped_release free;
         make_records_into({o.inputs, set_seed, first, count}, o.jobs, rows, n, labels.data());
     }
-    py::dict columns = label_columns(labels);
+    py::dict columns = label_columns(labels, o.inputs.model == MachineModel::Realistic);
     labels = {};
     py::dict s = settings_of(o, n);
     s["first"] = first;

@@ -69,9 +69,19 @@ RecordLabel label_record(long long index, std::uint64_t seed, const CycleResult&
     l.index = index;
     l.seed = seed;
     for (const LabelColumn& c : kLabelFrequencies) l.*c.field = c.of(r);
+    for (const LabelColumn& c : kRealisticLabels) l.*c.field = c.of(r);
+    l.tacho = r.tacho;
     l.faults = asked;
     l.faults.gearbox = r.gearbox_on;
     return l;
+}
+
+std::vector<const LabelColumn*> label_columns(bool realistic) {
+    std::vector<const LabelColumn*> v;
+    for (const LabelColumn& c : kLabelFrequencies) v.push_back(&c);
+    if (realistic)
+        for (const LabelColumn& c : kRealisticLabels) v.push_back(&c);
+    return v;
 }
 
 std::vector<Setting> set_settings(const CycleInputs& in, std::size_t samples) {

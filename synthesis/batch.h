@@ -45,6 +45,11 @@ struct RecordLabel {
     long long index = 0;
     std::uint64_t seed = 0;
     double f0c = 0, bpfo = 0, bpfi = 0, bsf = 0, ftf = 0, f_gear = 0, f_mesh = 0;
+    // The realistic machine's own draws in this record: the shaft speed at its start and end,
+    // and the realised mean rate of each impact train (0 where none ran).
+    double speed_start = 0, speed_end = 0;
+    double rate_bpfo = 0, rate_bpfi = 0, rate_bsf = 0, rate_gear = 0;
+    std::vector<double> tacho;  // the realistic machine's tacho pulses, s
     // The switches asked for, with the gear pair as it ran: a gear fault runs it.
     FaultSwitches faults;
 };
@@ -67,6 +72,19 @@ inline constexpr LabelColumn kLabelFrequencies[] = {
     {"f_gear", &RecordLabel::f_gear, [](const CycleResult& r) { return r.gearbox_freqs.f_gear; }},
     {"f_mesh", &RecordLabel::f_mesh, [](const CycleResult& r) { return r.gearbox_freqs.f_mesh; }},
 };
+// The realistic machine's further columns, after those (an ideal set has none of them): the
+// speed at the record's start and end, and each impact train's realised mean rate, the
+// number of its spacings over their span (a rolling element strikes at twice BSF).
+inline constexpr LabelColumn kRealisticLabels[] = {
+    {"speed_start", &RecordLabel::speed_start, [](const CycleResult& r) { return r.speed_start; }},
+    {"speed_end", &RecordLabel::speed_end, [](const CycleResult& r) { return r.speed_end; }},
+    {"rate_bpfo", &RecordLabel::rate_bpfo, [](const CycleResult& r) { return r.rates[0]; }},
+    {"rate_bpfi", &RecordLabel::rate_bpfi, [](const CycleResult& r) { return r.rates[1]; }},
+    {"rate_bsf", &RecordLabel::rate_bsf, [](const CycleResult& r) { return r.rates[2]; }},
+    {"rate_gear", &RecordLabel::rate_gear, [](const CycleResult& r) { return r.rates[3]; }},
+};
+// The label columns of a set: the frequencies, and the realistic machine's when it is one.
+std::vector<const LabelColumn*> label_columns(bool realistic);
 
 // The settings of a set by name, as every data file states them: numbers, a text (the
 // mode) or a list of texts (the faults switched on).

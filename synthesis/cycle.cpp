@@ -86,6 +86,8 @@ CycleResult& make_record(const CycleInputs& in, RandomSource& rng, CycleWorkspac
     // Every frequency of the cycle derives from f0c, so they all move together.
     r.f0c = in.f0 * rng.uniform(0.95, 1.05);
     r.tacho.clear();
+    r.speed_start = r.speed_end = 0;
+    std::fill(std::begin(r.rates), std::end(r.rates), 0.0);
     std::vector<double>& shaft = ws.shaft_;
     shaft.resize(n);
     const Tone shaft_tone{r.f0c, 1.0};

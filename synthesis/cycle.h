@@ -40,6 +40,11 @@ struct CycleResult {
     // The realistic machine's tacho: the times of one pulse a revolution, s (empty for the
     // ideal machine). Its f0c is the record's mean shaft speed.
     std::vector<double> tacho;
+    // The realistic machine's shaft speed at the record's start and end (Hz) and the realised
+    // mean rates of its impact trains (outer race, inner race, rolling element, local gear
+    // fault; 0 where none ran); 0 for the ideal machine.
+    double speed_start = 0, speed_end = 0;
+    double rates[4] = {0, 0, 0, 0};
 };
 
 // What a cycle keeps from one cycle to the next, so that in the steady state it allocates

@@ -201,6 +201,9 @@ CycleResult& make_realistic_record(const CycleInputs& in, RandomSource& rng, Cyc
     r.bearing_freqs = bearing_kinematics(r.f0c, in.bearing);
     r.gearbox_freqs = gear_kinematics(r.f0c, in.gearbox);
     r.tacho = angle.tacho();
+    r.speed_start = angle.speed(0.0);
+    r.speed_end = angle.speed(in.t_max);
+    std::fill(std::begin(r.rates), std::end(r.rates), 0.0);
     const FaultSwitches on = with_gear_pair(in.faults);
     r.gearbox_on = on.gearbox;
 
@@ -226,10 +229,14 @@ CycleResult& make_realistic_record(const CycleInputs& in, RandomSource& rng, Cyc
     };
     // An impact train: a defect whose angle is `ratio` x the shaft angle strikes every
     // `spacing` of it; `load` gives the load zone's weight of an impact at time t.
-    auto impacts = [&](RandomSource& draw, double ratio, double spacing, double amp, auto load) {
+    // Its realised mean rate, the number of spacings over their span, goes to `rate`.
+    auto impacts = [&](RandomSource& draw, double ratio, double spacing, double amp, auto load,
+                       double& rate) {
         const double phase0 = draw.uniform(0.0, spacing);
         defect_impact_times(angle, ratio, spacing, phase0, m.slip, in.t_max, draw, times);
         for (const double tk : times) add_response(y, step, tk, amp * load(tk), modes);
+        if (times.size() >= 2)
+            rate = static_cast<double>(times.size() - 1) / (times.back() - times.front());
     };
     const auto everywhere = [](double) { return 1.0; };
 
@@ -253,7 +260,7 @@ CycleResult& make_realistic_record(const CycleInputs& in, RandomSource& rng, Cyc
         RandomSource d = stream(&F::bpfo);
         const double gh = d.uniform(0.85, 1.15);
         // The defect sits at the centre of the load zone: every impact has the full load.
-        impacts(d, b.bpfo, kTwoPi, 3.3 * s, everywhere);
+        impacts(d, b.bpfo, kTwoPi, 3.3 * s, everywhere, r.rates[0]);
         if (!in.waveform_real)
             for (int h = 1; h <= 4; ++h)
                 lines.push_back({h * b.bpfo, s * gh * (h <= 2 ? 0.6 : h == 3 ? 0.4 : 0.2)});
@@ -262,8 +269,9 @@ CycleResult& make_realistic_record(const CycleInputs& in, RandomSource& rng, Cyc
         RandomSource d = stream(&F::bpfi);
         const double psi0 = d.uniform(0.0, kTwoPi);
         // The defect turns with the shaft through the load zone, once a turn.
-        impacts(d, b.bpfi, kTwoPi, 4.9 * s,
-                [&](double t) { return load_factor(angle.angle(t) + psi0, m.load_zone); });
+        impacts(
+            d, b.bpfi, kTwoPi, 4.9 * s,
+            [&](double t) { return load_factor(angle.angle(t) + psi0, m.load_zone); }, r.rates[1]);
         if (!in.waveform_real) {
             const double harm[] = {1.2, 0.7, 0.4}, side[] = {0.2, 0.5, 1.0, 0.5, 0.2};
             for (int h = 1; h <= 3; ++h)
@@ -276,8 +284,10 @@ CycleResult& make_realistic_record(const CycleInputs& in, RandomSource& rng, Cyc
         const double psi0 = d.uniform(0.0, kTwoPi);
         // The element strikes a race every half spin, the outer and the inner in turn, and is
         // carried through the load zone by the cage.
-        impacts(d, b.bsf, kPi, -4.9 * s,
-                [&](double t) { return load_factor(b.ftf * angle.angle(t) + psi0, m.load_zone); });
+        impacts(
+            d, b.bsf, kPi, -4.9 * s,
+            [&](double t) { return load_factor(b.ftf * angle.angle(t) + psi0, m.load_zone); },
+            r.rates[2]);
         if (!in.waveform_real) {
             const double harm[] = {1.2, 0.9, 0.7, 0.5}, side[] = {0.4, 1.0, 0.4};
             for (int h = 1; h <= 4; ++h)
@@ -299,7 +309,7 @@ CycleResult& make_realistic_record(const CycleInputs& in, RandomSource& rng, Cyc
     if (const double s = severity(&F::gearbox_local); s > 0) {
         RandomSource d = stream(&F::gearbox_local);
         // A damaged tooth meets its mate once a turn of the output wheel.
-        impacts(d, g.f_gear, kTwoPi, 2.0 * s, everywhere);
+        impacts(d, g.f_gear, kTwoPi, 2.0 * s, everywhere, r.rates[3]);
     }
     if (const double s = severity(&F::gearbox); s > 0)
         lines.insert(lines.end(), {{g.f_gear, 0.6 * s}, {g.f_mesh, 1.0 * s}});

@@ -650,6 +650,18 @@ TEST_F(GeneratorTest, TheRealisticMachinesRecordsAndSettings) {
         EXPECT_EQ(parse_row(lines[k + 1]),
                   std::vector<double>(rows.begin() + k * n, rows.begin() + (k + 1) * n))
             << k;
+    // Each record's own draws and its tacho, as the library labels them.
+    const Json records = json_of(path("r.json"))["records"];
+    for (std::size_t k = 0; k < 3; ++k) {
+        const Json& l = records[k];
+        EXPECT_EQ(l["speed_start"].get<double>(), labels[k].speed_start);
+        EXPECT_EQ(l["speed_end"].get<double>(), labels[k].speed_end);
+        EXPECT_EQ(l["rate_bpfi"].get<double>(), labels[k].rate_bpfi);
+        EXPECT_GT(labels[k].rate_bpfi, 0.0);
+        EXPECT_EQ(l["rate_bpfo"].get<double>(), 0.0);  // no outer-race train ran
+        EXPECT_EQ(l["tacho"].get<std::vector<double>>(), labels[k].tacho);
+        EXPECT_FALSE(labels[k].tacho.empty());
+    }
     const Json settings = json_of(path("r.json"))["settings"];
     EXPECT_EQ(settings["model"], "realistic");
     EXPECT_EQ(settings["speed"], "ramp");
@@ -662,6 +674,7 @@ TEST_F(GeneratorTest, TheRealisticMachinesRecordsAndSettings) {
         run({"--records", "1", "--seed", "9", "-o", path("i.csv"), "--metadata", path("i.json")}),
         0);
     EXPECT_FALSE(json_of(path("i.json"))["settings"].contains("model"));
+    EXPECT_FALSE(json_of(path("i.json"))["records"][0].contains("tacho"));
 }
 
 // A line above fs / 2 folds elsewhere: the set is made (status 0), its labels keep the true
@@ -785,19 +798,31 @@ TEST_F(GeneratorTest, AFileSizeLimitOrAClosedPipeFailsTheWriteAndLeavesNoTempora
 }
 
 #ifndef _WIN32
+
 namespace {
-// The state letter of a process in /proc ('t': stopped by its tracer); 0 when it is gone.
-char process_state(pid_t pid) {
-    const std::string stat = write_faults::read_file("/proc/" + std::to_string(pid) + "/stat");
-    const std::size_t close = stat.rfind(')');
-    return close == std::string::npos || close + 2 >= stat.size() ? 0 : stat[close + 2];
+// The child of `parent` whose command is `name` (from /proc), 0 while there is none.
+pid_t child_named(pid_t parent, const std::string& name) {
+    for (const auto& e : fs::directory_iterator("/proc")) {
+        const std::string pid = e.path().filename().string();
+        if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        const std::string stat = write_faults::read_file("/proc/" + pid + "/stat");
+        const std::size_t open = stat.find('('), close = stat.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || close + 4 >= stat.size())
+            continue;
+        // "pid (comm) state ppid ...": the parent after the state.
+        const long ppid = std::strtol(stat.c_str() + close + 4, nullptr, 10);
+        if (ppid == parent && stat.compare(open + 1, close - open - 1, name) == 0)
+            return static_cast<pid_t>(std::stol(pid));
+    }
+    return 0;
 }
 }  // namespace
 
 // A SIGTERM that comes while the finished set is synced to the disk: the files are put in
 // place whole (the very bytes of an undisturbed run), and the status still tells the signal
-// (143, said in Czech). The moment is made by strace, which holds every fsync for a second;
-// the signal is sent while the generator is held there.
+// (143, said in Czech). The moment is made by strace, which holds every fsync for two
+// seconds; the signal is sent once the data's every byte is written, while the generator is
+// held in its sync.
 TEST_F(GeneratorTest, ASignalDuringTheFinalSyncKeepsTheFilesWholeAndIsTold) {
     const char* strace = "/usr/bin/strace";
     if (::access(strace, X_OK) != 0) GTEST_SKIP() << "strace is not installed";
@@ -805,6 +830,11 @@ TEST_F(GeneratorTest, ASignalDuringTheFinalSyncKeepsTheFilesWholeAndIsTold) {
                     ">/dev/null 2>&1") != 0)
         GTEST_SKIP() << "strace cannot trace here";
     const std::string csv = path("s.csv"), meta = path("s.json"), log = path("err.log");
+    // The bytes of an undisturbed run: the traced run's files must end up the same.
+    ASSERT_EQ(run({"--fs", "1200", "--t-max", "0.1", "--records", "2", "--seed", "5", "-o",
+                   path("r.csv"), "--metadata", path("r.json")}),
+              0);
+    const std::uintmax_t full = fs::file_size(path("r.csv"));
     const pid_t tracer = ::fork();
     ASSERT_GE(tracer, 0);
     if (tracer == 0) {
@@ -813,23 +843,26 @@ TEST_F(GeneratorTest, ASignalDuringTheFinalSyncKeepsTheFilesWholeAndIsTold) {
         // LeakSanitizer cannot run under a tracer (it ends the program with status 1).
         ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
         ::execl(strace, strace, "-qq", "-f", "--seccomp-bpf", "-o", "/dev/null", "-e",
-                "trace=fsync", "-e", "inject=fsync:delay_exit=1000000", VIBSIM_GEN, "--fs", "1200",
+                "trace=fsync", "-e", "inject=fsync:delay_exit=2000000", VIBSIM_GEN, "--fs", "1200",
                 "--t-max", "0.1", "--records", "2", "--seed", "5", "-o", csv.c_str(), "--metadata",
                 meta.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
-    // The generator is the tracer's child; held in an fsync it stays stopped for a second
-    // (thread starts stop it only for a moment).
+    // The generator (the tracer's child) has written every byte of the data under its
+    // temporary name: next it syncs the file, where strace holds it for two seconds.
     pid_t gen = 0;
-    int held = 0;
-    for (int i = 0; i < 500 && held < 3; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        const std::string children = write_faults::read_file(
-            "/proc/" + std::to_string(tracer) + "/task/" + std::to_string(tracer) + "/children");
-        if (!gen) gen = static_cast<pid_t>(std::atoi(children.c_str()));
-        held = gen && process_state(gen) == 't' ? held + 1 : 0;
+    bool written = false;
+    for (int i = 0; i < 1000 && !written; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        // (Not merely the tracer's first child: strace forks one of its own to try seccomp.)
+        if (!gen) gen = child_named(tracer, "vibsim-gen");
+        for (const auto& e : fs::directory_iterator(dir.path()))
+            if (e.path().filename().string().rfind(".s.csv.", 0) == 0 && e.is_regular_file() &&
+                e.file_size() == full)
+                written = true;
     }
-    ASSERT_EQ(held, 3) << "the generator was never held in its sync";
+    ASSERT_TRUE(written && gen > 0) << "the generator never wrote its data";
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     ASSERT_EQ(::kill(gen, SIGTERM), 0);
     int wstatus = 0;
     ASSERT_EQ(::waitpid(tracer, &wstatus, 0), tracer);
@@ -839,9 +872,6 @@ TEST_F(GeneratorTest, ASignalDuringTheFinalSyncKeepsTheFilesWholeAndIsTold) {
                   "signál SIGTERM přišel až při ukládání; soubory jsou uloženy celé"),
               std::string::npos)
         << write_faults::read_file(log);
-    ASSERT_EQ(run({"--fs", "1200", "--t-max", "0.1", "--records", "2", "--seed", "5", "-o",
-                   path("r.csv"), "--metadata", path("r.json")}),
-              0);
     EXPECT_EQ(read(csv), read(path("r.csv")));
     EXPECT_EQ(read(meta), read(path("r.json")));
 }

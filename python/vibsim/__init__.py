@@ -61,8 +61,11 @@ class Labels(collections.abc.Sequence):
         if isinstance(k, slice):
             return Labels({name: column[k] for name, column in c.items()})
         label = {"index": int(c["index"][k]), "seed": int(c["seed"][k])}
-        for name in _engine.label_frequencies:
-            label[name] = float(c[name][k])
+        # The frequencies, and a realistic set's own draws and its tacho pulses.
+        for name, column in c.items():
+            if name in ("index", "seed", "faults"):
+                continue
+            label[name] = [float(x) for x in column[k]] if name == "tacho" else float(column[k])
         label["faults"] = [name for name, on in zip(FAULTS, c["faults"][k]) if on]
         return label
 

@@ -194,3 +194,29 @@ def test_octave_loads_both_matlab_formats(reference, fmt):
     assert lines["seed"] == "31"
     assert lines["names"] == ",".join(FAULT_NAMES)
     assert lines["faults"] == f"5 {len(FAULT_NAMES)}"
+
+
+def test_a_realistic_set_carries_its_draws_and_tacho_in_every_labelled_format(tmp_path):
+    args = ["--model", "realistic", "--speed", "ramp", "--f0", "10", "--f-end", "30",
+            "--faults", "bpfo,bsf", "--fs", "12000", "--t-max", "0.5", "--records", "3",
+            "--seed", "5"]
+    subprocess.run([GEN, *args, "-o", str(tmp_path / "r.h5"), "--metadata",
+                    str(tmp_path / "r.json")], check=True)
+    subprocess.run([GEN, *args, "-o", str(tmp_path / "r.mat"), "--format", "mat7"], check=True)
+    with open(tmp_path / "r.json") as f:
+        meta = json.load(f)["records"]
+    own = ["speed_start", "speed_end", "rate_bpfo", "rate_bpfi", "rate_bsf", "rate_gear"]
+    with h5py.File(tmp_path / "r.h5", "r") as f:
+        labels = f["labels"][()]
+        for k, want in enumerate(meta):
+            for name in own:
+                assert float(labels[name][k]) == want[name]
+            assert list(f["tacho"][k]) == want["tacho"]
+        assert f["tacho"].attrs["units"] == "s"
+    m = scipy.io.loadmat(tmp_path / "r.mat")["labels"][0, 0]
+    for k, want in enumerate(meta):
+        assert float(m["rate_bsf"].ravel()[k]) == want["rate_bsf"]
+        row = m["tacho"][k]
+        assert list(row[~np.isnan(row)]) == want["tacho"]
+    # A rolling element strikes twice a spin: its train runs at about twice BSF.
+    assert abs(meta[0]["rate_bsf"] / meta[0]["bsf"] - 2) < 0.1

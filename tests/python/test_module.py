@@ -1,6 +1,7 @@
 """The Python module: the engine's records as NumPy arrays, equal to the generator's files
 for the same options and seed, in pieces and on a Dask cluster."""
 
+import json
 import os
 import subprocess
 import sys
@@ -141,6 +142,12 @@ def test_the_realistic_machine_takes_every_parameter_as_a_keyword(tmp_path):
     assert s.settings["model"] == "realistic" and s.settings["severity_bpfi"] == 0.4
     assert s.settings["mode2_zeta"] == 0.1 and s.settings["speed"] == "ramp"
     assert "model" not in vibsim.generate(1, seed=9).settings  # an ideal set, as before
+    meta = tmp_path / "r.json"
+    subprocess.run([GEN, *REALISTIC_ARGS, "--seed", "9", "--records", "3", "-o", str(out),
+                    "--metadata", str(meta)], check=True)
+    with open(meta) as f:
+        assert s.labels == json.load(f)["records"]  # the draws and the tacho too
+    assert s.labels.columns["tacho"].shape == (3,) and len(s.labels[1]["tacho"]) > 0
 
 
 @pytest.mark.parametrize("kwargs, says", [
