@@ -53,6 +53,34 @@ std::vector<vibsim::NamedFrequency> PlotPage::named_frequencies(const LastCycle&
     return named;
 }
 
+namespace {
+
+// The realistic machine's speed range in the last record, for the marks' bands: a ramp from
+// its start to its end speed, a fluctuation by its depth around its mean.
+void sweep_of(const LastCycle& last, vibsim::MarkInputs* in) {
+    const vibsim::CycleInputs& c = last.inputs;
+    if (c.model != vibsim::MachineModel::Realistic || !last.label) return;
+    const vibsim::RealisticModel& m = c.realistic;
+    const vibsim::RecordLabel& l = *last.label;
+    double lo = 1, hi = 1;  // the speed's range over its mean
+    if (m.speed == vibsim::SpeedProfile::Ramp && l.f0c > 0) {
+        lo = std::min(l.speed_start, l.speed_end) / l.f0c;
+        hi = std::max(l.speed_start, l.speed_end) / l.f0c;
+    } else if (m.speed == vibsim::SpeedProfile::Fluctuation) {
+        lo = 1 - m.depth;
+        hi = 1 + m.depth;
+    }
+    in->mean_lo = lo;
+    in->mean_hi = hi;
+    // The nominal shaft frequency is the speed the record starts from (a ramp's f0), or its
+    // mean (a fluctuation's).
+    const double start = m.speed == vibsim::SpeedProfile::Ramp ? l.speed_start / l.f0c : 1.0;
+    in->start_lo = lo / start;
+    in->start_hi = hi / start;
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------- spectrum
 
 SpectrumPage::SpectrumPage(Ui::MainWindow* form_ui, const FormBinding& form)
@@ -63,8 +91,10 @@ SpectrumPage::SpectrumPage(Ui::MainWindow* form_ui, const FormBinding& form)
 bool SpectrumPage::graph_vertical_lines(const LastCycle& last) {
     // Before the first record there is nothing to mark.
     if (!ui->checkBox_fault_marks->isChecked() || !last.t) return false;
-    const std::vector<vibsim::FaultMark> marks = vibsim::fault_marks(
-        {form_.switches(), form_.acquisition().f0, last.bearing_freqs, last.gearbox_freqs});
+    vibsim::MarkInputs in{form_.switches(), form_.acquisition().f0, last.bearing_freqs,
+                          last.gearbox_freqs};
+    sweep_of(last, &in);
+    const std::vector<vibsim::FaultMark> marks = vibsim::fault_marks(in);
     for (const vibsim::FaultMark& m : marks) pane()->canvas->axvline(m);
     return !marks.empty();
 }
@@ -159,8 +189,9 @@ void EnvelopePage::draw(const LastCycle& last) {
              {&vibsim::FaultSwitches::bpfo, &vibsim::FaultSwitches::bpfi,
               &vibsim::FaultSwitches::bsf, &vibsim::FaultSwitches::ftf})
             bearing.*f = on.*f;
-        const std::vector<vibsim::FaultMark> marks =
-            vibsim::fault_marks({bearing, form_.acquisition().f0, last.bearing_freqs, {}});
+        vibsim::MarkInputs in{bearing, form_.acquisition().f0, last.bearing_freqs, {}};
+        sweep_of(last, &in);
+        const std::vector<vibsim::FaultMark> marks = vibsim::fault_marks(in);
         for (const vibsim::FaultMark& m : marks) c->axvline(m);
         if (!marks.empty()) c->show_legend_upper_right();
     }

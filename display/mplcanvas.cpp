@@ -198,6 +198,23 @@ void MplCanvas::axvline(const FaultMark& mark) {
     item->point2->setCoords(mark.freq, 1.0);
     item->setPen(pen);
     item->setSelectable(false);
+    if (mark.sweep_hi > mark.sweep_lo) {
+        // The frequency's sweep within the record: a pale band of the mark's colour over the
+        // full height, beneath the line.
+        auto* sweep = new QCPItemRect(this);
+        sweep->setLayer(marks_layer_);
+        for (QCPItemPosition* corner : {sweep->topLeft, sweep->bottomRight}) {
+            corner->setTypeX(QCPItemPosition::ptPlotCoords);
+            corner->setTypeY(QCPItemPosition::ptAxisRectRatio);
+        }
+        sweep->topLeft->setCoords(mark.sweep_lo, 0.0);
+        sweep->bottomRight->setCoords(mark.sweep_hi, 1.0);
+        QColor fill(QLatin1String(mark.color));
+        fill.setAlpha(mark.solid ? 40 : 20);
+        sweep->setBrush(fill);
+        sweep->setPen(Qt::NoPen);
+        sweep->setSelectable(false);
+    }
     if (!mark.label.empty()) {
         // Items have no legend entry: an empty graph with the same pen stands for the line.
         QCPGraph* proxy = addGraph();
@@ -281,8 +298,8 @@ void MplCanvas::set_limits(const std::optional<AxisRange>& x, const std::optiona
     } else {
         double lo = found ? keys.lower : 0.0, hi = found ? keys.upper : 1.0;
         for (const FaultMark& m : marks_) {
-            lo = std::min(lo, m.freq);
-            hi = std::max(hi, m.freq);
+            lo = std::min({lo, m.freq, m.sweep_hi > m.sweep_lo ? m.sweep_lo : m.freq});
+            hi = std::max({hi, m.freq, m.sweep_hi});
         }
         // A mark beyond the data would sit on the frame: leave it some room.
         if (found && (lo < keys.lower || hi > keys.upper)) {

@@ -911,6 +911,27 @@ TEST(FaultMarks, EachSwitchGivesItsLinesColourAndLegend) {
     }
 }
 
+// Over a run-up each mark carries the band its frequency sweeps: the bearing's frequencies,
+// taken at the record's mean speed, by the speed's range over the mean; the nominal shaft
+// frequency, the ramp's start, by the range over the start.
+TEST(FaultMarks, ASweptSpeedGivesEachMarkItsBand) {
+    MarkInputs in{FaultSwitches::of({&FaultSwitches::imbalance, &FaultSwitches::bpfo}), 10.0,
+                  BearingFreqs{72, 108, 48, 8}, std::nullopt};
+    EXPECT_EQ(fault_marks(in)[0].sweep_hi, fault_marks(in)[0].sweep_lo);  // no band by default
+    in.mean_lo = 0.5;
+    in.mean_hi = 1.5;
+    in.start_lo = 1.0;
+    in.start_hi = 3.0;
+    const std::vector<FaultMark> m = fault_marks(in);
+    ASSERT_EQ(m.size(), 6u);  // 1x, 2x shaft; 1x to 4x BPFO
+    EXPECT_EQ(m[1].freq, 20.0);
+    EXPECT_EQ(m[1].sweep_lo, 20.0);
+    EXPECT_EQ(m[1].sweep_hi, 60.0);
+    EXPECT_EQ(m[2].freq, 72.0);
+    EXPECT_EQ(m[2].sweep_lo, 36.0);
+    EXPECT_EQ(m[5].sweep_hi, 4 * 72 * 1.5);
+}
+
 TEST(FaultMarks, OrderOfTheLegendAndNothingBeforeTheFirstCycle) {
     const std::vector<FaultMark> all =
         fault_marks({FaultSwitches::all(), 10.0, BearingFreqs{100, 150, 40, 4},
