@@ -2,6 +2,7 @@
 #include <QObject>
 #include <QString>
 #include <array>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +13,7 @@
 class QCheckBox;
 class QLineEdit;
 class QDoubleSpinBox;
+class RealisticBinding;
 class QMainWindow;
 
 namespace Ui {
@@ -45,6 +47,7 @@ class FormBinding : public QObject {
     // Throws std::runtime_error when a fault of the fault table has no check box in the
     // form: a window without one would read a switch that is not there.
     FormBinding(Ui::MainWindow* ui, QMainWindow* window);
+    ~FormBinding() override;
 
     // Ranges and defaults from the engine's table, the diameters' mutual bounds, the panel's
     // width and the splitter.
@@ -102,18 +105,7 @@ class FormBinding : public QObject {
     std::vector<std::pair<vibsim::FaultSwitches::Flag, QCheckBox*>> fault_boxes_;
     Acquisition acquisition_;
     std::string aliasing_said_;  // the last aliasing warning shown, empty for none
-    // The realistic machine's severity of each fault (but the noise, set by its ratio), by
-    // the fault table's row, made beside the fault's check box.
-    std::vector<std::pair<std::size_t, QDoubleSpinBox*>> severity_boxes_;
-    // Where the form puts each fault's check box, by the fault table's row.
-    struct FormPlace {
-        QCheckBox* box;
-        int row, column;
-    };
-    std::vector<FormPlace> form_places_;
-    void build_realistic();
-    void show_realistic();
-    vibsim::RealisticModel realistic() const;
+    std::unique_ptr<RealisticBinding> realistic_;  // the realistic machine's settings
     // The impact faults whose tick the sampling gate took away, by row of the fault table.
     std::array<bool, vibsim::kFaultCount> gated_off_{};
 };

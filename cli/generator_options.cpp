@@ -23,6 +23,11 @@ namespace R = ranges;
 const R::Range<int> kJobs{1, 256,
                           static_cast<int>(std::max(1u, std::thread::hardware_concurrency()))};
 
+// The options of the realistic machine alone: refused for the ideal one and with an exercise.
+constexpr const char* kRealisticOptions[] = {"--slip",  "--load-zone", "--speed", "--f-end",
+                                             "--depth", "--period",    "--snr",   "--noise-color",
+                                             "--modes", "--severity"};
+
 template <typename T>
 std::string text_of(T v) {
     std::ostringstream s;
@@ -357,8 +362,7 @@ ParsedOptions parse_generator_options(const std::vector<std::string>& args) {
     rm.depth = depth / 100.0;
     // The realistic machine's options mean nothing to the ideal one: said rather than ignored.
     if (in.model != MachineModel::Realistic)
-        for (const char* own : {"--slip", "--load-zone", "--speed", "--f-end", "--depth",
-                                "--period", "--snr", "--noise-color", "--modes", "--severity"})
+        for (const char* own : kRealisticOptions)
             if (given.count(own)) {
                 p.fail(std::string("Volba ") + own + " platí jen pro realistický stroj " +
                        "(--model realistic).");
@@ -390,29 +394,10 @@ ParsedOptions parse_generator_options(const std::vector<std::string>& args) {
             return p.result;
         }
         for (const std::string& a : args)
-            for (const char* own : {"--f0",
-                                    "--fs",
-                                    "--t-max",
-                                    "--rolling-elements",
-                                    "--ball-diameter",
-                                    "--pitch-diameter",
-                                    "--contact-angle",
-                                    "--pinion",
-                                    "--gear",
-                                    "--faults",
-                                    "--mode",
-                                    "--seed",
-                                    "--model",
-                                    "--slip",
-                                    "--load-zone",
-                                    "--speed",
-                                    "--f-end",
-                                    "--depth",
-                                    "--period",
-                                    "--snr",
-                                    "--noise-color",
-                                    "--modes",
-                                    "--severity"})
+            for (const char* own :
+                 {"--f0", "--fs", "--t-max", "--rolling-elements", "--ball-diameter",
+                  "--pitch-diameter", "--contact-angle", "--pinion", "--gear", "--faults", "--mode",
+                  "--seed", "--model"})
                 if (a == own || a.rfind(std::string(own) + "=", 0) == 0) {
                     p.fail(std::string("Volbu ") + own +
                            " nelze spojit s --exercise: stroj, poruchy i semínko dává cvičení.");

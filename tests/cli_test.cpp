@@ -981,7 +981,20 @@ TEST_F(GeneratorTest, HelpAndVersion) {
                                "--jobs",
                                "--output",
                                "--metadata",
-                               "--version"})
+                               "--version",
+                               "--format",
+                               "--wav",
+                               "--model",
+                               "--slip",
+                               "--load-zone",
+                               "--modes",
+                               "--speed",
+                               "--f-end",
+                               "--depth",
+                               "--period",
+                               "--severity",
+                               "--snr",
+                               "--noise-color"})
         EXPECT_NE(printed.find(option), std::string::npos) << option;
     EXPECT_NE(printed.find("Použití: vibsim-gen"), std::string::npos);
     ASSERT_EQ(run({"--version"}), 0);

@@ -1,0 +1,16 @@
+#pragma once
+// A field of the form takes its range, decimals and default from the engine's table of them.
+#include <QDoubleSpinBox>
+
+template <typename Box, typename Range>
+void apply_range(Box* box, const Range& r) {
+    box->setRange(r.min, r.max);
+    box->setValue(r.value);
+}
+
+template <typename Range>
+void apply_range(QDoubleSpinBox* box, const Range& r) {
+    box->setDecimals(r.decimals);
+    box->setRange(r.min, r.max);
+    box->setValue(r.value);
+}

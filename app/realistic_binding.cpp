@@ -1,0 +1,137 @@
+#include "realistic_binding.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QGridLayout>
+#include <QMainWindow>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <algorithm>
+
+#include "czech_number.h"
+#include "form_ranges.h"
+#include "ranges.h"
+#include "ui_gui.h"
+
+RealisticBinding::RealisticBinding(Ui::MainWindow* form, QMainWindow* window, QObject* wheel_filter,
+                                   const FaultBoxes& fault_boxes)
+    : QObject(window),
+      ui(form),
+      window_(window),
+      wheel_filter_(wheel_filter),
+      fault_boxes_(fault_boxes) {}
+
+bool RealisticBinding::chosen() const { return ui->radioButton_model_realistic->isChecked(); }
+
+// The realistic machine's settings, shown only when it is chosen: ranges and defaults from
+// the engine's table, a severity beside each fault's check box, the fields that the speed's
+// profile does not use disabled, the mode kept below half the sampling frequency.
+void RealisticBinding::build() {
+    namespace R = vibsim::ranges;
+    apply_range(ui->doubleSpinBox_slip, R::slip_percent);
+    apply_range(ui->doubleSpinBox_load_zone, R::load_zone);
+    apply_range(ui->doubleSpinBox_mode_f, R::mode_freq);
+    apply_range(ui->doubleSpinBox_mode_zeta, R::mode_zeta);
+    apply_range(ui->doubleSpinBox_f_end, R::input_freq);
+    ui->doubleSpinBox_f_end->setValue(50.0);
+    apply_range(ui->doubleSpinBox_depth, R::depth_percent);
+    apply_range(ui->doubleSpinBox_period, R::period);
+    apply_range(ui->doubleSpinBox_snr, R::snr_db);
+    ui->doubleSpinBox_mode_zeta->setSingleStep(0.01);
+    ui->doubleSpinBox_mode_f->setSingleStep(100);
+    ui->comboBox_speed->addItems(
+        {QStringLiteral("stálé"), QStringLiteral("rozběh či doběh"), QStringLiteral("kolísání")});
+    ui->comboBox_noise_color->addItems({QStringLiteral("bílý"), QStringLiteral("růžový")});
+
+    // A severity for every fault but the noise. The ideal machine keeps the form's two
+    // columns of faults; the realistic one lays them in one, each with its severity beside it,
+    // so that the panel grows in height, not in width.
+    auto* grid = qobject_cast<QGridLayout*>(ui->groupBox_faults->layout());
+    for (std::size_t k = 0; k < fault_boxes_.size(); ++k) {
+        QCheckBox* box = fault_boxes_[k].second;
+        const int at = grid ? grid->indexOf(box) : -1;
+        int row = 0, column = 0, rows = 0, columns = 0;
+        if (at >= 0) grid->getItemPosition(at, &row, &column, &rows, &columns);
+        form_places_.push_back({box, row, column});
+        if (fault_boxes_[k].first == &vibsim::FaultSwitches::noise) continue;
+        auto* severity = new QDoubleSpinBox(ui->groupBox_faults);
+        severity->setObjectName(QStringLiteral("doubleSpinBox_severity_") +
+                                QString::fromLatin1(vibsim::kFaultTable[k].name));
+        apply_range(severity, R::severity);
+        severity->setSingleStep(0.1);
+        severity->setButtonSymbols(QAbstractSpinBox::NoButtons);
+        // The wheel over it scrolls the panel, as over every other field.
+        severity->installEventFilter(wheel_filter_);
+        severity->setFocusPolicy(Qt::StrongFocus);
+        severity->setToolTip(QStringLiteral("Míra poruchy „%1“: 0 zdravý stroj, 1 plně rozvinutá "
+                                            "porucha (realistický model)")
+                                 .arg(box->text()));
+        severity_boxes_.emplace_back(k, severity);
+    }
+    connect(ui->radioButton_model_realistic, &QRadioButton::toggled, this, [this] { show(); });
+    connect(ui->comboBox_speed, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            [this] { show(); });
+    // The structure's mode rings below half the sampling frequency: its bound follows the rate.
+    auto bound_mode = [this](int fs) {
+        QDoubleSpinBox* mode = ui->doubleSpinBox_mode_f;
+        const double before = mode->value();
+        mode->setMaximum(std::min(vibsim::ranges::mode_freq.max, fs / 2.0 - 1.0));
+        if (mode->value() != before)
+            window_->statusBar()->showMessage(
+                QStringLiteral("Rezonance realistického modelu musí ležet pod polovinou "
+                               "vzorkovací frekvence: snížena na %1 Hz.")
+                    .arg(vibsim::czech_number(mode->value())),
+                8000);
+    };
+    connect(ui->spinBox_SamplingFreq, qOverload<int>(&QSpinBox::valueChanged), this, bound_mode);
+    bound_mode(ui->spinBox_SamplingFreq->value());
+    show();
+}
+
+void RealisticBinding::show() {
+    const bool on = ui->radioButton_model_realistic->isChecked();
+    ui->widget_realistic->setVisible(on);
+    auto* grid = qobject_cast<QGridLayout*>(ui->groupBox_faults->layout());
+    if (grid) {
+        for (const FormPlace& p : form_places_) grid->removeWidget(p.box);
+        for (const auto& [row, box] : severity_boxes_) grid->removeWidget(box);
+        for (std::size_t k = 0; k < form_places_.size(); ++k) {
+            const FormPlace& p = form_places_[k];
+            if (on)
+                grid->addWidget(p.box, static_cast<int>(k), 0);
+            else
+                grid->addWidget(p.box, p.row, p.column);
+        }
+        for (const auto& [row, box] : severity_boxes_)
+            if (on) grid->addWidget(box, static_cast<int>(row), 1);
+    }
+    for (const auto& [row, box] : severity_boxes_) box->setVisible(on);
+    const int speed = ui->comboBox_speed->currentIndex();
+    for (QWidget* w : std::initializer_list<QWidget*>{ui->doubleSpinBox_f_end, ui->label_f_end})
+        w->setEnabled(speed == 1);
+    for (QWidget* w : std::initializer_list<QWidget*>{ui->doubleSpinBox_depth, ui->label_depth,
+                                                      ui->doubleSpinBox_period, ui->label_period})
+        w->setEnabled(speed == 2);
+}
+
+vibsim::RealisticModel RealisticBinding::model() const {
+    vibsim::RealisticModel m;
+    m.slip = ui->doubleSpinBox_slip->value() / 100.0;
+    m.load_zone = ui->doubleSpinBox_load_zone->value();
+    m.modes[0].f = ui->doubleSpinBox_mode_f->value();
+    m.modes[0].zeta = ui->doubleSpinBox_mode_zeta->value();
+    const int speed = ui->comboBox_speed->currentIndex();
+    m.speed = speed == 1   ? vibsim::SpeedProfile::Ramp
+              : speed == 2 ? vibsim::SpeedProfile::Fluctuation
+                           : vibsim::SpeedProfile::Constant;
+    m.f_end = ui->doubleSpinBox_f_end->value();
+    m.depth = ui->doubleSpinBox_depth->value() / 100.0;
+    m.period = ui->doubleSpinBox_period->value();
+    m.snr_db = ui->doubleSpinBox_snr->value();
+    m.noise = ui->comboBox_noise_color->currentIndex() == 1 ? vibsim::NoiseColor::Pink
+                                                            : vibsim::NoiseColor::White;
+    for (const auto& [row, box] : severity_boxes_) m.severity[row] = box->value();
+    return m;
+}

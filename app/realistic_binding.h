@@ -1,0 +1,47 @@
+#pragma once
+#include <QObject>
+#include <utility>
+#include <vector>
+
+#include "realistic.h"
+
+class QCheckBox;
+class QDoubleSpinBox;
+class QMainWindow;
+namespace Ui {
+class MainWindow;
+}
+
+// The realistic machine's settings in the form, shown only when "Realistický" is chosen:
+// slip, load zone, the first structural mode, the speed's profile (only its own fields
+// enabled), the noise's ratio and colour, and a severity beside each fault's check box (the
+// faults then laid in one column, so that the panel grows in height, not in width). The
+// mode is kept below half the sampling frequency. GUI thread only.
+class RealisticBinding : public QObject {
+  public:
+    using FaultBoxes = std::vector<std::pair<vibsim::FaultSwitches::Flag, QCheckBox*>>;
+    // `wheel_filter` is the form's event filter, which makes the wheel over a field that is
+    // not being edited scroll the panel.
+    RealisticBinding(Ui::MainWindow* ui, QMainWindow* window, QObject* wheel_filter,
+                     const FaultBoxes& fault_boxes);
+    // Ranges and defaults from the engine's table, the choices, the severities, the links.
+    void build();
+    bool chosen() const;
+    vibsim::RealisticModel model() const;
+
+  private:
+    void show();
+
+    Ui::MainWindow* ui;
+    QMainWindow* window_;
+    QObject* wheel_filter_;
+    const FaultBoxes& fault_boxes_;
+    // The severity of each fault but the noise (set by its ratio), by the fault table's row.
+    std::vector<std::pair<std::size_t, QDoubleSpinBox*>> severity_boxes_;
+    // Where the form puts each fault's check box, by the fault table's row.
+    struct FormPlace {
+        QCheckBox* box;
+        int row, column;
+    };
+    std::vector<FormPlace> form_places_;
+};
