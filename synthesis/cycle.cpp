@@ -7,6 +7,7 @@
 
 #include "harmonic_sum.h"
 #include "helper_thread.h"
+#include "realistic_parts.h"
 #include "time_grid.h"
 
 namespace vibsim {

@@ -11,7 +11,11 @@
 
 namespace vibsim {
 
-struct Tone;  // a line of a harmonic sum (the synthesis' internals)
+// The synthesis' internals: a line of a harmonic sum, and the realistic machine's lines and
+// mode recurrences.
+struct Tone;
+struct RealisticLine;
+struct ModeStep;
 
 // Everything one cycle reads: the acquisition parameters, the machine and the switches.
 struct CycleInputs {
@@ -81,6 +85,8 @@ class CycleWorkspace {
     // The realistic machine's: an impact train's times, the lines, the noise.
     std::vector<double> impact_times_, noise_, phasors_;
     std::vector<Tone> tones_;
+    std::vector<RealisticLine> lines_;
+    std::vector<ModeStep> modes_;
     std::unique_ptr<Helpers> helpers_;  // none for one thread
 };
 

@@ -9,6 +9,7 @@
 #include "cycle.h"
 #include "harmonic_sum.h"
 #include "realistic.h"
+#include "realistic_parts.h"
 #include "time_grid.h"
 
 namespace vibsim {
@@ -21,12 +22,7 @@ double load_factor(double psi, double eps) {
 
 namespace {
 
-// A line whose phase is `ratio` x the shaft angle (a harmonic of a defect, a sideband, the
-// mesh), of amplitude amp.
-struct Line {
-    double ratio;
-    double amp;
-};
+using Line = RealisticLine;
 
 // A standard normal draw cut at +-3 (drawn again beyond), so that no spacing can reverse.
 double cut_normal(RandomSource& rng) {
@@ -36,17 +32,9 @@ double cut_normal(RandomSource& rng) {
     }
 }
 
-// A mode's response as the recurrence that advances it by one sample step: the value is
-// Im(z), z multiplied by `turn` each step; it is followed until its envelope has decayed
-// below 1e-5 of its start (-100 dB).
-struct ModeStep {
-    double decay, wd, gain;
-    std::complex<double> turn;
-    std::size_t length;
-};
-
-std::vector<ModeStep> mode_steps(const RealisticModel& m, double step) {
-    std::vector<ModeStep> out;
+// Each mode's recurrence at the grid's step, into `out`.
+void mode_steps(const RealisticModel& m, double step, std::vector<ModeStep>& out) {
+    out.clear();
     for (int k = 0; k < m.mode_count; ++k) {
         const StructuralMode& s = m.modes[static_cast<std::size_t>(k)];
         const double w = kTwoPi * s.f;
@@ -58,7 +46,6 @@ std::vector<ModeStep> mode_steps(const RealisticModel& m, double step) {
         out.push_back(
             {decay, wd, s.gain, turn, static_cast<std::size_t>(std::ceil(cut / step)) + 1});
     }
-    return out;
 }
 
 // y += amp x the structure's response to an impact at time tk (s), evaluated at the exact
@@ -200,7 +187,7 @@ CycleResult& make_realistic_record(const CycleInputs& in, RandomSource& rng, Cyc
     r.f0c = angle.mean_speed();
     r.bearing_freqs = bearing_kinematics(r.f0c, in.bearing);
     r.gearbox_freqs = gear_kinematics(r.f0c, in.gearbox);
-    r.tacho = angle.tacho();
+    angle.tacho(r.tacho);
     r.speed_start = angle.speed(0.0);
     r.speed_end = angle.speed(in.t_max);
     std::fill(std::begin(r.rates), std::end(r.rates), 0.0);
@@ -212,8 +199,10 @@ CycleResult& make_realistic_record(const CycleInputs& in, RandomSource& rng, Cyc
     const BearingFreqs b = bearing_kinematics(f1, in.bearing);
     const GearboxFreqs g = gear_kinematics(f1, in.gearbox);
 
-    std::vector<Line> lines{{1.0, 1.0}};  // the shaft wave
-    const std::vector<ModeStep> modes = mode_steps(m, step);
+    std::vector<Line>& lines = ws.lines_;
+    lines.assign(1, {1.0, 1.0});  // the shaft wave
+    std::vector<ModeStep>& modes = ws.modes_;
+    mode_steps(m, step, modes);
     std::fill(y.begin(), y.end(), 0.0);
     std::vector<double>& times = ws.impact_times_;
 

@@ -81,12 +81,17 @@ double ShaftAngle::mean_speed() const { return angle(t_max_) / (kTwoPi * t_max_)
 
 std::vector<double> ShaftAngle::tacho() const {
     std::vector<double> pulses;
+    tacho(pulses);
+    return pulses;
+}
+
+void ShaftAngle::tacho(std::vector<double>& out) const {
+    out.clear();
     for (double k = 1;; ++k) {
         const double t = time_of(kTwoPi * k);
         if (!(t <= t_max_)) break;
-        pulses.push_back(t);
+        out.push_back(t);
     }
-    return pulses;
 }
 
 }  // namespace vibsim

@@ -34,6 +34,7 @@ class ShaftAngle {
     // One tacho pulse a revolution: the times at which the angle crosses 2 pi k, k = 1, 2, ...,
     // up to t_max.
     std::vector<double> tacho() const;
+    void tacho(std::vector<double>& out) const;  // into out, which keeps its memory
     bool constant() const { return profile_ == SpeedProfile::Constant; }
 
   private:
