@@ -138,24 +138,38 @@ struct Parser {
         else
             out = value;
     }
-    // "F:ZETA:GAIN[,F:ZETA:GAIN...]": one to three structural modes.
+    // "F:ZETA:GAIN[,F:ZETA:GAIN...]": one to three structural modes; each value may be a range
+    // "LO..HI" from which every record draws its own.
     void modes(const std::string& value, RealisticModel& m) {
         const std::string usage =
             "Volba --modes přijímá jeden až " + text_of(R::max_modes) +
             " módy F:ZETA:ZISK oddělené čárkou (frekvence " + text_of(R::mode_freq.min) + " až " +
             text_of(R::mode_freq.max) + " Hz, poměrný útlum " + text_of(R::mode_zeta.min) + " až " +
             text_of(R::mode_zeta.max) + ", zisk " + text_of(R::mode_gain.min) + " až " +
-            text_of(R::mode_gain.max) + ", desetinná tečka), zadáno: \"" + value + "\".";
+            text_of(R::mode_gain.max) + ", desetinná tečka; rozsah OD..DO losuje každý záznam " +
+            "svou hodnotu), zadáno: \"" + value + "\".";
+        // A value, or a range whose upper end goes to `to` (0 when the value is fixed).
+        auto value_or_range = [](const std::string& text, const R::Range<double>& r, double& lo,
+                                 double& to) {
+            const std::size_t dots = text.find("..");
+            to = 0;
+            if (dots == std::string::npos) return parse_decimal(text, r.min, r.max, lo);
+            double hi = 0;
+            if (!parse_decimal(text.substr(0, dots), r.min, r.max, lo) ||
+                !parse_decimal(text.substr(dots + 2), r.min, r.max, hi) || hi < lo)
+                return false;
+            if (hi > lo) to = hi;
+            return true;
+        };
         const std::vector<std::string> items = split(value, ',');
         if (items.empty() || items.size() > static_cast<std::size_t>(R::max_modes))
             return fail(usage);
         for (std::size_t k = 0; k < items.size(); ++k) {
             const std::vector<std::string> parts = split(items[k], ':');
             StructuralMode& mode = m.modes[k];
-            if (parts.size() != 3 ||
-                !parse_decimal(parts[0], R::mode_freq.min, R::mode_freq.max, mode.f) ||
-                !parse_decimal(parts[1], R::mode_zeta.min, R::mode_zeta.max, mode.zeta) ||
-                !parse_decimal(parts[2], R::mode_gain.min, R::mode_gain.max, mode.gain))
+            if (parts.size() != 3 || !value_or_range(parts[0], R::mode_freq, mode.f, mode.f_to) ||
+                !value_or_range(parts[1], R::mode_zeta, mode.zeta, mode.zeta_to) ||
+                !value_or_range(parts[2], R::mode_gain, mode.gain, mode.gain_to))
                 return fail(usage);
         }
         m.mode_count = static_cast<int>(items.size());
@@ -377,8 +391,9 @@ ParsedOptions parse_generator_options(const std::vector<std::string>& args) {
         if (rm.speed == SpeedProfile::Ramp && !given.count("--f-end"))
             p.fail("Rozběh či doběh (--speed ramp) potřebuje koncovou frekvenci --f-end.");
         for (int k = 0; !p.failed && k < rm.mode_count; ++k)
-            if (rm.modes[static_cast<std::size_t>(k)].f >= in.fs / 2.0)
-                p.fail("Mód " + text_of(k + 1) + " (" + text_of(rm.modes[k].f) +
+            if (const StructuralMode& mode = rm.modes[static_cast<std::size_t>(k)];
+                std::max(mode.f, mode.f_to) >= in.fs / 2.0)
+                p.fail("Mód " + text_of(k + 1) + " (" + text_of(std::max(mode.f, mode.f_to)) +
                        " Hz) musí ležet pod polovinou vzorkovací frekvence (" +
                        text_of(in.fs / 2.0) + " Hz): zvyšte --fs nebo snižte frekvenci módu.");
         if (p.failed) return p.result;
@@ -524,7 +539,9 @@ std::string generator_help() {
       << ": zatížena polovina ložiska)\n"
       << "  --modes F:Z:G,...      jeden až " << R::max_modes
       << " módy konstrukce: frekvence Hz (pod fs/2),\n"
-         "                         poměrný útlum (0 až 1), zisk (výchozí 3000:0.106:1)\n"
+         "                         poměrný útlum (0 až 1), zisk (výchozí 3000:0.106:1);\n"
+         "                         rozsah OD..DO (např. 2000..5000:0.05..0.15:1) losuje\n"
+         "                         každý záznam svůj mód (v popiscích)\n"
       << "  --speed constant|ramp|fluctuation\n"
          "                         otáčky v záznamu: stálé (výchozí), rozběh či doběh od --f0\n"
          "                         do --f-end, nebo kolísání o --depth % s periodou --period s\n"

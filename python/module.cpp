@@ -49,11 +49,12 @@ std::string spelled(const py::handle& v, char separator = ',') {
                 (list.empty() ? "" : ",") + py::str(key).cast<std::string>() + "=" + spelled(value);
         return list;
     }
-    // A sequence of fault names, or of modes, each a sequence of numbers: "3000:0.1:1,...".
+    // A sequence of fault names, or of modes, each a sequence of numbers: "3000:0.1:1,...";
+    // a number of a mode may be a range (lo, hi): "2000..5000:0.1:1".
     for (const py::handle& e : v) {
-        if (!list.empty()) list += separator;
+        if (!list.empty()) list += separator == '.' ? ".." : std::string(1, separator);
         const bool nested = !py::isinstance<py::str>(e) && py::isinstance<py::sequence>(e);
-        list += nested                       ? spelled(e, ':')
+        list += nested                       ? spelled(e, separator == ',' ? ':' : '.')
                 : py::isinstance<py::str>(e) ? py::str(e).cast<std::string>()
                                              : spelled(e);
     }

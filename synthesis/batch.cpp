@@ -119,6 +119,12 @@ std::vector<Setting> set_settings(const CycleInputs& in, std::size_t samples) {
         const std::string at = "mode" + std::to_string(k + 1) + "_";
         const StructuralMode& mode = m.modes[static_cast<std::size_t>(k)];
         s.insert(s.end(), {{at + "f", mode.f}, {at + "zeta", mode.zeta}, {at + "gain", mode.gain}});
+        // A mode drawn per record states its ranges' upper ends too (each record's own draw
+        // is in its labels).
+        if (mode.drawn())
+            s.insert(s.end(), {{at + "f_to", mode.f_to > 0 ? mode.f_to : mode.f},
+                               {at + "zeta_to", mode.zeta_to > 0 ? mode.zeta_to : mode.zeta},
+                               {at + "gain_to", mode.gain_to > 0 ? mode.gain_to : mode.gain}});
     }
     // A field name of MATLAB takes no hyphen: gearbox-dist is severity_gearbox_dist.
     for (std::size_t k = 0; k < kFaultCount; ++k) {

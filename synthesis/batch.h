@@ -49,6 +49,9 @@ struct RecordLabel {
     // and the realised mean rate of each impact train (0 where none ran).
     double speed_start = 0, speed_end = 0;
     double rate_bpfo = 0, rate_bpfi = 0, rate_bsf = 0, rate_gear = 0;
+    // The structural modes it rang (0 past the model's count).
+    double mode1_f = 0, mode1_zeta = 0, mode1_gain = 0, mode2_f = 0, mode2_zeta = 0, mode2_gain = 0,
+           mode3_f = 0, mode3_zeta = 0, mode3_gain = 0;
     std::vector<double> tacho;  // the realistic machine's tacho pulses, s
     // The switches asked for, with the gear pair as it ran: a gear fault runs it.
     FaultSwitches faults;
@@ -74,7 +77,13 @@ inline constexpr LabelColumn kLabelFrequencies[] = {
 };
 // The realistic machine's further columns, after those (an ideal set has none of them): the
 // speed at the record's start and end, and each impact train's realised mean rate, the
-// number of its spacings over their span (a rolling element strikes at twice BSF).
+// number of its spacings over their span (a rolling element strikes at twice BSF), and the
+// structural modes the record rang (drawn per record where the set gives their ranges).
+#define VIBSIM_MODE_LABEL(k, part)                                   \
+    {                                                                \
+        "mode" #k "_" #part, &RecordLabel::mode##k##_##part,         \
+            [](const CycleResult& r) { return r.modes[k - 1].part; } \
+    }
 inline constexpr LabelColumn kRealisticLabels[] = {
     {"speed_start", &RecordLabel::speed_start, [](const CycleResult& r) { return r.speed_start; }},
     {"speed_end", &RecordLabel::speed_end, [](const CycleResult& r) { return r.speed_end; }},
@@ -82,7 +91,17 @@ inline constexpr LabelColumn kRealisticLabels[] = {
     {"rate_bpfi", &RecordLabel::rate_bpfi, [](const CycleResult& r) { return r.rates[1]; }},
     {"rate_bsf", &RecordLabel::rate_bsf, [](const CycleResult& r) { return r.rates[2]; }},
     {"rate_gear", &RecordLabel::rate_gear, [](const CycleResult& r) { return r.rates[3]; }},
+    VIBSIM_MODE_LABEL(1, f),
+    VIBSIM_MODE_LABEL(1, zeta),
+    VIBSIM_MODE_LABEL(1, gain),
+    VIBSIM_MODE_LABEL(2, f),
+    VIBSIM_MODE_LABEL(2, zeta),
+    VIBSIM_MODE_LABEL(2, gain),
+    VIBSIM_MODE_LABEL(3, f),
+    VIBSIM_MODE_LABEL(3, zeta),
+    VIBSIM_MODE_LABEL(3, gain),
 };
+#undef VIBSIM_MODE_LABEL
 // The label columns of a set: the frequencies, and the realistic machine's when it is one.
 std::vector<const LabelColumn*> label_columns(bool realistic);
 

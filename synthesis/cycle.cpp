@@ -87,6 +87,7 @@ CycleResult& make_record(const CycleInputs& in, RandomSource& rng, CycleWorkspac
     // Every frequency of the cycle derives from f0c, so they all move together.
     r.f0c = in.f0 * rng.uniform(0.95, 1.05);
     r.tacho.clear();
+    r.modes.fill(StructuralMode{0, 0, 0});
     r.speed_start = r.speed_end = 0;
     std::fill(std::begin(r.rates), std::end(r.rates), 0.0);
     std::vector<double>& shaft = ws.shaft_;

@@ -49,6 +49,9 @@ struct CycleResult {
     // fault; 0 where none ran); 0 for the ideal machine.
     double speed_start = 0, speed_end = 0;
     double rates[4] = {0, 0, 0, 0};
+    // The structural modes this record rang (each drawn from its range where one was set);
+    // those past the model's mode_count are zero.
+    std::array<StructuralMode, 3> modes{};
 };
 
 // What a cycle keeps from one cycle to the next, so that in the steady state it allocates

@@ -20,6 +20,12 @@ struct StructuralMode {
     // Damping ratio; 0.106 is the ideal model's ring, a decay of 2000 1/s at 3 kHz.
     double zeta = 2000.0 / (2.0 * 3.14159265358979323846 * 3000.0);
     double gain = 1.0;
+    // For a data set whose records must not share one transmission path: the upper ends of
+    // ranges from which each record draws its own frequency, damping and gain, uniformly
+    // (0: the value above is fixed).
+    double f_to = 0, zeta_to = 0, gain_to = 0;
+
+    bool drawn() const { return f_to > 0 || zeta_to > 0 || gain_to > 0; }
 };
 
 enum class NoiseColor { White, Pink };

@@ -32,11 +32,29 @@ double cut_normal(RandomSource& rng) {
     }
 }
 
-// Each mode's recurrence at the grid's step, into `out`.
-void mode_steps(const RealisticModel& m, double step, std::vector<ModeStep>& out) {
-    out.clear();
+// The modes a record rings: the model's, each drawn from its range where it has one (from a
+// stream of its own, taken only then, so that fixed modes leave every draw as it was); the
+// rest zero.
+std::array<StructuralMode, 3> record_modes(const RealisticModel& m, RandomSource& rng) {
+    std::array<StructuralMode, 3> out{};
+    out.fill(StructuralMode{0, 0, 0});
+    bool drawn = false;
+    for (int k = 0; k < m.mode_count; ++k) drawn = drawn || m.modes[std::size_t(k)].drawn();
+    RandomSource d(drawn ? rng.next_seed() : 0);
+    auto from = [&d](double lo, double hi) { return hi > 0 ? d.uniform(lo, hi) : lo; };
     for (int k = 0; k < m.mode_count; ++k) {
         const StructuralMode& s = m.modes[static_cast<std::size_t>(k)];
+        out[std::size_t(k)] = {from(s.f, s.f_to), from(s.zeta, s.zeta_to), from(s.gain, s.gain_to)};
+    }
+    return out;
+}
+
+// Each mode's recurrence at the grid's step, into `out`.
+void mode_steps(const std::array<StructuralMode, 3>& modes, int count, double step,
+                std::vector<ModeStep>& out) {
+    out.clear();
+    for (int k = 0; k < count; ++k) {
+        const StructuralMode& s = modes[static_cast<std::size_t>(k)];
         const double w = kTwoPi * s.f;
         const double decay = s.zeta * w, wd = w * std::sqrt(1.0 - s.zeta * s.zeta);
         const std::complex<double> turn =
@@ -181,6 +199,7 @@ CycleResult& make_realistic_record(const CycleInputs& in, RandomSource& rng, Cyc
     std::array<std::uint64_t, kFaultCount> seeds{};
     for (std::uint64_t& s : seeds) s = rng.next_seed();
     const std::uint64_t noise_seed = rng.next_seed();
+    r.modes = record_modes(m, rng);
 
     const double f_start = in.f0 * jitter;
     const ShaftAngle angle(m.speed, f_start, m.f_end * jitter, m.depth, m.period, in.t_max);
@@ -202,7 +221,7 @@ CycleResult& make_realistic_record(const CycleInputs& in, RandomSource& rng, Cyc
     std::vector<Line>& lines = ws.lines_;
     lines.assign(1, {1.0, 1.0});  // the shaft wave
     std::vector<ModeStep>& modes = ws.modes_;
-    mode_steps(m, step, modes);
+    mode_steps(r.modes, m.mode_count, step, modes);
     std::fill(y.begin(), y.end(), 0.0);
     std::vector<double>& times = ws.impact_times_;
 

@@ -1336,6 +1336,49 @@ TEST(Realistic, NoiseBySnrAndSeverityZeroIsTheHealthyRecord) {
         EXPECT_NEAR(half_y[i] - none[i], 0.5 * (full_y[i] - none[i]), 1e-9);
 }
 
+// A data set's modes drawn per record: each record rings its own mode, drawn within the
+// range, and a fixed mode draws nothing, so that its records stay as they were.
+TEST(Realistic, ModesDrawnPerRecordRingWhereTheLabelsSay) {
+    using F = FaultSwitches;
+    CycleInputs fixed = realistic({&F::bpfo}, 25600, 0.5), ranged = fixed;
+    ranged.realistic.modes[0] = {2000, 0.02, 1, 9000, 0.05, 0};
+    CycleWorkspace ws;
+    Spectrum spectrum;
+    std::vector<double> drawn;
+    for (std::uint64_t seed : {1, 2, 3, 4, 5, 6}) {
+        RandomSource a(seed), b(seed);
+        const CycleResult& r = simulate_cycle(ranged, a, spectrum, ws);
+        const StructuralMode m = r.modes[0];
+        ASSERT_GE(m.f, 2000);
+        ASSERT_LE(m.f, 9000);
+        ASSERT_GE(m.zeta, 0.02);
+        ASSERT_LE(m.zeta, 0.05);
+        EXPECT_EQ(m.gain, 1.0);
+        EXPECT_EQ(r.modes[1].f, 0.0);
+        // The spectrum's peak above the shaft's lines is the drawn mode's (damped) frequency.
+        const auto k1000 = std::lower_bound(r.f_plot.begin(), r.f_plot.end(), 1000.0);
+        const auto peak =
+            std::max_element(r.x_mag_plot.begin() + (k1000 - r.f_plot.begin()), r.x_mag_plot.end());
+        const double at = r.f_plot[static_cast<std::size_t>(peak - r.x_mag_plot.begin())];
+        EXPECT_NEAR(at, m.f * std::sqrt(1 - m.zeta * m.zeta), 3 * m.zeta * m.f) << seed;
+        drawn.push_back(m.f);
+        // The fixed mode's record, and its label's mode.
+        const StructuralMode kept = simulate_record(fixed, b, ws).modes[0];
+        EXPECT_EQ(kept.f, 3000.0);
+        EXPECT_EQ(kept.zeta, fixed.realistic.modes[0].zeta);
+    }
+    std::sort(drawn.begin(), drawn.end());
+    EXPECT_EQ(std::unique(drawn.begin(), drawn.end()), drawn.end());
+    EXPECT_GT(drawn.back() - drawn.front(), 2000);
+    // The modes draw from a stream of their own: the same mode, fixed or drawn from a range of
+    // one value, rings the same impacts into the same record.
+    CycleInputs one = fixed;
+    one.realistic.modes[0].f_to = 3000;
+    RandomSource c(8), d(8);
+    const std::vector<double> y = simulate_record(fixed, c, ws).y;
+    EXPECT_EQ(simulate_record(one, d, ws).y, y);
+}
+
 // The ideal machine stays as it was: its records do not depend on the realistic settings.
 TEST(Realistic, TheIdealMachineIgnoresTheRealisticSettings) {
     CycleInputs in;

@@ -153,7 +153,8 @@ def _realistic(values):
         if name == "severity":
             value = {str(k): _plain(name, v) for k, v in dict(value).items()}
         elif name == "modes":
-            value = [tuple(_plain(name, x) for x in mode) for mode in value]
+            value = [tuple(tuple(_plain(name, y) for y in x) if isinstance(x, (tuple, list))
+                           else _plain(name, x) for x in mode) for mode in value]
         out[name] = value
     return out
 
@@ -209,7 +210,9 @@ def generate(records, seed=None, *, first=0, f0, fs, t_max, rolling_elements, ba
         slip: the impact spacing's standard deviation, 0 to 5 % of the period (default 1).
         load_zone: the load-distribution factor, 0.1 to 1 (default 0.5: half the bearing).
         modes: one to three structural modes, each (frequency Hz below fs/2, damping ratio in
-            (0, 1), gain); default [(3000, 0.106, 1)].
+            (0, 1), gain); default [(3000, 0.106, 1)]. Any of the three may be a range
+            (lo, hi) from which each record draws its own: [((2000, 5000), (0.05, 0.15), 1)];
+            the drawn modes are in the labels (``mode1_f``, ``mode1_zeta``, ...).
         speed: "constant" (default), "ramp" (from f0 to ``f_end``) or "fluctuation" (by
             ``depth`` % every ``period`` s).
         f_end, depth, period: the ramp's end speed (Hz), the fluctuation's depth (%, default

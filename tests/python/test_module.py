@@ -125,10 +125,10 @@ def test_a_line_above_half_the_rate_warns_and_the_set_is_still_made():
 
 REALISTIC = dict(model="realistic", fs=12000, t_max=0.2, faults=("bpfi", "imbalance", "noise"),
                  severity={"bpfi": 0.4}, slip=2, speed="ramp", f_end=40,
-                 modes=[(2500, 0.05, 1), (4100, 0.1, 0.5)], snr=10, noise_color="pink")
+                 modes=[((2500, 2800), 0.05, 1), (4100, (0.1, 0.2), 0.5)], snr=10, noise_color="pink")
 REALISTIC_ARGS = ["--model", "realistic", "--fs", "12000", "--t-max", "0.2", "--faults",
                   "bpfi,imbalance,noise", "--severity", "bpfi=0.4", "--slip", "2", "--speed",
-                  "ramp", "--f-end", "40", "--modes", "2500:0.05:1,4100:0.1:0.5", "--snr", "10",
+                  "ramp", "--f-end", "40", "--modes", "2500..2800:0.05:1,4100:0.1..0.2:0.5", "--snr", "10",
                   "--noise-color", "pink"]
 
 
@@ -148,6 +148,12 @@ def test_the_realistic_machine_takes_every_parameter_as_a_keyword(tmp_path):
     with open(meta) as f:
         assert s.labels == json.load(f)["records"]  # the draws and the tacho too
     assert s.labels.columns["tacho"].shape == (3,) and len(s.labels[1]["tacho"]) > 0
+    # Each record drew its own first mode's frequency and second mode's damping.
+    c = s.labels.columns
+    assert np.all((c["mode1_f"] >= 2500) & (c["mode1_f"] <= 2800)) and len(set(c["mode1_f"])) == 3
+    assert np.all((c["mode2_zeta"] >= 0.1) & (c["mode2_zeta"] <= 0.2))
+    assert np.all(c["mode2_f"] == 4100)
+    assert np.all(c["mode3_f"] == 0) and s.settings["mode1_f_to"] == 2800
 
 
 @pytest.mark.parametrize("kwargs, says", [
