@@ -56,6 +56,8 @@ void FormBinding::build_form() {
     ui->spinBox_contact_angle->setSuffix(QStringLiteral(" °"));
     ui->lineEdit_x_copies_to_doc->setText(QStringLiteral("5"));
     realistic_->build();
+    connect(ui->radioButton_model_realistic, &QRadioButton::toggled, this,
+            [this] { sampling_freq_check(); });
     // The panel scrolls only vertically: make room for its widest row, with either machine's
     // settings shown.
     int widest = ui->panel->minimumSizeHint().width();
@@ -86,9 +88,9 @@ void FormBinding::gui_visuals() {
              ui->doubleSpinBox_t_max, ui->spinBox_SamplingFreq, ui->doubleSpinBox_InputFreq,
              ui->spinBox_rolling_elements, ui->spinBox_ball_diameter, ui->spinBox_pitch_diameter,
              ui->spinBox_contact_angle, ui->spinBox_pinion, ui->spinBox_gear,
-             ui->doubleSpinBox_slip, ui->doubleSpinBox_load_zone, ui->doubleSpinBox_mode_f,
-             ui->doubleSpinBox_mode_zeta, ui->doubleSpinBox_f_end, ui->doubleSpinBox_depth,
-             ui->doubleSpinBox_period, ui->doubleSpinBox_snr})
+             ui->doubleSpinBox_slip, ui->doubleSpinBox_load_zone, ui->spinBox_mode_count,
+             ui->doubleSpinBox_f_end, ui->doubleSpinBox_depth, ui->doubleSpinBox_period,
+             ui->doubleSpinBox_snr})
         box->setButtonSymbols(QAbstractSpinBox::NoButtons);
 }
 
@@ -126,8 +128,8 @@ void FormBinding::describe_inputs() {
         {ui->spinBox_SamplingFreq,
          range(QStringLiteral("Vzorkovací frekvence"), R::sampling_freq.min, R::sampling_freq.max,
                QStringLiteral("Hz")) +
-             QStringLiteral(".\nPod %1 Hz se rázové poruchy (BPFO, BPFI, BSF, lokální porucha "
-                            "ozubení) vypnou.")
+             QStringLiteral(".\nPod %1 Hz se rázové poruchy ideálního modelu (BPFO, BPFI, BSF, "
+                            "lokální porucha ozubení) vypnou.")
                  .arg(vibsim::czech_number(R::impact_sampling_threshold))},
         {ui->doubleSpinBox_t_max,
          range(QStringLiteral("Délka záznamu"), R::t_max.min, R::t_max.max, QStringLiteral("s"))},
@@ -156,12 +158,6 @@ void FormBinding::describe_inputs() {
         {ui->doubleSpinBox_load_zone,
          range(QStringLiteral("Činitel rozložení zatížení ε (0,5: zatížena polovina ložiska)"),
                R::load_zone.min, R::load_zone.max, QString())},
-        {ui->doubleSpinBox_mode_f,
-         range(QStringLiteral("Vlastní frekvence konstrukce, kterou rozezní každý ráz"),
-               R::mode_freq.min, R::mode_freq.max, QStringLiteral("Hz")) +
-             QStringLiteral(", pod polovinou vzorkovací frekvence")},
-        {ui->doubleSpinBox_mode_zeta, range(QStringLiteral("Poměrný útlum rezonance"),
-                                            R::mode_zeta.min, R::mode_zeta.max, QString())},
         {ui->comboBox_speed, QStringLiteral("Otáčky během záznamu: stálé, rozběh či doběh od "
                                             "vstupní ke koncové frekvenci, nebo kolísání")},
         {ui->doubleSpinBox_f_end,
@@ -280,7 +276,10 @@ void FormBinding::sampling_freq_check() {
     // every value the field reports, the digits of a number being typed included, so it
     // remembers the ticks it took away itself and gives them back once the rate admits them
     // again: typing 51200 over 25600 passes 5, 51, 512 and 5120 and keeps the user's choice.
-    const bool allowed = acquisition_.fs >= vibsim::ranges::impact_sampling_threshold;
+    // The realistic machine's modes are kept below half the rate by their own fields, so its
+    // impacts need no gate.
+    const bool allowed =
+        realistic_->chosen() || acquisition_.fs >= vibsim::ranges::impact_sampling_threshold;
     QStringList changed;
     for (std::size_t i = 0; i < fault_boxes_.size(); ++i) {
         if (!vibsim::kFaultTable[i].impact) continue;
@@ -302,9 +301,10 @@ void FormBinding::sampling_freq_check() {
         allowed ? QStringLiteral("Vzorkovací frekvence je zase alespoň %1 Hz: poruchy %2 jsou "
                                  "opět zapnuty.")
                       .arg(vibsim::czech_number(vibsim::ranges::impact_sampling_threshold), list)
-                : QStringLiteral("Pod %1 Hz nelze simulovat rázové poruchy (jejich rezonance "
-                                 "3 kHz by se překryla): vypnuty %2. Zapnou se znovu, až bude "
-                                 "vzorkovací frekvence alespoň %1 Hz.")
+                : QStringLiteral("Pod %1 Hz nelze simulovat rázové poruchy ideálního modelu "
+                                 "(jeho rezonance 3 kHz by se překryla): vypnuty %2. Zapnou se "
+                                 "znovu, až bude vzorkovací frekvence alespoň %1 Hz, nebo "
+                                 "s realistickým modelem.")
                       .arg(vibsim::czech_number(vibsim::ranges::impact_sampling_threshold), list),
         10000);
 }

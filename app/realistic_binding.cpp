@@ -32,15 +32,50 @@ void RealisticBinding::build() {
     namespace R = vibsim::ranges;
     apply_range(ui->doubleSpinBox_slip, R::slip_percent);
     apply_range(ui->doubleSpinBox_load_zone, R::load_zone);
-    apply_range(ui->doubleSpinBox_mode_f, R::mode_freq);
-    apply_range(ui->doubleSpinBox_mode_zeta, R::mode_zeta);
+    apply_range(ui->spinBox_mode_count, vibsim::ranges::Range<int>{1, R::max_modes, 1});
+    // Each mode's row: frequency, damping ratio and gain side by side, named by their signs.
+    // The further modes' defaults stand above the first, rung more weakly and damped less,
+    // as a structure's higher modes usually are.
+    const vibsim::StructuralMode defaults[] = {{}, {6500, 0.05, 0.5}, {10000, 0.03, 0.3}};
+    for (std::size_t k = 0; k < mode_fields().size(); ++k) {
+        const ModeFields m = mode_fields()[k];
+        apply_range(m.f, R::mode_freq);
+        apply_range(m.zeta, R::mode_zeta);
+        apply_range(m.gain, R::mode_gain);
+        m.f->setValue(defaults[k].f);
+        m.zeta->setValue(defaults[k].zeta);
+        m.gain->setValue(defaults[k].gain);
+        m.f->setSuffix(QStringLiteral(" Hz"));
+        m.f->setSingleStep(100);
+        m.zeta->setPrefix(QStringLiteral("ζ "));
+        m.zeta->setSingleStep(0.01);
+        m.gain->setPrefix(QStringLiteral("zisk "));
+        m.gain->setSingleStep(0.1);
+        for (QDoubleSpinBox* box : {m.f, m.zeta, m.gain}) {
+            box->setButtonSymbols(QAbstractSpinBox::NoButtons);
+            box->installEventFilter(wheel_filter_);
+            box->setFocusPolicy(Qt::StrongFocus);
+        }
+        const QString which = QStringLiteral("Mód konstrukce %1").arg(k + 1);
+        m.f->setToolTip(which + QStringLiteral(": vlastní frekvence, kterou rozezní každý ráz, "
+                                               "%1 až %2 Hz, pod polovinou vzorkovací frekvence")
+                                    .arg(vibsim::czech_number(R::mode_freq.min),
+                                         vibsim::czech_number(R::mode_freq.max)));
+        m.zeta->setToolTip(which + QStringLiteral(": poměrný útlum ζ, %1 až %2")
+                                       .arg(vibsim::czech_number(R::mode_zeta.min),
+                                            vibsim::czech_number(R::mode_zeta.max)));
+        m.gain->setToolTip(which + QStringLiteral(": zisk (výška odezvy na ráz), %1 až %2")
+                                       .arg(vibsim::czech_number(R::mode_gain.min),
+                                            vibsim::czech_number(R::mode_gain.max)));
+    }
+    ui->spinBox_mode_count->setToolTip(
+        QStringLiteral("Počet módů konstrukce (1 až %1), které rozezní každý ráz")
+            .arg(R::max_modes));
     apply_range(ui->doubleSpinBox_f_end, R::input_freq);
     ui->doubleSpinBox_f_end->setValue(50.0);
     apply_range(ui->doubleSpinBox_depth, R::depth_percent);
     apply_range(ui->doubleSpinBox_period, R::period);
     apply_range(ui->doubleSpinBox_snr, R::snr_db);
-    ui->doubleSpinBox_mode_zeta->setSingleStep(0.01);
-    ui->doubleSpinBox_mode_f->setSingleStep(100);
     ui->comboBox_speed->addItems(
         {QStringLiteral("stálé"), QStringLiteral("rozběh či doběh"), QStringLiteral("kolísání")});
     ui->comboBox_noise_color->addItems({QStringLiteral("bílý"), QStringLiteral("růžový")});
@@ -73,17 +108,24 @@ void RealisticBinding::build() {
     connect(ui->radioButton_model_realistic, &QRadioButton::toggled, this, [this] { show(); });
     connect(ui->comboBox_speed, qOverload<int>(&QComboBox::currentIndexChanged), this,
             [this] { show(); });
-    // The structure's mode rings below half the sampling frequency: its bound follows the rate.
+    connect(ui->spinBox_mode_count, qOverload<int>(&QSpinBox::valueChanged), this,
+            [this] { show(); });
+    // The structure's modes ring below half the sampling frequency: their bound follows the rate.
     auto bound_mode = [this](int fs) {
-        QDoubleSpinBox* mode = ui->doubleSpinBox_mode_f;
-        const double before = mode->value();
-        mode->setMaximum(std::min(vibsim::ranges::mode_freq.max, fs / 2.0 - 1.0));
-        if (mode->value() != before)
-            window_->statusBar()->showMessage(
-                QStringLiteral("Rezonance realistického modelu musí ležet pod polovinou "
-                               "vzorkovací frekvence: snížena na %1 Hz.")
-                    .arg(vibsim::czech_number(mode->value())),
-                8000);
+        for (std::size_t k = 0; k < mode_fields().size(); ++k) {
+            QDoubleSpinBox* mode = mode_fields()[k].f;
+            const double before = mode->value();
+            mode->setMaximum(std::min(vibsim::ranges::mode_freq.max, fs / 2.0 - 1.0));
+            // Said only of a mode in use: the hidden ones follow the rate silently.
+            if (mode->value() != before && chosen() &&
+                static_cast<int>(k) < ui->spinBox_mode_count->value())
+                window_->statusBar()->showMessage(
+                    QStringLiteral("Rezonance (mód %1) realistického modelu musí ležet pod "
+                                   "polovinou vzorkovací frekvence: snížena na %2 Hz.")
+                        .arg(k + 1)
+                        .arg(vibsim::czech_number(mode->value())),
+                    8000);
+        }
     };
     connect(ui->spinBox_SamplingFreq, qOverload<int>(&QSpinBox::valueChanged), this, bound_mode);
     bound_mode(ui->spinBox_SamplingFreq->value());
@@ -108,6 +150,12 @@ void RealisticBinding::show() {
             if (on) grid->addWidget(box, static_cast<int>(row), 1);
     }
     for (const auto& [row, box] : severity_boxes_) box->setVisible(on);
+    const int count = ui->spinBox_mode_count->value();
+    const QWidget* rows[][2] = {{ui->label_mode_1, ui->widget_mode_1},
+                                {ui->label_mode_2, ui->widget_mode_2},
+                                {ui->label_mode_3, ui->widget_mode_3}};
+    for (int k = 0; k < 3; ++k)
+        for (const QWidget* w : rows[k]) const_cast<QWidget*>(w)->setVisible(k < count);
     const int speed = ui->comboBox_speed->currentIndex();
     for (QWidget* w : std::initializer_list<QWidget*>{ui->doubleSpinBox_f_end, ui->label_f_end})
         w->setEnabled(speed == 1);
@@ -116,12 +164,22 @@ void RealisticBinding::show() {
         w->setEnabled(speed == 2);
 }
 
+std::array<RealisticBinding::ModeFields, 3> RealisticBinding::mode_fields() const {
+    return {
+        {{ui->doubleSpinBox_mode_f, ui->doubleSpinBox_mode_zeta, ui->doubleSpinBox_mode_gain},
+         {ui->doubleSpinBox_mode2_f, ui->doubleSpinBox_mode2_zeta, ui->doubleSpinBox_mode2_gain},
+         {ui->doubleSpinBox_mode3_f, ui->doubleSpinBox_mode3_zeta, ui->doubleSpinBox_mode3_gain}}};
+}
+
 vibsim::RealisticModel RealisticBinding::model() const {
     vibsim::RealisticModel m;
     m.slip = ui->doubleSpinBox_slip->value() / 100.0;
     m.load_zone = ui->doubleSpinBox_load_zone->value();
-    m.modes[0].f = ui->doubleSpinBox_mode_f->value();
-    m.modes[0].zeta = ui->doubleSpinBox_mode_zeta->value();
+    m.mode_count = ui->spinBox_mode_count->value();
+    for (std::size_t k = 0; k < mode_fields().size(); ++k) {
+        const ModeFields f = mode_fields()[k];
+        m.modes[k] = {f.f->value(), f.zeta->value(), f.gain->value()};
+    }
     const int speed = ui->comboBox_speed->currentIndex();
     m.speed = speed == 1   ? vibsim::SpeedProfile::Ramp
               : speed == 2 ? vibsim::SpeedProfile::Fluctuation

@@ -1,5 +1,6 @@
 #pragma once
 #include <QObject>
+#include <array>
 #include <utility>
 #include <vector>
 
@@ -13,10 +14,10 @@ class MainWindow;
 }
 
 // The realistic machine's settings in the form, shown only when "Realistický" is chosen:
-// slip, load zone, the first structural mode, the speed's profile (only its own fields
+// slip, load zone, one to three structural modes, the speed's profile (only its own fields
 // enabled), the noise's ratio and colour, and a severity beside each fault's check box (the
 // faults then laid in one column, so that the panel grows in height, not in width). The
-// mode is kept below half the sampling frequency. GUI thread only.
+// modes are kept below half the sampling frequency. GUI thread only.
 class RealisticBinding : public QObject {
   public:
     using FaultBoxes = std::vector<std::pair<vibsim::FaultSwitches::Flag, QCheckBox*>>;
@@ -31,6 +32,11 @@ class RealisticBinding : public QObject {
 
   private:
     void show();
+    // A structural mode's three fields, in the form's row of that mode.
+    struct ModeFields {
+        QDoubleSpinBox *f, *zeta, *gain;
+    };
+    std::array<ModeFields, 3> mode_fields() const;
 
     Ui::MainWindow* ui;
     QMainWindow* window_;

@@ -378,11 +378,35 @@ TEST_F(WindowTest, TheRealisticMachinesSettingsReachTheCycle) {
     EXPECT_EQ(in.realistic.snr_db, 6.0);
     EXPECT_EQ(in.realistic.severity[4], 0.3);
     ASSERT_STREQ(vibsim::kFaultTable[4].name, "bpfo");
-    // The mode stays below half the sampling frequency, and says so when the rate pulls it down.
+    // One to three modes: the rows past the count hidden, each mode's three fields read.
+    EXPECT_EQ(in.realistic.mode_count, 1);
+    EXPECT_TRUE(ui->widget_mode_2->isHidden());
+    ui->spinBox_mode_count->setValue(2);
+    EXPECT_FALSE(ui->widget_mode_2->isHidden());
+    EXPECT_TRUE(ui->widget_mode_3->isHidden());
+    ui->doubleSpinBox_mode2_f->setValue(7200);
+    ui->doubleSpinBox_mode2_zeta->setValue(0.04);
+    ui->doubleSpinBox_mode2_gain->setValue(0.7);
+    window->calc_functions();
+    const vibsim::RealisticModel& m = window->last_cycle().inputs.realistic;
+    EXPECT_EQ(m.mode_count, 2);
+    EXPECT_EQ(m.modes[1].f, 7200.0);
+    EXPECT_EQ(m.modes[1].zeta, 0.04);
+    EXPECT_EQ(m.modes[1].gain, 0.7);
+    // The modes stay below half the sampling frequency, and say so when the rate pulls one
+    // down; the realistic machine's impacts need no 7680 Hz gate, the ideal one's do.
     ui->doubleSpinBox_mode_f->setValue(6000);
-    ui->spinBox_SamplingFreq->setValue(10000);
-    EXPECT_LT(ui->doubleSpinBox_mode_f->value(), 5000.0);
+    ui->spinBox_SamplingFreq->setValue(5000);
+    EXPECT_LT(ui->doubleSpinBox_mode_f->value(), 2500.0);
+    EXPECT_LT(ui->doubleSpinBox_mode2_f->value(), 2500.0);
     EXPECT_TRUE(window->statusBar()->currentMessage().contains(QStringLiteral("Rezonance")));
+    EXPECT_TRUE(ui->checkBox_BPFO->isChecked());
+    EXPECT_TRUE(ui->checkBox_BPFO->isEnabled());
+    ui->radioButton_model_ideal->setChecked(true);
+    EXPECT_FALSE(ui->checkBox_BPFO->isChecked());
+    EXPECT_FALSE(ui->checkBox_BPFO->isEnabled());
+    ui->radioButton_model_realistic->setChecked(true);
+    EXPECT_TRUE(ui->checkBox_BPFO->isChecked());  // the gate gives back what it took
 }
 
 TEST_F(WindowTest, CycleReadsTheFormAndStoresItsResults) {
