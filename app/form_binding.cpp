@@ -99,11 +99,12 @@ void FormBinding::regex() {
         for (QLineEdit* edit : edits)
             edit->setValidator(new QRegExpValidator(QRegExp(QString::fromLatin1(pattern)), edit));
     };
-    install(
-        {ui->lineEdit_t_x_min, ui->lineEdit_t_x_max, ui->lineEdit_f_y_min, ui->lineEdit_f_y_max},
-        "^$|\\d+(\\,\\d+)?");
+    install({ui->lineEdit_t_x_min, ui->lineEdit_t_x_max, ui->lineEdit_f_y_min, ui->lineEdit_f_y_max,
+             ui->lineEdit_env_y_min, ui->lineEdit_env_y_max},
+            "^$|\\d+(\\,\\d+)?");
     install({ui->lineEdit_t_y_min, ui->lineEdit_t_y_max}, "^$|-?\\d+(\\,\\d+)?");
-    install({ui->lineEdit_f_x_min, ui->lineEdit_f_x_max, ui->lineEdit_env_lo, ui->lineEdit_env_hi},
+    install({ui->lineEdit_f_x_min, ui->lineEdit_f_x_max, ui->lineEdit_env_lo, ui->lineEdit_env_hi,
+             ui->lineEdit_env_x_min, ui->lineEdit_env_x_max},
             "^$|\\d+");
     install({ui->lineEdit_x_copies_to_doc}, "[1-9]\\d*$");
 }
@@ -184,6 +185,19 @@ void FormBinding::describe_inputs() {
                                               "desetinnou čárkou; prázdné: automaticky")},
         {ui->lineEdit_f_y_max, QStringLiteral("Horní mez amplitudy spektra, nezáporné číslo s "
                                               "desetinnou čárkou; prázdné: automaticky")},
+        {ui->lineEdit_env_x_min,
+         QStringLiteral("Dolní mez frekvenční osy obálkového spektra [Hz], celé číslo; prázdné: "
+                        "automaticky")},
+        {ui->lineEdit_env_x_max,
+         QStringLiteral("Horní mez frekvenční osy obálkového spektra [Hz], celé číslo; prázdné: "
+                        "desetinásobek největší ložiskové frekvence (nebo celý rozsah)")},
+        {ui->lineEdit_env_y_min, QStringLiteral("Dolní mez amplitudy obálkového spektra, nezáporné "
+                                                "číslo s desetinnou čárkou; prázdné: automaticky")},
+        {ui->lineEdit_env_y_max, QStringLiteral("Horní mez amplitudy obálkového spektra, nezáporné "
+                                                "číslo s desetinnou čárkou; prázdné: automaticky")},
+        {ui->checkBox_env_full,
+         QStringLiteral("Frekvenční osa obálkového spektra přes celý rozsah (do fs/2); jinak do "
+                        "desetinásobku největší ložiskové frekvence, kde leží první násobky vad")},
         {ui->lineEdit_t_x_min, QStringLiteral("Dolní mez časové osy [s], nezáporné číslo s "
                                               "desetinnou čárkou; prázdné: automaticky")},
         {ui->lineEdit_t_x_max, QStringLiteral("Horní mez časové osy [s], nezáporné číslo s "
@@ -342,9 +356,11 @@ vibsim::CycleInputs FormBinding::cycle_inputs() const {
     return in;
 }
 
-std::array<QLineEdit*, 8> FormBinding::limit_fields() const {
-    return {ui->lineEdit_t_x_min, ui->lineEdit_t_x_max, ui->lineEdit_t_y_min, ui->lineEdit_t_y_max,
-            ui->lineEdit_f_x_min, ui->lineEdit_f_x_max, ui->lineEdit_f_y_min, ui->lineEdit_f_y_max};
+std::array<QLineEdit*, 12> FormBinding::limit_fields() const {
+    return {ui->lineEdit_t_x_min,   ui->lineEdit_t_x_max,   ui->lineEdit_t_y_min,
+            ui->lineEdit_t_y_max,   ui->lineEdit_f_x_min,   ui->lineEdit_f_x_max,
+            ui->lineEdit_f_y_min,   ui->lineEdit_f_y_max,   ui->lineEdit_env_x_min,
+            ui->lineEdit_env_x_max, ui->lineEdit_env_y_min, ui->lineEdit_env_y_max};
 }
 
 void FormBinding::set_result_controls_enabled(bool enabled) {

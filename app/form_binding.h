@@ -90,7 +90,7 @@ class FormBinding : public QObject {
     void report_aliasing(const vibsim::CycleInputs& in);
 
     // The eight axis-limit fields, time pane first.
-    std::array<QLineEdit*, 8> limit_fields() const;
+    std::array<QLineEdit*, 12> limit_fields() const;
     // The check box of each switch, in the order of the fault table.
     const std::vector<std::pair<vibsim::FaultSwitches::Flag, QCheckBox*>>& fault_boxes() const {
         return fault_boxes_;

@@ -101,6 +101,7 @@ void MainWindow::connect_signals_slots() {
     connect(loop_->timer(), &QTimer::timeout, this, &MainWindow::data_stream);
     // The diagnostic views: the decibel scale and the envelope's band.
     connect(ui->checkBox_db, &QCheckBox::stateChanged, this, &MainWindow::update_graph);
+    connect(ui->checkBox_env_full, &QCheckBox::stateChanged, this, &MainWindow::update_graph);
     for (QLineEdit* edit : {ui->lineEdit_env_lo, ui->lineEdit_env_hi})
         connect(edit, &QLineEdit::editingFinished, this, [this] {
             pages_->record_changed();

@@ -195,7 +195,23 @@ void EnvelopePage::draw(const LastCycle& last) {
         for (const vibsim::FaultMark& m : marks) c->axvline(m);
         if (!marks.empty()) c->show_legend_upper_right();
     }
-    c->set_limits({}, {});
+    // The first multiples of the bearing's frequencies are what an envelope is read for: the
+    // frequency axis runs to ten times the largest of them, unless the whole range is asked for
+    // or a limit is typed.
+    std::optional<vibsim::AxisRange> x;
+    if (env_f_ && !env_f_->empty()) {
+        const double full = env_f_->back();
+        x = vibsim::one_sided_limits(
+            {ui->lineEdit_env_x_min->text(), ui->lineEdit_env_x_max->text()}, full);
+        if (!x && !ui->checkBox_env_full->isChecked() && last.bearing_freqs) {
+            const vibsim::BearingFreqs& b = *last.bearing_freqs;
+            const double largest = std::max({b.bpfo, b.bpfi, 2 * b.bsf, b.ftf});
+            if (largest > 0 && 10 * largest < full) x = vibsim::AxisRange{0.0, 10 * largest};
+        }
+    }
+    const auto y = vibsim::one_sided_limits(
+        {ui->lineEdit_env_y_min->text(), ui->lineEdit_env_y_max->text()}, c->value_range().upper);
+    c->set_limits(x, y);
     c->set_named_frequencies(named_frequencies(last));
     c->draw();
 }

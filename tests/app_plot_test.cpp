@@ -372,6 +372,40 @@ TEST_F(PlotTest, TheEnvelopeOfARecordKeepsItsRateWhenTheFieldChanges) {
     EXPECT_TRUE(ui->label_envelope_band->text().isEmpty());
 }
 
+// The envelope page's frequency axis shows the bearing's first multiples (ten times the
+// largest of its frequencies), the whole range when asked, and typed limits on both axes.
+TEST_F(PlotTest, TheEnvelopeAxisShowsTheBearingsFirstMultiples) {
+    clear_faults();
+    ui->radioButton_Real->setChecked(true);
+    ui->checkBox_BPFO->setChecked(true);
+    window->data_stream();
+    show_page(2);
+    MplCanvas* env = ui->MplWidget_3->canvas;
+    const vibsim::BearingFreqs& b = *window->last_cycle().bearing_freqs;
+    const double largest = std::max({b.bpfo, b.bpfi, 2 * b.bsf, b.ftf});
+    EXPECT_DOUBLE_EQ(env->xAxis->range().upper, 10 * largest);
+    EXPECT_EQ(env->xAxis->range().lower, 0.0);
+    ui->checkBox_env_full->setChecked(true);
+    EXPECT_GE(env->xAxis->range().upper, 12800.0);
+    ui->checkBox_env_full->setChecked(false);
+    const struct {
+        QLineEdit* field;
+        const char* text;
+        QCPAxis* axis;
+        double lower, upper;
+    } cases[] = {
+        {ui->lineEdit_env_x_max, "500", env->xAxis, 0, 500},
+        {ui->lineEdit_env_x_min, "100", env->xAxis, 100, 500},
+        {ui->lineEdit_env_y_max, "0,2", env->yAxis, 0, 0.2},
+    };
+    for (const auto& c : cases) {
+        c.field->setText(QString::fromLatin1(c.text));
+        emit c.field->editingFinished();
+        EXPECT_DOUBLE_EQ(c.axis->range().lower, c.lower) << c.text;
+        EXPECT_DOUBLE_EQ(c.axis->range().upper, c.upper) << c.text;
+    }
+}
+
 // The envelope page: a bearing defect found in the real mode, its marks, a band that cannot
 // be used said in Czech, and the decibel scale on both spectrum panes.
 TEST_F(PlotTest, TheEnvelopePageShowsTheOuterRaceDefect) {
