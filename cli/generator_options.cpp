@@ -24,9 +24,9 @@ const R::Range<int> kJobs{1, 256,
                           static_cast<int>(std::max(1u, std::thread::hardware_concurrency()))};
 
 // The options of the realistic machine alone: refused for the ideal one and with an exercise.
-constexpr const char* kRealisticOptions[] = {"--slip",  "--load-zone", "--speed", "--f-end",
-                                             "--depth", "--period",    "--snr",   "--noise-color",
-                                             "--modes", "--severity"};
+constexpr const char* kRealisticOptions[] = {
+    "--slip", "--load-zone",   "--speed", "--f-end",    "--depth",        "--period",
+    "--snr",  "--noise-color", "--modes", "--severity", "--machine-class"};
 
 template <typename T>
 std::string text_of(T v) {
@@ -326,6 +326,14 @@ ParsedOptions parse_generator_options(const std::vector<std::string>& args) {
              else
                  p.fail("Volba " + k + " přijímá white nebo pink, zadáno: \"" + v + "\".");
          }},
+        {"--machine-class",
+         [&](auto& k, auto& v) {
+             const char* const names[] = {"I", "II", "III", "IV"};
+             for (int c = 0; c < 4; ++c)
+                 if (v == names[c]) return void(rm.machine_class = MachineClass(c));
+             p.fail("Volba " + k + " přijímá třídu stroje I, II, III nebo IV, zadáno: \"" + v +
+                    "\".");
+         }},
         {"--modes", [&](auto&, auto& v) { p.modes(v, rm); }},
         {"--severity", [&](auto&, auto& v) { p.severities(v, rm); }},
         {"--wav",
@@ -555,6 +563,10 @@ std::string generator_help() {
       << "  --snr DB               odstup signálu od šumu (noise), " << R::snr_db.min << " až "
       << R::snr_db.max << " dB (výchozí " << R::snr_db.value << ")\n"
       << "  --noise-color white|pink  bílý (výchozí) nebo růžový šum\n"
+      << "  --machine-class I|II|III|IV  třída stroje podle normy mohutnosti vibrací\n"
+         "                         (ISO 10816-1): I malé stroje (výchozí), II střední, III\n"
+         "                         velké na tuhém, IV velké na poddajném základu; míra 1\n"
+         "                         každé poruchy leží v pásmu D, míra 0,3 v pásmu B\n"
          "Sada:\n"
       << "  --records N            počet záznamů, " << R::records.min << " až " << R::records.max
       << " (výchozí " << R::records.value << ")\n"

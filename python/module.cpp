@@ -18,6 +18,7 @@
 #include "envelope_spectrum.h"
 #include "faults.h"
 #include "generator_options.h"
+#include "indicators.h"
 #include "random_source.h"
 #include "ranges.h"
 #include "spectrum.h"
@@ -228,6 +229,53 @@ py::tuple envelope(const py::array_t<double, py::array::c_style | py::array::for
     return py::make_tuple(array_of(f), array_of(mag));
 }
 
+// An acceleration record (m/s^2) integrated once (velocity, mm/s) or twice (displacement, um)
+// in the frequency domain, nothing below f_lo.
+py::array_t<double> integrated(
+    const py::array_t<double, py::array::c_style | py::array::forcecast>& y, int fs, int times,
+    double f_lo) {
+    check_fs(fs);
+    if (!std::isfinite(f_lo) || f_lo < 0 || f_lo >= fs / 2.0)
+        throw py::value_error(
+            "Dolní mezní frekvence integrace musí ležet od 0 do poloviny "
+            "vzorkovací frekvence (" +
+            std::to_string(fs / 2) + " Hz), zadáno: " + std::to_string(f_lo) + " Hz.");
+    const std::vector<double> v = record_vector(y);
+    std::vector<double> out;
+    Integrator integrator;
+    integrator.integrate(v, fs, times, f_lo, out);
+    const double unit = times == 1 ? 1e3 : 1e6;
+    for (double& x : out) x *= unit;
+    return array_of(out);
+}
+
+py::dict record_indicators(const py::array_t<double, py::array::c_style | py::array::forcecast>& y,
+                           int fs) {
+    check_fs(fs);
+    const std::vector<double> v = record_vector(y);
+    const Indicators i = indicators(v.data(), v.size());
+    Integrator integrator;
+    py::dict d;
+    d["rms"] = i.rms;
+    d["peak"] = i.peak;
+    d["peak_peak"] = i.peak_peak;
+    d["crest"] = i.crest;
+    d["kurtosis"] = i.kurtosis;
+    d["velocity_rms"] = overall_velocity(integrator, v.data(), v.size(), fs);
+    return d;
+}
+
+std::string zone_of(double velocity, const std::string& machine_class) {
+    if (!std::isfinite(velocity) || velocity < 0)
+        throw py::value_error("Celková rychlost musí být nezáporné číslo (mm/s).");
+    const char* const names[] = {"I", "II", "III", "IV"};
+    for (int c = 0; c < 4; ++c)
+        if (machine_class == names[c])
+            return std::string(1, zone_letter(severity_zone(velocity, MachineClass(c))));
+    throw py::value_error("Třída stroje musí být I, II, III nebo IV, zadáno: \"" + machine_class +
+                          "\".");
+}
+
 // The Czech warning for lines of these settings that fold above fs / 2; empty for none.
 std::string aliasing(const py::dict& settings) {
     return aliasing_warning(parsed(arguments(0, 1, py::none(), settings)).inputs);
@@ -259,6 +307,10 @@ PYBIND11_MODULE(_engine, m) {
           py::arg("jobs"));
     m.def("spectrum", &spectrum, py::arg("y"), py::arg("fs"));
     m.def("envelope", &envelope, py::arg("y"), py::arg("fs"), py::arg("lo"), py::arg("hi"));
+    m.def("integrated", &integrated, py::arg("y"), py::arg("fs"), py::arg("times"),
+          py::arg("f_lo"));
+    m.def("indicators", &record_indicators, py::arg("y"), py::arg("fs"));
+    m.def("severity_zone", &zone_of, py::arg("velocity_rms"), py::arg("machine_class"));
     m.def("defaults", &defaults);
     m.def("aliasing", &aliasing, py::arg("settings"));
     m.def("samples", &sample_count, py::arg("fs"), py::arg("t_max"));

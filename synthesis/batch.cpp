@@ -105,7 +105,9 @@ std::vector<Setting> set_settings(const CycleInputs& in, std::size_t samples) {
     const char* speed = m.speed == SpeedProfile::Ramp          ? "ramp"
                         : m.speed == SpeedProfile::Fluctuation ? "fluctuation"
                                                                : "constant";
+    static const char* const classes[] = {"I", "II", "III", "IV"};
     s.insert(s.end(), {{"model", std::string("realistic")},
+                       {"machine_class", std::string(classes[static_cast<int>(m.machine_class)])},
                        {"slip_percent", 100.0 * m.slip},
                        {"load_zone", m.load_zone},
                        {"speed", std::string(speed)}});

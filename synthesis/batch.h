@@ -52,6 +52,10 @@ struct RecordLabel {
     // The structural modes it rang (0 past the model's count).
     double mode1_f = 0, mode1_zeta = 0, mode1_gain = 0, mode2_f = 0, mode2_zeta = 0, mode2_gain = 0,
            mode3_f = 0, mode3_zeta = 0, mode3_gain = 0;
+    // Its overall velocity (mm/s RMS, 10 to 1000 Hz), that velocity's zone for the set's
+    // machine class (1 = A .. 4 = D), and the acceleration's indicators (m/s^2; crest factor and
+    // kurtosis without unit).
+    double velocity_rms = 0, zone = 0, rms = 0, peak = 0, peak_peak = 0, crest = 0, kurtosis = 0;
     std::vector<double> tacho;  // the realistic machine's tacho pulses, s
     // The switches asked for, with the gear pair as it ran: a gear fault runs it.
     FaultSwitches faults;
@@ -100,6 +104,16 @@ inline constexpr LabelColumn kRealisticLabels[] = {
     VIBSIM_MODE_LABEL(3, f),
     VIBSIM_MODE_LABEL(3, zeta),
     VIBSIM_MODE_LABEL(3, gain),
+    {"velocity_rms", &RecordLabel::velocity_rms,
+     [](const CycleResult& r) { return r.velocity_rms; }},
+    {"zone", &RecordLabel::zone, [](const CycleResult& r) { return double(r.zone); }},
+    {"rms", &RecordLabel::rms, [](const CycleResult& r) { return r.indicators.rms; }},
+    {"peak", &RecordLabel::peak, [](const CycleResult& r) { return r.indicators.peak; }},
+    {"peak_peak", &RecordLabel::peak_peak,
+     [](const CycleResult& r) { return r.indicators.peak_peak; }},
+    {"crest", &RecordLabel::crest, [](const CycleResult& r) { return r.indicators.crest; }},
+    {"kurtosis", &RecordLabel::kurtosis,
+     [](const CycleResult& r) { return r.indicators.kurtosis; }},
 };
 #undef VIBSIM_MODE_LABEL
 // The label columns of a set: the frequencies, and the realistic machine's when it is one.

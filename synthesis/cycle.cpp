@@ -67,7 +67,8 @@ struct CycleWorkspace::Helpers {
 };
 
 CycleWorkspace::CycleWorkspace(int threads)
-    : helpers_(threads > 1 ? std::make_unique<Helpers>(threads - 1) : nullptr) {}
+    : integrator_(threads > 1),
+      helpers_(threads > 1 ? std::make_unique<Helpers>(threads - 1) : nullptr) {}
 
 CycleWorkspace::~CycleWorkspace() = default;
 
@@ -88,6 +89,9 @@ CycleResult& make_record(const CycleInputs& in, RandomSource& rng, CycleWorkspac
     r.f0c = in.f0 * rng.uniform(0.95, 1.05);
     r.tacho.clear();
     r.modes.fill(StructuralMode{0, 0, 0});
+    r.indicators = {};
+    r.velocity_rms = 0;
+    r.zone = 0;
     r.speed_start = r.speed_end = 0;
     std::fill(std::begin(r.rates), std::end(r.rates), 0.0);
     std::vector<double>& shaft = ws.shaft_;

@@ -52,6 +52,12 @@ struct CycleResult {
     // The structural modes this record rang (each drawn from its range where one was set);
     // those past the model's mode_count are zero.
     std::array<StructuralMode, 3> modes{};
+    // The realistic machine's record in m/s^2: what an analyser reads from it first, its overall
+    // velocity (mm/s RMS, 10 to 1000 Hz) and that velocity's zone for the machine's class
+    // (1 = A .. 4 = D); zero for the ideal machine, whose amplitudes have no unit.
+    Indicators indicators{};
+    double velocity_rms = 0;
+    int zone = 0;
 };
 
 // What a cycle keeps from one cycle to the next, so that in the steady state it allocates
@@ -88,8 +94,9 @@ class CycleWorkspace {
     // The realistic machine's: an impact train's times, the lines, the noise.
     std::vector<double> impact_times_, noise_, phasors_;
     std::vector<Tone> tones_;
-    std::vector<RealisticLine> lines_;
+    std::vector<RealisticLine> lines_, shape_;
     std::vector<ModeStep> modes_;
+    Integrator integrator_;             // the overall velocity
     std::unique_ptr<Helpers> helpers_;  // none for one thread
 };
 

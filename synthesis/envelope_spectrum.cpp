@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <new>
 
 namespace vibsim {
@@ -11,7 +12,10 @@ namespace vibsim {
 EnvelopeSpectrum::~EnvelopeSpectrum() { release(); }
 
 void EnvelopeSpectrum::release() {
-    if (backward_) fftw_destroy_plan(static_cast<fftw_plan>(backward_));
+    if (backward_) {
+        std::lock_guard<std::mutex> lock(fftw_planner_mutex());
+        fftw_destroy_plan(static_cast<fftw_plan>(backward_));
+    }
     fftw_free(analytic_);
     fftw_free(signal_);
     backward_ = nullptr;
@@ -27,9 +31,12 @@ void EnvelopeSpectrum::plan_for(std::size_t n) {
     analytic_ = analytic;
     signal_ = signal;
     if (!analytic || !signal) throw std::bad_alloc();
-    plan_threads_for(n);
-    backward_ =
-        fftw_plan_dft_1d(static_cast<int>(n), analytic, signal, FFTW_BACKWARD, FFTW_ESTIMATE);
+    {
+        std::lock_guard<std::mutex> lock(fftw_planner_mutex());
+        plan_threads_for(n);
+        backward_ =
+            fftw_plan_dft_1d(static_cast<int>(n), analytic, signal, FFTW_BACKWARD, FFTW_ESTIMATE);
+    }
     if (!backward_) throw std::bad_alloc();
     std::fill(analytic[0], analytic[0] + 2 * n, 0.0);
     n_ = n;

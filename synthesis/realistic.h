@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "faults.h"
+#include "indicators.h"
 #include "shaft_angle.h"
 
 namespace vibsim {
@@ -56,6 +57,9 @@ struct RealisticModel {
     double period = 1.0;   // a fluctuation's period, s
     double snr_db = 20.0;  // the noise, relative to the record without it
     NoiseColor noise = NoiseColor::White;
+    // The class of the severity standard the machine belongs to: it sets the levels (a fault
+    // of severity 1 lies in zone D of its class, 0.3 in zone B) and the zone of each record.
+    MachineClass machine_class = MachineClass::I;
     // The severity of each fault of the fault table, by its row; the gear pair's row scales
     // the running gear pair's lines.
     std::array<double, kFaultCount> severity = filled(1.0);

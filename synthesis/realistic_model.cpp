@@ -8,6 +8,7 @@
 #include "constants.h"
 #include "cycle.h"
 #include "harmonic_sum.h"
+#include "indicators.h"
 #include "realistic.h"
 #include "realistic_parts.h"
 #include "time_grid.h"
@@ -164,6 +165,78 @@ void add_lines_over_angle(RecordView y, double step, const ShaftAngle& angle,
     }
 }
 
+// The realistic machine's levels: a fault of severity 1 at kSevere x the C/D boundary of the
+// class (zone D), so that severity 0.3 stands at 0.336 x C/D, within zone B of every class
+// (A/B is 0.16, B/C 0.39 to 0.40 x C/D); a healthy part at kHealthy x A/B, so that the
+// healthy machine lies deep in zone A and its 1x, which an imbalance adds to in phase, moves
+// no fault across a boundary.
+constexpr double kSevere = 1.12, kHealthy = 0.15;
+
+// The mean square of the load factor over a turn through the load zone: the weight of the
+// power of a defect that the zone modulates (the inner race, a rolling element).
+double mean_square_load(double eps) {
+    constexpr int kSteps = 720;
+    double sum = 0;
+    for (int k = 0; k < kSteps; ++k) {
+        const double q = load_factor(kTwoPi * (k + 0.5) / kSteps, eps);
+        sum += q * q;
+    }
+    return sum / kSteps;
+}
+
+// A component's overall velocity, the severity standard's RMS within 10 to 1000 Hz, from its
+// lines and its impacts in closed form (its level is set before it is drawn):
+// - a line of acceleration amplitude a at f: a / (2 pi f) / sqrt 2;
+// - a train of impacts of amplitude a at `rate` per second, each ringing the modes
+//   (transfer H(w) = sum of gain w_d / ((sigma + i w)^2 + w_d^2)), has lines of acceleration
+//   2 rate a |H(2 pi k rate)| at k x rate, of velocity a |H| / (pi k); a load that weights each
+//   impact spreads that power into sidebands, keeping its mean square q2 of it; slip smears
+//   the lines and keeps their power.
+class Levels {
+  public:
+    Levels(double f_shaft, const std::array<StructuralMode, 3>& modes, int count)
+        : f_(f_shaft), modes_(modes), count_(count) {}
+
+    double velocity(const std::vector<RealisticLine>& lines, double rate, double amp,
+                    double q2) const {
+        double sum = 0;
+        for (const RealisticLine& l : lines) {
+            const double f = std::fabs(l.ratio) * f_;
+            if (f >= kSeverityBandLo && f <= kSeverityBandHi) {
+                const double v = l.amp / (kTwoPi * f);
+                sum += 0.5 * v * v;
+            }
+        }
+        if (amp != 0 && rate > 0) {
+            double train = 0;
+            for (long k = std::max(1L, static_cast<long>(std::ceil(kSeverityBandLo / rate)));
+                 k * rate <= kSeverityBandHi; ++k) {
+                const double v = std::abs(transfer(kTwoPi * k * rate)) / (kPi * k);
+                train += 0.5 * v * v;
+            }
+            sum += amp * amp * q2 * train;
+        }
+        return std::sqrt(sum);
+    }
+
+  private:
+    std::complex<double> transfer(double w) const {
+        std::complex<double> h = 0;
+        for (int k = 0; k < count_; ++k) {
+            const StructuralMode& s = modes_[static_cast<std::size_t>(k)];
+            const double wn = kTwoPi * s.f, sigma = s.zeta * wn;
+            const double wd = wn * std::sqrt(1.0 - s.zeta * s.zeta);
+            const std::complex<double> p(sigma, w);
+            h += s.gain * wd / (p * p + wd * wd);
+        }
+        return h;
+    }
+
+    double f_;
+    const std::array<StructuralMode, 3>& modes_;
+    int count_;
+};
+
 double rms(const double* y, std::size_t n) {
     double s = 0;
     for (std::size_t i = 0; i < n; ++i) s += y[i] * y[i];
@@ -219,7 +292,6 @@ CycleResult& make_realistic_record(const CycleInputs& in, RandomSource& rng, Cyc
     const GearboxFreqs g = gear_kinematics(f1, in.gearbox);
 
     std::vector<Line>& lines = ws.lines_;
-    lines.assign(1, {1.0, 1.0});  // the shaft wave
     std::vector<ModeStep>& modes = ws.modes_;
     mode_steps(r.modes, m.mode_count, step, modes);
     std::fill(y.begin(), y.end(), 0.0);
@@ -235,6 +307,15 @@ CycleResult& make_realistic_record(const CycleInputs& in, RandomSource& rng, Cyc
             if (kFaultTable[k].flag == flag) return RandomSource(seeds[k]);
         return RandomSource(0);
     };
+    // Each component's level is set by its own overall velocity (RMS over the severity
+    // standard's 10 to 1000 Hz): its shape (the relative heights of its lines and its impacts)
+    // is drawn as before, then scaled so that a fault of severity s stands at s x kSevere x the
+    // class's C/D boundary, a healthy part at kHealthy x its A/B boundary.
+    const ZoneBounds& zone = zone_bounds(m.machine_class);
+    const Levels levels(r.f0c, r.modes, m.mode_count);
+    const double severe = kSevere * zone.cd / 1000.0, healthy = kHealthy * zone.ab / 1000.0;
+    std::vector<Line>& shape = ws.shape_;
+
     // An impact train: a defect whose angle is `ratio` x the shaft angle strikes every
     // `spacing` of it; `load` gives the load zone's weight of an impact at time t.
     // Its realised mean rate, the number of spacings over their span, goes to `rate`.
@@ -246,81 +327,115 @@ CycleResult& make_realistic_record(const CycleInputs& in, RandomSource& rng, Cyc
         if (times.size() >= 2)
             rate = static_cast<double>(times.size() - 1) / (times.back() - times.front());
     };
+    // The lines of `shape` and a train of `train_amp` (0: none) at `train_ratio` x the shaft
+    // angle every `spacing`, loaded by a weight of mean square q2, scaled to `velocity` (m/s).
+    auto scaled = [&](double velocity, double train_ratio, double spacing, double train_amp,
+                      double q2) {
+        const double rate = train_amp != 0 ? train_ratio * r.f0c * kTwoPi / spacing : 0.0;
+        const double unit = levels.velocity(shape, rate, train_amp, q2);
+        const double k = unit > 0 ? velocity / unit : 0.0;
+        for (const Line& l : shape) lines.push_back({l.ratio, k * l.amp});
+        return k * train_amp;
+    };
     const auto everywhere = [](double) { return 1.0; };
+    const double q2 = mean_square_load(m.load_zone);
+
+    // The shaft's residual unbalance: the healthy machine's 1x.
+    shape.assign(1, {1.0, 1.0});
+    lines.clear();
+    scaled(healthy, 0, 1, 0, 0);
 
     using F = FaultSwitches;
     if (const double s = severity(&F::imbalance); s > 0) {
         RandomSource d = stream(&F::imbalance);
         const double a1 = d.uniform(0.85, 1.1), a2 = d.uniform(0.3, 0.5);
-        lines.insert(lines.end(), {{1.0, s * a1}, {2.0, s * a2}});
+        shape = {{1.0, a1}, {2.0, a2}};
+        scaled(s * severe, 0, 1, 0, 0);
     }
     if (const double s = severity(&F::misalignment_parallel); s > 0) {
         RandomSource d = stream(&F::misalignment_parallel);
         const double a1 = d.uniform(0.05, 0.1), a2 = d.uniform(1.9, 2.5), a3 = d.uniform(0.3, 0.5);
-        lines.insert(lines.end(), {{1.0, s * a1}, {2.0, s * a2}, {3.0, s * a3}});
+        shape = {{1.0, a1}, {2.0, a2}, {3.0, a3}};
+        scaled(s * severe, 0, 1, 0, 0);
     }
     if (const double s = severity(&F::misalignment_angular); s > 0) {
         RandomSource d = stream(&F::misalignment_angular);
         const double a1 = d.uniform(0.2, 0.4), a2 = d.uniform(1.4, 1.7), a3 = d.uniform(0.7, 0.9);
-        lines.insert(lines.end(), {{1.0, s * a1}, {2.0, s * a2}, {3.0, s * a3}});
+        shape = {{1.0, a1}, {2.0, a2}, {3.0, a3}};
+        scaled(s * severe, 0, 1, 0, 0);
     }
     if (const double s = severity(&F::bpfo); s > 0) {
         RandomSource d = stream(&F::bpfo);
         const double gh = d.uniform(0.85, 1.15);
-        // The defect sits at the centre of the load zone: every impact has the full load.
-        impacts(d, b.bpfo, kTwoPi, 3.3 * s, everywhere, r.rates[0]);
+        shape.clear();
         if (!in.waveform_real)
             for (int h = 1; h <= 4; ++h)
-                lines.push_back({h * b.bpfo, s * gh * (h <= 2 ? 0.6 : h == 3 ? 0.4 : 0.2)});
+                shape.push_back({h * b.bpfo, gh * (h <= 2 ? 0.6 : h == 3 ? 0.4 : 0.2)});
+        // The defect sits at the centre of the load zone: every impact has the full load.
+        const double amp = scaled(s * severe, b.bpfo, kTwoPi, 3.3, 1.0);
+        impacts(d, b.bpfo, kTwoPi, amp, everywhere, r.rates[0]);
     }
     if (const double s = severity(&F::bpfi); s > 0) {
         RandomSource d = stream(&F::bpfi);
         const double psi0 = d.uniform(0.0, kTwoPi);
-        // The defect turns with the shaft through the load zone, once a turn.
-        impacts(
-            d, b.bpfi, kTwoPi, 4.9 * s,
-            [&](double t) { return load_factor(angle.angle(t) + psi0, m.load_zone); }, r.rates[1]);
+        shape.clear();
         if (!in.waveform_real) {
             const double harm[] = {1.2, 0.7, 0.4}, side[] = {0.2, 0.5, 1.0, 0.5, 0.2};
             for (int h = 1; h <= 3; ++h)
                 for (int k = -2; k <= 2; ++k)
-                    lines.push_back({h * b.bpfi + k, s * harm[h - 1] * side[k + 2]});
+                    shape.push_back({h * b.bpfi + k, harm[h - 1] * side[k + 2]});
         }
+        // The defect turns with the shaft through the load zone, once a turn.
+        const double amp = scaled(s * severe, b.bpfi, kTwoPi, 4.9, q2);
+        impacts(
+            d, b.bpfi, kTwoPi, amp,
+            [&](double t) { return load_factor(angle.angle(t) + psi0, m.load_zone); }, r.rates[1]);
     }
     if (const double s = severity(&F::bsf); s > 0) {
         RandomSource d = stream(&F::bsf);
         const double psi0 = d.uniform(0.0, kTwoPi);
-        // The element strikes a race every half spin, the outer and the inner in turn, and is
-        // carried through the load zone by the cage.
-        impacts(
-            d, b.bsf, kPi, -4.9 * s,
-            [&](double t) { return load_factor(b.ftf * angle.angle(t) + psi0, m.load_zone); },
-            r.rates[2]);
+        shape.clear();
         if (!in.waveform_real) {
             const double harm[] = {1.2, 0.9, 0.7, 0.5}, side[] = {0.4, 1.0, 0.4};
             for (int h = 1; h <= 4; ++h)
                 for (int k = -1; k <= 1; ++k)
-                    lines.push_back({h * b.bsf + k * b.ftf, s * harm[h - 1] * side[k + 1]});
+                    shape.push_back({h * b.bsf + k * b.ftf, harm[h - 1] * side[k + 1]});
         }
+        // The element strikes a race every half spin, the outer and the inner in turn, and is
+        // carried through the load zone by the cage.
+        const double amp = scaled(s * severe, b.bsf, kPi, -4.9, q2);
+        impacts(
+            d, b.bsf, kPi, amp,
+            [&](double t) { return load_factor(b.ftf * angle.angle(t) + psi0, m.load_zone); },
+            r.rates[2]);
     }
     if (const double s = severity(&F::ftf); s > 0) {
         RandomSource d = stream(&F::ftf);
         const double gh = d.uniform(0.85, 1.15);
         const double amp[] = {1.2, 1.1, 0.9, 0.7};
-        for (int h = 1; h <= 4; ++h) lines.push_back({h * b.ftf, s * gh * amp[h - 1]});
+        shape.clear();
+        for (int h = 1; h <= 4; ++h) shape.push_back({h * b.ftf, gh * amp[h - 1]});
+        scaled(s * severe, 0, 1, 0, 0);
     }
     if (const double s = severity(&F::gearbox_dist); s > 0) {
         const double amp[] = {0.2, 0.4, 0.6, 0.0, 0.6, 0.4, 0.2};
+        shape.clear();
         for (int k = -3; k <= 3; ++k)
-            if (k != 0) lines.push_back({g.f_mesh + k * g.f_pin, s * amp[k + 3]});
+            if (k != 0) shape.push_back({g.f_mesh + k * g.f_pin, amp[k + 3]});
+        scaled(s * severe, 0, 1, 0, 0);
     }
     if (const double s = severity(&F::gearbox_local); s > 0) {
         RandomSource d = stream(&F::gearbox_local);
+        shape.clear();
         // A damaged tooth meets its mate once a turn of the output wheel.
-        impacts(d, g.f_gear, kTwoPi, 2.0 * s, everywhere, r.rates[3]);
+        const double amp = scaled(s * severe, g.f_gear, kTwoPi, 2.0, 1.0);
+        impacts(d, g.f_gear, kTwoPi, amp, everywhere, r.rates[3]);
     }
-    if (const double s = severity(&F::gearbox); s > 0)
-        lines.insert(lines.end(), {{g.f_gear, 0.6 * s}, {g.f_mesh, 1.0 * s}});
+    // The running gear pair, a healthy part: its mesh and the output shaft's line.
+    if (const double s = severity(&F::gearbox); s > 0) {
+        shape = {{g.f_gear, 0.6}, {g.f_mesh, 1.0}};
+        scaled(s * healthy, 0, 1, 0, 0);
+    }
 
     // The lines over the shaft's angle: at a constant speed a sum of sines on the grid;
     // otherwise each line at its angle, sample by sample.
@@ -345,6 +460,9 @@ CycleResult& make_realistic_record(const CycleInputs& in, RandomSource& rng, Cyc
         const double scale = drawn > 0 ? sigma / drawn : 0.0;
         for (std::size_t i = 0; i < n; ++i) y[i] += scale * w[i];
     }
+    r.indicators = indicators(y.data(), n);
+    r.velocity_rms = overall_velocity(ws.integrator_, y.data(), n, in.fs);
+    r.zone = 1 + static_cast<int>(severity_zone(r.velocity_rms, m.machine_class));
     return r;
 }
 

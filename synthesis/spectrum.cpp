@@ -14,8 +14,16 @@ namespace vibsim {
 
 Spectrum::~Spectrum() { release(); }
 
+std::mutex& fftw_planner_mutex() {
+    static std::mutex m;
+    return m;
+}
+
 void Spectrum::release() {
-    if (plan_) fftw_destroy_plan(static_cast<fftw_plan>(plan_));
+    if (plan_) {
+        std::lock_guard<std::mutex> lock(fftw_planner_mutex());
+        fftw_destroy_plan(static_cast<fftw_plan>(plan_));
+    }
     fftw_free(in_);
     fftw_free(out_);
     plan_ = nullptr;
@@ -61,6 +69,7 @@ void Spectrum::plan_for(std::size_t n) {
     }
     // FFTW_ESTIMATE: planning with measurements takes seconds at a million samples and the
     // transform runs once per record.
+    std::lock_guard<std::mutex> lock(fftw_planner_mutex());
     plan_threads_for(n);
     plan_ = fftw_plan_dft_r2c_1d(static_cast<int>(n), in_, out, FFTW_ESTIMATE);
     n_ = n;

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <mutex>
 #include <vector>
 
 namespace vibsim {
@@ -7,11 +8,13 @@ namespace vibsim {
 // Amplitude spectrum of a real record by FFTW's real-to-complex transform. The plan is kept
 // while the record length stays the same, and remade when it changes.
 //
-// FFTW's planner is not thread-safe: every Spectrum of a process must be used from one
-// thread (the GUI thread in the window, the main thread in the generator).
+// FFTW's planner is not thread-safe: every plan of the program is made and destroyed under
+// this lock, so that objects of different threads may plan at once (each object is used by
+// one thread).
+std::mutex& fftw_planner_mutex();
 // FFTW's planner makes its next plans for a transform of n points with the threads that
-// length is worth (FFTW's threads for long records, one thread for short ones). Called
-// before every plan; same single-thread rule as the planner.
+// length is worth (FFTW's threads for long records, one thread for short ones; 0: one
+// thread). Called before every plan, under the planner's lock.
 void plan_threads_for(std::size_t n);
 
 class Spectrum {

@@ -997,7 +997,8 @@ TEST_F(GeneratorTest, HelpAndVersion) {
                                "--period",
                                "--severity",
                                "--snr",
-                               "--noise-color"})
+                               "--noise-color",
+                               "--machine-class"})
         EXPECT_NE(printed.find(option), std::string::npos) << option;
     EXPECT_NE(printed.find("Použití: vibsim-gen"), std::string::npos);
     ASSERT_EQ(run({"--version"}), 0);

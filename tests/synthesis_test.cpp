@@ -19,6 +19,7 @@
 #include "faults.h"
 #include "harmonic_sum.h"
 #include "impact_train.h"
+#include "indicators.h"
 #include "random_source.h"
 #include "ranges.h"
 #include "realistic.h"
@@ -1257,14 +1258,38 @@ TEST(Realistic, TheLinesFollowTheAngleOfAChangingSpeed) {
         const double f_start = 10 * first.uniform(0.95, 1.05);
         const ShaftAngle a(profile, f_start, 40 * f_start / 10, 0.2, 0.7, 3.0);
         const double step = grid_step(r.y.size(), 3.0);
+        // The lines' heights are the machine's levels; their phases must be the angle's. The
+        // heights by least squares on sin(q theta) for the shaft, the output wheel (20/40)
+        // and the mesh (20 teeth), then the worst residual.
+        const double q[3] = {1.0, 20.0 / 40.0, 20.0};
+        double ata[3][3] = {}, aty[3] = {};
+        for (std::size_t i = 0; i < r.y.size(); ++i) {
+            const double th = a.angle(double(i) * step);
+            for (int j = 0; j < 3; ++j) {
+                aty[j] += std::sin(q[j] * th) * r.y[i];
+                for (int k = 0; k < 3; ++k) ata[j][k] += std::sin(q[j] * th) * std::sin(q[k] * th);
+            }
+        }
+        // Gauss-Jordan on the 3 x 3 normal equations.
+        for (int c = 0; c < 3; ++c)
+            for (int j = 0; j < 3; ++j) {
+                if (j == c) continue;
+                const double f = ata[j][c] / ata[c][c];
+                for (int k = 0; k < 3; ++k) ata[j][k] -= f * ata[c][k];
+                aty[j] -= f * aty[c];
+            }
+        double amp[3];
+        for (int j = 0; j < 3; ++j) amp[j] = aty[j] / ata[j][j];
+        EXPECT_NEAR(amp[1] / amp[2], 0.6, 1e-6);  // the gear pair's own proportion
         double worst = 0;
         for (std::size_t i = 0; i < r.y.size(); ++i) {
             const double th = a.angle(double(i) * step);
-            const double want = std::sin(th) + 0.6 * std::sin(th * 20.0 / 40.0) + std::sin(20 * th);
+            double want = 0;
+            for (int j = 0; j < 3; ++j) want += amp[j] * std::sin(q[j] * th);
             worst = std::max(worst, std::fabs(r.y[i] - want));
         }
         // Below -120 dB of the lines (the fluctuation's fourth-order term over a block).
-        EXPECT_LT(worst, 1e-6);
+        EXPECT_LT(worst, 1e-6 * std::max({amp[0], amp[1], amp[2]}));
     }
 }
 
@@ -1377,6 +1402,108 @@ TEST(Realistic, ModesDrawnPerRecordRingWhereTheLabelsSay) {
     RandomSource c(8), d(8);
     const std::vector<double> y = simulate_record(fixed, c, ws).y;
     EXPECT_EQ(simulate_record(one, d, ws).y, y);
+}
+
+// ---------------------------------------------------------------- units and severity
+
+// Known answers of the indicators, the frequency-domain integration and the zones.
+TEST(Indicators, KnownAnswers) {
+    const int fs = 25600;
+    const std::size_t n = 25600;
+    auto wave = [&](double amp, double f, bool cosine) {
+        std::vector<double> y(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const double ph = kTwoPi * f * double(i) / fs;
+            y[i] = amp * (cosine ? std::cos(ph) : std::sin(ph));
+        }
+        return y;
+    };
+    Integrator integrator;
+    // 4.0 mm/s RMS at 25 Hz as acceleration: a = v_peak w cos(w t).
+    const double w = kTwoPi * 25, v_peak = 4.0e-3 * std::sqrt(2.0);
+    const std::vector<double> a = wave(v_peak * w, 25, true);
+    const double v = overall_velocity(integrator, a.data(), a.size(), fs);
+    EXPECT_NEAR(v, 4.0, 0.01);
+    EXPECT_EQ(severity_zone(v, MachineClass::I), Zone::C);
+    EXPECT_EQ(severity_zone(v, MachineClass::III), Zone::B);
+    // A value on a boundary belongs to the higher zone.
+    const struct {
+        double v;
+        MachineClass c;
+        Zone zone;
+    } bounds[] = {{0.7099, MachineClass::I, Zone::A}, {0.71, MachineClass::I, Zone::B},
+                  {1.8, MachineClass::I, Zone::C},    {4.5, MachineClass::I, Zone::D},
+                  {2.8, MachineClass::II, Zone::C},   {11.2, MachineClass::III, Zone::D},
+                  {17.99, MachineClass::IV, Zone::C}, {18.0, MachineClass::IV, Zone::D}};
+    for (const auto& b : bounds) EXPECT_EQ(severity_zone(b.v, b.c), b.zone) << b.v;
+    EXPECT_EQ(zone_letter(Zone::D), 'D');
+
+    // 1 m/s^2 peak at 100 Hz integrates to 1 / (2 pi 100) m/s peak, and twice to
+    // 1 / (2 pi 100)^2 m, each a quarter turn behind.
+    const std::vector<double> a100 = wave(1.0, 100, true);
+    std::vector<double> vel, disp;
+    integrator.integrate(a100, fs, 1, kSeverityBandLo, vel);
+    integrator.integrate(a100, fs, 2, kSeverityBandLo, disp);
+    const std::vector<double> want_v = wave(1.0 / (kTwoPi * 100), 100, false),
+                              want_d = wave(-1.0 / std::pow(kTwoPi * 100, 2), 100, true);
+    for (std::size_t i = 0; i < n; i += 101) {
+        EXPECT_NEAR(vel[i], want_v[i], 1e-12) << i;
+        EXPECT_NEAR(disp[i], want_d[i], 1e-14) << i;
+    }
+    // Below the cut-off nothing: a 5 Hz wave is gone.
+    integrator.integrate(wave(1.0, 5, true), fs, 1, kSeverityBandLo, vel);
+    EXPECT_LT(*std::max_element(vel.begin(), vel.end()), 1e-12);
+
+    const Indicators sine = indicators(a100.data(), n);
+    EXPECT_NEAR(sine.crest, std::sqrt(2.0), 1e-9);
+    EXPECT_NEAR(sine.kurtosis, 1.5, 1e-9);
+    EXPECT_NEAR(sine.rms, 1 / std::sqrt(2.0), 1e-12);
+    EXPECT_NEAR(sine.peak_peak, 2.0, 1e-12);
+    std::vector<double> noise(1000000, 0.0);
+    RandomSource rng(3);
+    rng.add_normals(noise.data(), noise.size());
+    EXPECT_NEAR(indicators(noise.data(), noise.size()).kurtosis, 3.0, 0.05);
+    EXPECT_EQ(indicators(nullptr, 0).kurtosis, 0.0);
+}
+
+// The realistic machine's records are acceleration in m/s^2, each fault's level set so that
+// severity 1 lies in zone D of the chosen class and 0.3 in zone B, with the gear pair
+// running; the healthy machine lies in zone A. An impact train's kurtosis grows with its
+// severity.
+TEST(Realistic, SeverityOneIsZoneDAndThreeTenthsZoneBForEveryFaultAndClass) {
+    using F = FaultSwitches;
+    CycleWorkspace ws;
+    auto record = [&](std::initializer_list<F::Flag> on, MachineClass c, double s,
+                      std::uint64_t seed) {
+        CycleInputs in = realistic(on, 25600, 1.0, 0.01);
+        in.faults.gearbox = true;
+        in.waveform_real = false;
+        in.realistic.machine_class = c;
+        in.realistic.severity = RealisticModel::filled(s);
+        in.realistic.severity[8] = 1.0;  // the running gear pair is no fault
+        RandomSource rng(seed);
+        return simulate_record(in, rng, ws);
+    };
+    ASSERT_STREQ(kFaultTable[8].name, "gearbox");
+    for (const MachineClass c :
+         {MachineClass::I, MachineClass::II, MachineClass::III, MachineClass::IV}) {
+        EXPECT_EQ(record({}, c, 1.0, 1).zone, 1);
+        for (const FaultInfo& f : kFaultTable) {
+            if (f.flag == &F::noise || f.flag == &F::gearbox) continue;
+            for (std::uint64_t seed : {1, 2}) {
+                EXPECT_EQ(record({f.flag}, c, 1.0, seed).zone, 4) << f.name << " seed " << seed;
+                const CycleResult& r = record({f.flag}, c, 0.3, seed);
+                EXPECT_EQ(r.zone, 2) << f.name << " seed " << seed << ": " << r.velocity_rms;
+            }
+        }
+    }
+    double before = 0;
+    for (const double s : {0.1, 0.3, 1.0}) {
+        const double k = record({&F::bpfo}, MachineClass::I, s, 5).indicators.kurtosis;
+        EXPECT_GT(k, before) << s;
+        before = k;
+    }
+    EXPECT_GT(before, 3.0);
 }
 
 // The ideal machine stays as it was: its records do not depend on the realistic settings.

@@ -13,7 +13,10 @@ and on a Dask cluster (``vibsim.dask``).
 
 Functions: ``generate`` (a set, or a piece of one), ``record`` (one record), ``spectrum``
 (the amplitude spectrum as the window shows it), ``envelope_spectrum`` (the spectrum of the
-envelope in a band). Bad values raise ``ValueError`` with the generator's (Czech) message.
+envelope in a band), ``velocity`` and ``displacement`` (an acceleration record integrated),
+``indicators`` (RMS, peak, crest factor, kurtosis, overall velocity) and ``severity_zone``
+(the zone of the vibration-severity standard). Bad values raise ``ValueError`` with the
+generator's (Czech) message.
 """
 
 import collections.abc
@@ -28,7 +31,8 @@ __version__ = _engine.version
 FAULTS = _engine.fault_names
 
 __all__ = ["DataSet", "Labels", "generate", "record", "spectrum", "envelope_spectrum", "FAULTS",
-           "samples", "AliasingWarning"]
+           "samples", "AliasingWarning", "velocity", "displacement", "indicators",
+           "severity_zone"]
 
 
 class AliasingWarning(UserWarning):
@@ -141,7 +145,7 @@ def _whole(name, value):
 #: The realistic machine's keywords (the generator's options of the same names); None is the
 #: generator's default.
 REALISTIC = ("model", "slip", "load_zone", "modes", "speed", "f_end", "depth", "period",
-             "severity", "snr", "noise_color")
+             "severity", "snr", "noise_color", "machine_class")
 
 
 def _realistic(values):
@@ -178,7 +182,7 @@ def _settings(f0, fs, t_max, rolling_elements, ball_diameter, pitch_diameter, co
 def generate(records, seed=None, *, first=0, f0, fs, t_max, rolling_elements, ball_diameter,
              pitch_diameter, contact_angle, pinion, gear, faults, mode, jobs=None, model=None,
              slip=None, load_zone=None, modes=None, speed=None, f_end=None, depth=None,
-             period=None, severity=None, snr=None, noise_color=None):
+             period=None, severity=None, snr=None, noise_color=None, machine_class=None):
     """Make records ``first`` to ``first + records - 1`` of a set.
 
     The settings, their defaults and ranges are those of ``vibsim-gen`` (and of the window's
@@ -221,6 +225,11 @@ def generate(records, seed=None, *, first=0, f0, fs, t_max, rolling_elements, ba
             ``{"bpfo": 0.4}``.
         snr: the noise's ratio to the record without it, -20 to 80 dB (default 20).
         noise_color: "white" (default) or "pink".
+        machine_class: the class of the vibration-severity standard (ISO 10816-1), "I" (small
+            machines, the default), "II", "III" or "IV": a fault of severity 1 lies in its
+            zone D, 0.3 in zone B. The realistic records are acceleration in m/s^2; the labels
+            give each record's ``velocity_rms`` (mm/s, 10-1000 Hz), ``zone`` (1 = A .. 4 = D),
+            ``rms``, ``peak``, ``peak_peak``, ``crest`` and ``kurtosis``.
 
     Returns:
         A ``DataSet``: ``t``, ``records`` (records x N), ``labels``, ``seed``, ``settings``.
@@ -240,7 +249,8 @@ def generate(records, seed=None, *, first=0, f0, fs, t_max, rolling_elements, ba
     asked = _settings(f0, fs, t_max, rolling_elements, ball_diameter, pitch_diameter,
                       contact_angle, pinion, gear, faults, mode, model=model, slip=slip,
                       load_zone=load_zone, modes=modes, speed=speed, f_end=f_end, depth=depth,
-                      period=period, severity=severity, snr=snr, noise_color=noise_color)
+                      period=period, severity=severity, snr=snr, noise_color=noise_color,
+                      machine_class=machine_class)
     t, rows, labels, set_seed, settings = _engine.make(records, seed, first, asked, jobs)
     folded = _engine.aliasing(asked)
     if folded:
@@ -276,6 +286,35 @@ def envelope_spectrum(y, fs, band):
     (BPFO, BPFI, ...) stand out there, where the plain spectrum hides them under the ring."""
     lo, hi = (float(_plain("band", b)) for b in band)
     return _engine.envelope(y, _whole("fs", fs), lo, hi)
+
+
+def velocity(acceleration, fs, f_lo=10.0):
+    """An acceleration record in m/s^2 (a realistic record) as velocity in mm/s: integrated in
+    the frequency domain, each bin divided by i 2 pi f, nothing below ``f_lo`` Hz (the mean
+    included), as an analyser integrates."""
+    return _engine.integrated(acceleration, _whole("fs", fs), 1, float(_plain("f_lo", f_lo)))
+
+
+def displacement(acceleration, fs, f_lo=10.0):
+    """An acceleration record in m/s^2 as displacement in micrometres, integrated twice in the
+    frequency domain, nothing below ``f_lo`` Hz."""
+    return _engine.integrated(acceleration, _whole("fs", fs), 2, float(_plain("f_lo", f_lo)))
+
+
+def indicators(y, fs):
+    """What an analyser reads first from a record: a dict of ``rms``, ``peak`` (largest |y|),
+    ``peak_peak``, ``crest`` (peak / RMS), ``kurtosis`` (1.5 for a sine, 3 for Gaussian noise,
+    far more for impacts) and, for an acceleration in m/s^2, ``velocity_rms``: the overall
+    velocity of the severity standard, mm/s RMS over 10 to 1000 Hz."""
+    return _engine.indicators(y, _whole("fs", fs))
+
+
+def severity_zone(velocity_rms, machine_class="I"):
+    """The zone "A" to "D" of an overall velocity (mm/s RMS, 10-1000 Hz) for a machine class
+    "I" to "IV" of the vibration-severity standard (ISO 10816-1 / 20816-1; boundaries A/B, B/C,
+    C/D of 0.71/1.8/4.5 mm/s for class I, 1.12/2.8/7.1 for II, 1.8/4.5/11.2 for III,
+    2.8/7.1/18 for IV). A value on a boundary belongs to the higher zone."""
+    return _engine.severity_zone(float(_plain("velocity_rms", velocity_rms)), str(machine_class))
 
 
 def samples(fs, t_max):

@@ -165,6 +165,7 @@ def test_the_realistic_machine_takes_every_parameter_as_a_keyword(tmp_path):
     (dict(model="realistic", severity={"bpfo": 2}), "míru od 0 do 1"),
     (dict(model="realistic", severity={"rust": 0.5}), "neznámá porucha"),
     (dict(model="perfect"), "ideal nebo realistic"),
+    (dict(model="realistic", machine_class="V"), "třídu stroje I, II, III nebo IV"),
 ])
 def test_bad_realistic_values_raise_the_generators_czech_message(kwargs, says):
     with pytest.raises(ValueError, match=says):
@@ -249,3 +250,35 @@ def test_the_module_works_from_a_fresh_install(tmp_path):
                          env=env, check=True, capture_output=True, text=True, cwd=tmp_path).stdout
     assert out.splitlines()[0].startswith(str(tmp_path))
     assert out.splitlines()[1] == "(2, 10)"
+
+
+def test_units_indicators_and_the_severity_zone():
+    fs = 25600
+    t = np.arange(fs) / fs
+    # 4.0 mm/s RMS at 25 Hz, as acceleration.
+    w = 2 * np.pi * 25
+    a = 4.0e-3 * np.sqrt(2) * w * np.cos(w * t)
+    i = vibsim.indicators(a, fs)
+    assert abs(i["velocity_rms"] - 4.0) < 0.01
+    assert abs(i["crest"] - np.sqrt(2)) < 1e-9 and abs(i["kurtosis"] - 1.5) < 1e-9
+    assert vibsim.severity_zone(i["velocity_rms"], "I") == "C"
+    assert vibsim.severity_zone(i["velocity_rms"], "III") == "B"
+    assert vibsim.severity_zone(4.5) == "D"  # on a boundary: the higher zone
+    v = vibsim.velocity(a, fs)
+    assert np.allclose(v, 4.0 * np.sqrt(2) * np.sin(w * t), atol=1e-9)
+    d = vibsim.displacement(np.cos(2 * np.pi * 100 * t), fs)
+    assert np.isclose(np.max(np.abs(d)), 1e6 / (2 * np.pi * 100) ** 2)
+    for call, says in [(lambda: vibsim.severity_zone(1.0, "V"), "Třída stroje"),
+                       (lambda: vibsim.severity_zone(-1.0), "nezáporné"),
+                       (lambda: vibsim.velocity(a, fs, f_lo=20000), "Dolní mezní frekvence")]:
+        with pytest.raises(ValueError, match=says):
+            call()
+    # A realistic set's labels: each record's velocity, zone and indicators, in m/s^2.
+    s = vibsim.generate(2, seed=3, model="realistic", faults=("imbalance",),
+                        severity={"imbalance": 1.0}, machine_class="II", fs=fs, t_max=1.0)
+    assert s.settings["machine_class"] == "II"
+    c = s.labels.columns
+    assert np.all(c["zone"] == 4) and np.all(c["velocity_rms"] >= 7.1)
+    again = vibsim.indicators(s.records[0], fs)
+    assert np.isclose(c["velocity_rms"][0], again["velocity_rms"])
+    assert np.isclose(c["kurtosis"][0], again["kurtosis"]) and np.isclose(c["rms"][0], again["rms"])

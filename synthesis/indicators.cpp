@@ -1,0 +1,148 @@
+#include "indicators.h"
+
+#include <fftw3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <new>
+
+#include "constants.h"
+
+namespace vibsim {
+
+Zone severity_zone(double v, MachineClass c) {
+    const ZoneBounds& b = zone_bounds(c);
+    if (v >= b.cd) return Zone::D;
+    if (v >= b.bc) return Zone::C;
+    if (v >= b.ab) return Zone::B;
+    return Zone::A;
+}
+
+char zone_letter(Zone z) { return static_cast<char>('A' + static_cast<int>(z)); }
+
+Indicators indicators(const double* y, std::size_t n) {
+    Indicators r;
+    if (n == 0) return r;
+    double sum = 0, lo = y[0], hi = y[0], peak = 0, squares = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        sum += y[i];
+        squares += y[i] * y[i];
+        lo = std::min(lo, y[i]);
+        hi = std::max(hi, y[i]);
+        peak = std::max(peak, std::fabs(y[i]));
+    }
+    const double count = static_cast<double>(n), mean = sum / count;
+    double m2 = 0, m4 = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double d = (y[i] - mean) * (y[i] - mean);
+        m2 += d;
+        m4 += d * d;
+    }
+    m2 /= count;
+    m4 /= count;
+    r.rms = std::sqrt(squares / count);
+    r.peak = peak;
+    r.peak_peak = hi - lo;
+    r.crest = r.rms > 0 ? peak / r.rms : 0.0;
+    r.kurtosis = m2 > 0 ? m4 / (m2 * m2) : 0.0;
+    return r;
+}
+
+Integrator::~Integrator() { release(); }
+
+void Integrator::release() {
+    {
+        std::lock_guard<std::mutex> lock(fftw_planner_mutex());
+        if (forward_) fftw_destroy_plan(static_cast<fftw_plan>(forward_));
+        if (backward_) fftw_destroy_plan(static_cast<fftw_plan>(backward_));
+    }
+    fftw_free(real_);
+    fftw_free(bins_);
+    forward_ = backward_ = nullptr;
+    real_ = nullptr;
+    bins_ = nullptr;
+    n_ = 0;
+}
+
+void Integrator::plan_for(std::size_t n) {
+    if (n == n_ && forward_) return;
+    release();
+    real_ = fftw_alloc_real(n);
+    auto* bins = fftw_alloc_complex(n / 2 + 1);
+    bins_ = bins;
+    if (!real_ || !bins) {
+        release();
+        throw std::bad_alloc();
+    }
+    std::lock_guard<std::mutex> lock(fftw_planner_mutex());
+    plan_threads_for(may_thread_ ? n : 0);
+    const int len = static_cast<int>(n);
+    forward_ = fftw_plan_dft_r2c_1d(len, real_, bins, FFTW_ESTIMATE);
+    backward_ = fftw_plan_dft_c2r_1d(len, bins, real_, FFTW_ESTIMATE);
+    n_ = n;
+    if (!forward_ || !backward_) {
+        release();
+        throw std::bad_alloc();
+    }
+}
+
+namespace {
+
+// The bins of a record integrated `times` times: X_k / (i w_k)^times, zero outside [lo, hi].
+void integrate_bins(fftw_complex* x, std::size_t n, int fs, int times, double lo, double hi) {
+    const double df = static_cast<double>(fs) / static_cast<double>(n);
+    for (std::size_t k = 0; k <= n / 2; ++k) {
+        const double f = static_cast<double>(k) * df;
+        if (f < lo || f > hi || f <= 0) {
+            x[k][0] = x[k][1] = 0;
+            continue;
+        }
+        const double w = kTwoPi * f;
+        for (int t = 0; t < times; ++t) {
+            // (a + ib) / (iw) = (b - ia) / w
+            const double re = x[k][1] / w, im = -x[k][0] / w;
+            x[k][0] = re;
+            x[k][1] = im;
+        }
+    }
+}
+
+}  // namespace
+
+void Integrator::integrate(const double* y, std::size_t n, int fs, int times, double f_lo,
+                           std::vector<double>& out) {
+    out.resize(n);
+    if (n == 0) return;
+    plan_for(n);
+    std::copy(y, y + n, real_);
+    fftw_execute(static_cast<fftw_plan>(forward_));
+    auto* x = static_cast<fftw_complex*>(bins_);
+    integrate_bins(x, n, fs, times, f_lo, static_cast<double>(fs));
+    // The Nyquist bin of an even length has no imaginary part to turn into a real one: its
+    // integral is a sine sampled at its zeros, so it is dropped.
+    if (n % 2 == 0) x[n / 2][0] = x[n / 2][1] = 0;
+    fftw_execute(static_cast<fftw_plan>(backward_));
+    const double inv_n = 1.0 / static_cast<double>(n);
+    for (std::size_t i = 0; i < n; ++i) out[i] = real_[i] * inv_n;
+}
+
+double Integrator::band_rms(const double* y, std::size_t n, int fs, int times, double lo,
+                            double hi) {
+    if (n == 0) return 0.0;
+    plan_for(n);
+    std::copy(y, y + n, real_);
+    fftw_execute(static_cast<fftw_plan>(forward_));
+    auto* x = static_cast<fftw_complex*>(bins_);
+    integrate_bins(x, n, fs, times, lo, hi);
+    // Parseval for a real record: the mean square is (|X_0|^2 + 2 sum |X_k|^2 [+ |X_n/2|^2])
+    // / n^2 over the half spectrum, the bins that stand for one frequency counted once.
+    double sum = 0;
+    for (std::size_t k = 0; k <= n / 2; ++k) {
+        const bool single = k == 0 || 2 * k == n;
+        sum += (single ? 1.0 : 2.0) * (x[k][0] * x[k][0] + x[k][1] * x[k][1]);
+    }
+    return std::sqrt(sum) / static_cast<double>(n);
+}
+
+}  // namespace vibsim
