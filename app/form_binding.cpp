@@ -172,6 +172,20 @@ void FormBinding::describe_inputs() {
         {ui->doubleSpinBox_snr,
          range(QStringLiteral("Odstup signálu od šumu (zaškrtnutý Šum), vůči záznamu bez šumu"),
                R::snr_db.min, R::snr_db.max, QStringLiteral("dB"))},
+        {ui->spinBox_mode_count,
+         QStringLiteral("Počet módů konstrukce (1 až %1), které rozezní každý ráz")
+             .arg(R::max_modes)},
+        {ui->comboBox_machine_class,
+         QStringLiteral("Třída stroje podle normy mohutnosti vibrací (ISO 10816-1): určuje "
+                        "hranice pásem A–D celkové rychlosti; míra 1 každé poruchy leží v pásmu "
+                        "D, míra 0,3 v pásmu B")},
+        {ui->comboBox_quantity,
+         QStringLiteral("Veličina spektra a časového průběhu realistického modelu: zrychlení, "
+                        "nebo rychlost a výchylka integrované ve frekvenční oblasti (pod 10 Hz "
+                        "nic); ideální model jednotky nemá")},
+        {ui->comboBox_convention,
+         QStringLiteral("Amplituda čar spektra: 0-špička, efektivní hodnota (RMS = špička / √2) "
+                        "nebo špička-špička (2 × špička)")},
         {ui->comboBox_noise_color,
          QStringLiteral("Bílý šum, nebo růžový (výkon klesá o 3 dB na oktávu)")},
         {ui->lineEdit_x_copies_to_doc,

@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -102,6 +103,9 @@ void MainWindow::connect_signals_slots() {
     // The diagnostic views: the decibel scale and the envelope's band.
     connect(ui->checkBox_db, &QCheckBox::stateChanged, this, &MainWindow::update_graph);
     connect(ui->checkBox_env_full, &QCheckBox::stateChanged, this, &MainWindow::update_graph);
+    for (QComboBox* box : {ui->comboBox_quantity, ui->comboBox_convention})
+        connect(box, qOverload<int>(&QComboBox::currentIndexChanged), this,
+                &MainWindow::update_graph);
     for (QLineEdit* edit : {ui->lineEdit_env_lo, ui->lineEdit_env_hi})
         connect(edit, &QLineEdit::editingFinished, this, [this] {
             pages_->record_changed();

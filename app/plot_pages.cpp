@@ -1,6 +1,8 @@
 #include "plot_pages.h"
 
 #include <QCheckBox>
+#include <QLabel>
+#include <QLocale>
 #include <QMainWindow>
 #include <algorithm>
 
@@ -53,6 +55,26 @@ std::vector<vibsim::NamedFrequency> PlotPage::named_frequencies(const LastCycle&
     return named;
 }
 
+bool PlotPage::with_units(const LastCycle& last) {
+    return last.inputs.model == vibsim::MachineModel::Realistic;
+}
+
+vibsim::Quantity PlotPage::quantity() const {
+    return static_cast<vibsim::Quantity>(std::max(0, ui->comboBox_quantity->currentIndex()));
+}
+
+vibsim::Convention PlotPage::convention() const {
+    return static_cast<vibsim::Convention>(std::max(0, ui->comboBox_convention->currentIndex()));
+}
+
+QString PlotPage::quantity_label(bool decibels) const {
+    static const char* const names[] = {"Zrychlení", "Zrychlení", "Rychlost", "Výchylka"};
+    static const char* const units[] = {"m/s²", "g", "mm/s", "µm"};
+    const int q = static_cast<int>(quantity());
+    return QStringLiteral("%1 [%2]").arg(
+        QString::fromUtf8(names[q]), decibels ? QStringLiteral("dB") : QString::fromUtf8(units[q]));
+}
+
 namespace {
 
 // The realistic machine's speed range in the last record, for the marks' bands: a ramp from
@@ -100,9 +122,26 @@ bool SpectrumPage::graph_vertical_lines(const LastCycle& last) {
 }
 
 void SpectrumPage::draw(const LastCycle& last) {
-    vibsim::MplCanvas* c = begin(QStringLiteral("Frekvenční doména"),
-                                 QStringLiteral("Frekvence [Hz]"), amplitude_label());
-    const vibsim::Row& mag = last.x_mag_plot;
+    static const char* const conventions[] = {"0-špička", "RMS", "špička-špička"};
+    const bool units = with_units(last);
+    const bool db = amplitude_scale() == vibsim::MplCanvas::Scale::Decibels;
+    vibsim::MplCanvas* c =
+        begin(QStringLiteral("Frekvenční doména"), QStringLiteral("Frekvence [Hz]"),
+              units ? QStringLiteral("%1, %2").arg(
+                          quantity_label(db),
+                          QString::fromUtf8(conventions[static_cast<int>(convention())]))
+                    : amplitude_label());
+    vibsim::Row mag = last.x_mag_plot;
+    // A realistic record's spectrum in the quantity and the convention chosen.
+    if (units && last.f_plot && mag &&
+        (quantity() != vibsim::Quantity::Acceleration ||
+         convention() != vibsim::Convention::Peak)) {
+        if (!shown_ || shown_.use_count() > 1) shown_ = std::make_shared<std::vector<double>>();
+        shown_->resize(mag->size());
+        vibsim::spectrum_as(quantity(), convention(), vibsim::kSeverityBandLo, last.f_plot->data(),
+                            mag->data(), mag->size(), shown_->data());
+        mag = shown_;
+    }
     if (last.f_plot && mag) c->plot(last.f_plot, mag, 1, amplitude_scale());  // never 0 Hz
     if (graph_vertical_lines(last)) c->show_legend_upper_right();
     // An open upper end: the frequency axis runs to fs / t_max / 2 of the form, the amplitude
@@ -130,9 +169,37 @@ WaveformPage::WaveformPage(Ui::MainWindow* form_ui, const FormBinding& form)
     : PlotPage(form_ui, form, form_ui->MplWidget_2, false) {}
 
 void WaveformPage::draw(const LastCycle& last) {
+    const bool units = with_units(last);
     vibsim::MplCanvas* c = begin(QStringLiteral("Časová doména"), QStringLiteral("Čas [s]"),
-                                 QStringLiteral("Amplituda"));
-    if (last.t && last.y) c->plot(last.t, last.y);
+                                 units ? quantity_label(false) : QStringLiteral("Amplituda"));
+    vibsim::Row y = last.y;
+    // A realistic record in g, or integrated (in the frequency domain, nothing below 10 Hz)
+    // to velocity or displacement, made once a record and quantity.
+    if (units && y && quantity() != vibsim::Quantity::Acceleration) {
+        if (!shown_ || shown_as_ != quantity()) {
+            auto out = std::make_shared<std::vector<double>>();
+            const int fs = last.inputs.fs;
+            switch (quantity()) {
+                case vibsim::Quantity::AccelerationG:
+                    out->assign(y->begin(), y->end());
+                    for (double& a : *out) a /= vibsim::kStandardGravity;
+                    break;
+                case vibsim::Quantity::Velocity:
+                case vibsim::Quantity::Displacement: {
+                    const bool twice = quantity() == vibsim::Quantity::Displacement;
+                    integrator_.integrate(*y, fs, twice ? 2 : 1, vibsim::kSeverityBandLo, *out);
+                    for (double& v : *out) v *= twice ? 1e6 : 1e3;
+                    break;
+                }
+                case vibsim::Quantity::Acceleration:
+                    break;
+            }
+            shown_ = std::move(out);
+            shown_as_ = quantity();
+        }
+        y = shown_;
+    }
+    if (last.t && y) c->plot(last.t, y);
     const auto x = vibsim::one_sided_limits(
         {ui->lineEdit_t_x_min->text(), ui->lineEdit_t_x_max->text()}, form_.acquisition().t_max);
     const auto yl =
@@ -177,8 +244,12 @@ void EnvelopePage::record_changed(const LastCycle& last) {
 }
 
 void EnvelopePage::draw(const LastCycle& last) {
-    vibsim::MplCanvas* c = begin(QStringLiteral("Obálkové spektrum"),
-                                 QStringLiteral("Frekvence [Hz]"), amplitude_label());
+    vibsim::MplCanvas* c =
+        begin(QStringLiteral("Obálkové spektrum"), QStringLiteral("Frekvence [Hz]"),
+              with_units(last)
+                  ? (ui->checkBox_db->isChecked() ? QStringLiteral("Obálka zrychlení [dB]")
+                                                  : QStringLiteral("Obálka zrychlení [m/s²]"))
+                  : amplitude_label());
     // The mean is removed: no 0 Hz.
     if (env_f_ && env_mag_) c->plot(env_f_, env_mag_, 1, amplitude_scale());
     // The bearing defects' marks; shaft and gear lines do not belong to an envelope.
@@ -261,7 +332,54 @@ void PlotPages::page_chosen(int page) {
         redraw_page(page);
 }
 
+void PlotPages::show_indicators(const LastCycle& last) {
+    QLabel* zone = ui->label_zone;
+    if (!last.y || last.y->empty()) {
+        ui->label_indicators->clear();
+        zone->hide();
+        return;
+    }
+    const auto number = [](double v) { return QLocale(QLocale::Czech).toString(v, 'g', 3); };
+    const bool units = PlotPage::with_units(last) && last.label;
+    vibsim::Indicators in;
+    if (units) {
+        const vibsim::RecordLabel& l = *last.label;
+        in = {l.rms, l.peak, l.peak_peak, l.crest, l.kurtosis};
+    } else {
+        in = vibsim::indicators(last.y->data(), last.y->size());
+    }
+    const QString unit = units ? QStringLiteral(" m/s²") : QString();
+    QString text =
+        QStringLiteral("RMS %1%2 · špička %3%2 · činitel výkmitu %4 · špičatost %5")
+            .arg(number(in.rms), unit, number(in.peak), number(in.crest), number(in.kurtosis));
+    if (!units) {
+        ui->label_indicators->setText(text);
+        zone->hide();
+        return;
+    }
+    const vibsim::RecordLabel& l = *last.label;
+    text +=
+        QStringLiteral(" · celková rychlost %1 mm/s RMS (10–1000 Hz)").arg(number(l.velocity_rms));
+    ui->label_indicators->setText(text);
+    // The zone as a coloured mark: A green, B yellow-green, C orange, D red.
+    static const char* const colours[] = {"#2e7d32", "#9e9d24", "#ef6c00", "#c62828"};
+    static const char* const classes[] = {"I", "II", "III", "IV"};
+    const int z = std::clamp(static_cast<int>(l.zone), 1, 4) - 1;
+    zone->setText(QStringLiteral("Pásmo %1 · třída %2")
+                      .arg(QChar('A' + z))
+                      .arg(QString::fromLatin1(
+                          classes[static_cast<int>(last.inputs.realistic.machine_class)])));
+    zone->setStyleSheet(QStringLiteral("QLabel { background: %1; color: white; font-weight: bold; "
+                                       "padding: 2px 8px; border-radius: 3px; }")
+                            .arg(QString::fromLatin1(colours[z])));
+    zone->setToolTip(
+        QStringLiteral("Pásmo mohutnosti vibrací podle ISO 10816-1 (A nový stroj, B "
+                       "neomezený provoz, C omezený provoz, D poškozující vibrace)"));
+    zone->show();
+}
+
 void PlotPages::record_changed() {
+    show_indicators(loop_.last());
     for (const std::unique_ptr<PlotPage>& page : pages_) page->record_changed(loop_.last());
 }
 

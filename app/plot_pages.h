@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "envelope_spectrum.h"
+#include "indicators.h"
 #include "mplcanvas.h"
 #include "mplwidget.h"
 #include "navigation_toolbar.h"
@@ -33,6 +34,8 @@ class PlotPage {
     virtual void draw(const LastCycle& last) = 0;
 
     vibsim::MplWidget* pane() const { return pane_; }
+    // A record of the realistic machine carries units (acceleration in m/s^2).
+    static bool with_units(const LastCycle& last);
     bool has_cursors() const { return cursors_; }
     vibsim::NavigationToolbar* toolbar = nullptr;
     bool stale = true;  // drawn when its tab is chosen
@@ -45,6 +48,12 @@ class PlotPage {
     QString amplitude_label() const;
     // The characteristic frequencies of the record, which the cursors name.
     static std::vector<vibsim::NamedFrequency> named_frequencies(const LastCycle& last);
+    // A record of the realistic machine is acceleration in m/s^2: shown in the quantity and
+    // the convention chosen, its axes with units. The ideal machine's have none.
+    vibsim::Quantity quantity() const;
+    vibsim::Convention convention() const;
+    // "Rychlost [mm/s]" and the like; in decibels "Rychlost [dB]".
+    QString quantity_label(bool decibels) const;
 
     Ui::MainWindow* ui;
     const FormBinding& form_;
@@ -61,13 +70,23 @@ class SpectrumPage : public PlotPage {
     void draw(const LastCycle& last) override;
     // Draws the marks of every ticked fault; whether any was drawn.
     bool graph_vertical_lines(const LastCycle& last);
+
+  private:
+    std::shared_ptr<std::vector<double>> shown_;  // the spectrum in the chosen quantity
 };
 
-// The time waveform (tab 1).
+// The time waveform (tab 1); a realistic record also as velocity or displacement.
 class WaveformPage : public PlotPage {
   public:
     WaveformPage(Ui::MainWindow* ui, const FormBinding& form);
+    void record_changed(const LastCycle&) override { shown_.reset(); }
     void draw(const LastCycle& last) override;
+
+  private:
+    vibsim::Integrator integrator_;
+    // The record as last drawn in a quantity other than itself, and that quantity.
+    std::shared_ptr<std::vector<double>> shown_;
+    vibsim::Quantity shown_as_ = vibsim::Quantity::Acceleration;
 };
 
 // The envelope spectrum in the typed band (tab 2), with the bearing defects' marks.
@@ -117,6 +136,9 @@ class PlotPages : public QObject {
 
   private:
     void redraw_page(int page);
+    // The strip beneath the plots: what an analyser reads first from the last record (with
+    // units and the overall velocity's zone for a realistic one).
+    void show_indicators(const LastCycle& last);
 
     Ui::MainWindow* ui;
     const SimulationLoop& loop_;

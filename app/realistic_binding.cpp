@@ -68,9 +68,6 @@ void RealisticBinding::build() {
                                        .arg(vibsim::czech_number(R::mode_gain.min),
                                             vibsim::czech_number(R::mode_gain.max)));
     }
-    ui->spinBox_mode_count->setToolTip(
-        QStringLiteral("Počet módů konstrukce (1 až %1), které rozezní každý ráz")
-            .arg(R::max_modes));
     apply_range(ui->doubleSpinBox_f_end, R::input_freq);
     ui->doubleSpinBox_f_end->setValue(50.0);
     apply_range(ui->doubleSpinBox_depth, R::depth_percent);
@@ -79,6 +76,16 @@ void RealisticBinding::build() {
     ui->comboBox_speed->addItems(
         {QStringLiteral("stálé"), QStringLiteral("rozběh či doběh"), QStringLiteral("kolísání")});
     ui->comboBox_noise_color->addItems({QStringLiteral("bílý"), QStringLiteral("růžový")});
+    ui->comboBox_machine_class->addItems({QStringLiteral("I – malé stroje"),
+                                          QStringLiteral("II – střední stroje"),
+                                          QStringLiteral("III – velké, tuhý základ"),
+                                          QStringLiteral("IV – velké, poddajný základ")});
+    // The views of a realistic record, which has units: the quantity and the convention.
+    ui->comboBox_quantity->addItems(
+        {QStringLiteral("zrychlení [m/s²]"), QStringLiteral("zrychlení [g]"),
+         QStringLiteral("rychlost [mm/s]"), QStringLiteral("výchylka [µm]")});
+    ui->comboBox_convention->addItems(
+        {QStringLiteral("0-špička"), QStringLiteral("RMS"), QStringLiteral("špička-špička")});
 
     // A severity for every fault but the noise. The ideal machine keeps the form's two
     // columns of faults; the realistic one lays them in one, each with its severity beside it,
@@ -135,6 +142,7 @@ void RealisticBinding::build() {
 void RealisticBinding::show() {
     const bool on = ui->radioButton_model_realistic->isChecked();
     ui->widget_realistic->setVisible(on);
+    ui->groupBox_quantity->setEnabled(on);
     auto* grid = qobject_cast<QGridLayout*>(ui->groupBox_faults->layout());
     if (grid) {
         for (const FormPlace& p : form_places_) grid->removeWidget(p.box);
@@ -191,5 +199,7 @@ vibsim::RealisticModel RealisticBinding::model() const {
     m.noise = ui->comboBox_noise_color->currentIndex() == 1 ? vibsim::NoiseColor::Pink
                                                             : vibsim::NoiseColor::White;
     for (const auto& [row, box] : severity_boxes_) m.severity[row] = box->value();
+    m.machine_class =
+        static_cast<vibsim::MachineClass>(std::max(0, ui->comboBox_machine_class->currentIndex()));
     return m;
 }

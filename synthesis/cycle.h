@@ -96,7 +96,10 @@ class CycleWorkspace {
     std::vector<Tone> tones_;
     std::vector<RealisticLine> lines_, shape_;
     std::vector<ModeStep> modes_;
-    Integrator integrator_;             // the overall velocity
+    Integrator integrator_;  // the overall velocity
+    // The load zone's Fourier magnitudes, made again when its extent changes.
+    std::vector<double> load_harmonics_;
+    double load_eps_ = -1;
     std::unique_ptr<Helpers> helpers_;  // none for one thread
 };
 

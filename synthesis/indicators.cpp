@@ -49,6 +49,31 @@ Indicators indicators(const double* y, std::size_t n) {
     return r;
 }
 
+void spectrum_as(Quantity q, Convention c, double f_lo, const double* f, const double* mag,
+                 std::size_t n, double* out) {
+    const double by = c == Convention::Rms        ? 1.0 / std::sqrt(2.0)
+                      : c == Convention::PeakPeak ? 2.0
+                                                  : 1.0;
+    for (std::size_t k = 0; k < n; ++k) {
+        const double w = kTwoPi * f[k];
+        double a = mag[k] * by;
+        switch (q) {
+            case Quantity::Acceleration:
+                break;
+            case Quantity::AccelerationG:
+                a /= kStandardGravity;
+                break;
+            case Quantity::Velocity:
+                a = f[k] >= f_lo && f[k] > 0 ? 1e3 * a / w : 0.0;
+                break;
+            case Quantity::Displacement:
+                a = f[k] >= f_lo && f[k] > 0 ? 1e6 * a / (w * w) : 0.0;
+                break;
+        }
+        out[k] = a;
+    }
+}
+
 Integrator::~Integrator() { release(); }
 
 void Integrator::release() {

@@ -82,6 +82,19 @@ class Integrator {
     void* backward_ = nullptr;  // fftw_plan
 };
 
+// The quantities an analyser shows an acceleration record in, and the amplitude conventions
+// of a spectrum's lines.
+enum class Quantity { Acceleration, AccelerationG, Velocity, Displacement };
+enum class Convention { Peak, Rms, PeakPeak };
+inline constexpr double kStandardGravity = 9.80665;  // m/s^2 in one g
+
+// The amplitude spectrum of an acceleration (m/s^2, 0-peak lines at f) in a quantity and a
+// convention: m/s^2 or g, velocity in mm/s, displacement in um (each line divided by 2 pi f
+// once or twice, nothing below f_lo), and each line as its peak, its RMS (peak / sqrt 2) or
+// its peak-to-peak (2 x peak). Into out, as long as mag.
+void spectrum_as(Quantity q, Convention c, double f_lo, const double* f, const double* mag,
+                 std::size_t n, double* out);
+
 // The overall velocity of an acceleration record in m/s^2, as the standard takes it: mm/s
 // RMS over 10 to 1000 Hz.
 inline double overall_velocity(Integrator& integrator, const double* acceleration, std::size_t n,

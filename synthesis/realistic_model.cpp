@@ -172,54 +172,92 @@ void add_lines_over_angle(RecordView y, double step, const ShaftAngle& angle,
 // no fault across a boundary.
 constexpr double kSevere = 1.12, kHealthy = 0.15;
 
-// The mean square of the load factor over a turn through the load zone: the weight of the
-// power of a defect that the zone modulates (the inner race, a rolling element).
-double mean_square_load(double eps) {
-    constexpr int kSteps = 720;
-    double sum = 0;
-    for (int k = 0; k < kSteps; ++k) {
-        const double q = load_factor(kTwoPi * (k + 0.5) / kSteps, eps);
-        sum += q * q;
+// The magnitudes |Q_m|, m = 0, 1, ..., of the Fourier series of the load factor over one
+// turn through the load zone (q(psi) = sum Q_m e^(i m psi)): the weights by which the zone
+// spreads the lines of a defect that it modulates (the inner race, a rolling element) into
+// sidebands m x the turn's rate away, the m = 0 one included, at the turn's own harmonics.
+// Those past 1e-4 of the mean are left out.
+std::vector<double> load_harmonics(double eps) {
+    constexpr int kSteps = 720, kMost = 60;
+    std::vector<double> q(kSteps), out;
+    for (int k = 0; k < kSteps; ++k) q[k] = load_factor(kTwoPi * (k + 0.5) / kSteps, eps);
+    for (int m = 0; m <= kMost; ++m) {
+        std::complex<double> sum = 0;
+        for (int k = 0; k < kSteps; ++k)
+            sum += q[k] * std::polar(1.0, -kTwoPi * m * (k + 0.5) / kSteps);
+        const double mag = std::abs(sum) / kSteps;
+        if (m > 0 && mag < 1e-4 * out[0]) break;
+        out.push_back(mag);
     }
-    return sum / kSteps;
+    return out;
 }
 
 // A component's overall velocity, the severity standard's RMS within 10 to 1000 Hz, from its
 // lines and its impacts in closed form (its level is set before it is drawn):
 // - a line of acceleration amplitude a at f: a / (2 pi f) / sqrt 2;
-// - a train of impacts of amplitude a at `rate` per second, each ringing the modes
-//   (transfer H(w) = sum of gain w_d / ((sigma + i w)^2 + w_d^2)), has lines of acceleration
-//   2 rate a |H(2 pi k rate)| at k x rate, of velocity a |H| / (pi k); a load that weights each
-//   impact spreads that power into sidebands, keeping its mean square q2 of it; slip smears
-//   the lines and keeps their power.
+// - a train of impacts of amplitude a x q(t) at `rate` per second, each ringing the modes
+//   (transfer H(w) = sum of gain w_d / ((sigma + i w)^2 + w_d^2)), a load q of Fourier
+//   magnitudes |Q_m| at the turn's rate f_turn: lines at k x rate + m x f_turn (k and m of
+//   either sign, the frequency positive) of acceleration 2 rate a |H| |Q_m|, velocity that
+//   over 2 pi f; slip smears the lines and keeps their power.
 class Levels {
   public:
-    Levels(double f_shaft, const std::array<StructuralMode, 3>& modes, int count)
-        : f_(f_shaft), modes_(modes), count_(count) {}
+    // `bin`: the record's frequency step fs / n. The overall velocity is taken over the
+    // record's spectrum, in which a line between two bins spreads its power over its
+    // neighbours (|X_k|^2 ~ sinc^2(k - f / bin)): a line near a band edge counts by the share
+    // of its power that falls on the band's bins.
+    Levels(double f_shaft, const std::array<StructuralMode, 3>& modes, int count, double bin)
+        : f_(f_shaft),
+          modes_(modes),
+          count_(count),
+          bin_(bin),
+          first_(std::ceil(kSeverityBandLo / bin)),
+          last_(std::floor(kSeverityBandHi / bin)) {}
 
-    double velocity(const std::vector<RealisticLine>& lines, double rate, double amp,
-                    double q2) const {
+    double velocity(const std::vector<RealisticLine>& lines, double rate, double amp, double f_turn,
+                    const std::vector<double>& load) const {
         double sum = 0;
         for (const RealisticLine& l : lines) {
             const double f = std::fabs(l.ratio) * f_;
-            if (f >= kSeverityBandLo && f <= kSeverityBandHi) {
+            if (const double w = in_band(f); w > 0) {
                 const double v = l.amp / (kTwoPi * f);
-                sum += 0.5 * v * v;
+                sum += 0.5 * v * v * w;
             }
         }
-        if (amp != 0 && rate > 0) {
-            double train = 0;
-            for (long k = std::max(1L, static_cast<long>(std::ceil(kSeverityBandLo / rate)));
-                 k * rate <= kSeverityBandHi; ++k) {
-                const double v = std::abs(transfer(kTwoPi * k * rate)) / (kPi * k);
-                train += 0.5 * v * v;
+        if (amp == 0 || !(rate > 0)) return std::sqrt(sum);
+        const long mmax = static_cast<long>(load.size()) - 1;
+        const long kmax = static_cast<long>(std::ceil((kSeverityBandHi + mmax * f_turn) / rate));
+        for (long k = -kmax; k <= kmax; ++k)
+            for (long m = -mmax; m <= mmax; ++m) {
+                const double f = k * rate + m * f_turn;
+                if (!(f > 0)) continue;
+                const double w = in_band(f);
+                if (!(w > 0)) continue;
+                const double line =
+                    2 * rate * amp * std::abs(transfer(kTwoPi * f)) * load[std::abs(m)];
+                const double v = line / (kTwoPi * f);
+                sum += 0.5 * v * v * w;
             }
-            sum += amp * amp * q2 * train;
-        }
         return std::sqrt(sum);
     }
 
   private:
+    // The share of a line's power at f on the band's bins: 1 well inside, 0 well outside,
+    // the sum of sinc^2 over the band's bins within kReach of it near an edge.
+    double in_band(double f) const {
+        constexpr double kReach = 64;
+        const double p = f / bin_;
+        if (p < first_ - kReach || p > last_ + kReach) return 0.0;
+        if (p >= first_ + kReach && p <= last_ - kReach) return 1.0;
+        double share = 0;
+        for (double k = std::max(first_, std::floor(p - kReach));
+             k <= std::min(last_, std::ceil(p + kReach)); ++k) {
+            const double x = kPi * (k - p);
+            share += std::fabs(x) < 1e-12 ? 1.0 : std::pow(std::sin(x) / x, 2);
+        }
+        return share;
+    }
+
     std::complex<double> transfer(double w) const {
         std::complex<double> h = 0;
         for (int k = 0; k < count_; ++k) {
@@ -235,6 +273,7 @@ class Levels {
     double f_;
     const std::array<StructuralMode, 3>& modes_;
     int count_;
+    double bin_, first_, last_;  // the band's first and last bins
 };
 
 double rms(const double* y, std::size_t n) {
@@ -312,7 +351,7 @@ CycleResult& make_realistic_record(const CycleInputs& in, RandomSource& rng, Cyc
     // is drawn as before, then scaled so that a fault of severity s stands at s x kSevere x the
     // class's C/D boundary, a healthy part at kHealthy x its A/B boundary.
     const ZoneBounds& zone = zone_bounds(m.machine_class);
-    const Levels levels(r.f0c, r.modes, m.mode_count);
+    const Levels levels(r.f0c, r.modes, m.mode_count, static_cast<double>(in.fs) / n);
     const double severe = kSevere * zone.cd / 1000.0, healthy = kHealthy * zone.ab / 1000.0;
     std::vector<Line>& shape = ws.shape_;
 
@@ -328,17 +367,24 @@ CycleResult& make_realistic_record(const CycleInputs& in, RandomSource& rng, Cyc
             rate = static_cast<double>(times.size() - 1) / (times.back() - times.front());
     };
     // The lines of `shape` and a train of `train_amp` (0: none) at `train_ratio` x the shaft
-    // angle every `spacing`, loaded by a weight of mean square q2, scaled to `velocity` (m/s).
+    // angle every `spacing`, loaded by the zone through which it turns `turn_ratio` times a
+    // shaft turn (0: a full load), scaled to `velocity` (m/s).
+    const std::vector<double> full_load{1.0};
+    const std::vector<double>& zone_load = ws.load_harmonics_;
+    if (ws.load_eps_ != m.load_zone) {
+        ws.load_harmonics_ = load_harmonics(m.load_zone);
+        ws.load_eps_ = m.load_zone;
+    }
     auto scaled = [&](double velocity, double train_ratio, double spacing, double train_amp,
-                      double q2) {
+                      double turn_ratio) {
         const double rate = train_amp != 0 ? train_ratio * r.f0c * kTwoPi / spacing : 0.0;
-        const double unit = levels.velocity(shape, rate, train_amp, q2);
+        const double unit = levels.velocity(shape, rate, train_amp, turn_ratio * r.f0c,
+                                            turn_ratio > 0 ? zone_load : full_load);
         const double k = unit > 0 ? velocity / unit : 0.0;
         for (const Line& l : shape) lines.push_back({l.ratio, k * l.amp});
         return k * train_amp;
     };
     const auto everywhere = [](double) { return 1.0; };
-    const double q2 = mean_square_load(m.load_zone);
 
     // The shaft's residual unbalance: the healthy machine's 1x.
     shape.assign(1, {1.0, 1.0});
@@ -372,7 +418,7 @@ CycleResult& make_realistic_record(const CycleInputs& in, RandomSource& rng, Cyc
             for (int h = 1; h <= 4; ++h)
                 shape.push_back({h * b.bpfo, gh * (h <= 2 ? 0.6 : h == 3 ? 0.4 : 0.2)});
         // The defect sits at the centre of the load zone: every impact has the full load.
-        const double amp = scaled(s * severe, b.bpfo, kTwoPi, 3.3, 1.0);
+        const double amp = scaled(s * severe, b.bpfo, kTwoPi, 3.3, 0.0);
         impacts(d, b.bpfo, kTwoPi, amp, everywhere, r.rates[0]);
     }
     if (const double s = severity(&F::bpfi); s > 0) {
@@ -386,7 +432,7 @@ CycleResult& make_realistic_record(const CycleInputs& in, RandomSource& rng, Cyc
                     shape.push_back({h * b.bpfi + k, harm[h - 1] * side[k + 2]});
         }
         // The defect turns with the shaft through the load zone, once a turn.
-        const double amp = scaled(s * severe, b.bpfi, kTwoPi, 4.9, q2);
+        const double amp = scaled(s * severe, b.bpfi, kTwoPi, 4.9, 1.0);
         impacts(
             d, b.bpfi, kTwoPi, amp,
             [&](double t) { return load_factor(angle.angle(t) + psi0, m.load_zone); }, r.rates[1]);
@@ -403,7 +449,7 @@ CycleResult& make_realistic_record(const CycleInputs& in, RandomSource& rng, Cyc
         }
         // The element strikes a race every half spin, the outer and the inner in turn, and is
         // carried through the load zone by the cage.
-        const double amp = scaled(s * severe, b.bsf, kPi, -4.9, q2);
+        const double amp = scaled(s * severe, b.bsf, kPi, -4.9, b.ftf);
         impacts(
             d, b.bsf, kPi, amp,
             [&](double t) { return load_factor(b.ftf * angle.angle(t) + psi0, m.load_zone); },
@@ -428,7 +474,7 @@ CycleResult& make_realistic_record(const CycleInputs& in, RandomSource& rng, Cyc
         RandomSource d = stream(&F::gearbox_local);
         shape.clear();
         // A damaged tooth meets its mate once a turn of the output wheel.
-        const double amp = scaled(s * severe, g.f_gear, kTwoPi, 2.0, 1.0);
+        const double amp = scaled(s * severe, g.f_gear, kTwoPi, 2.0, 0.0);
         impacts(d, g.f_gear, kTwoPi, amp, everywhere, r.rates[3]);
     }
     // The running gear pair, a healthy part: its mesh and the output shaft's line.

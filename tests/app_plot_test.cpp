@@ -504,3 +504,54 @@ TEST_F(PlotTest, HarmonicAndSidebandCursors) {
 }
 
 }  // namespace
+
+// A realistic record is acceleration in m/s^2: the panes show it in the quantity and the
+// convention chosen, with units on the axis; the strip beneath gives its indicators and the
+// zone of its overall velocity for the chosen class. The ideal machine keeps its "Amplituda"
+// and shows no zone.
+TEST_F(PlotTest, ARealisticRecordShowsItsUnitsIndicatorsAndZone) {
+    clear_faults();
+    window->data_stream();
+    EXPECT_EQ(spectrum()->yAxis->label(), QStringLiteral("Amplituda"));
+    EXPECT_TRUE(ui->label_zone->isHidden());
+    EXPECT_TRUE(ui->label_indicators->text().startsWith(QStringLiteral("RMS ")));
+    EXPECT_FALSE(ui->groupBox_quantity->isEnabled());
+
+    ui->radioButton_model_realistic->setChecked(true);
+    EXPECT_TRUE(ui->groupBox_quantity->isEnabled());
+    ui->checkBox_Imbalance->setChecked(true);
+    window->findChild<QDoubleSpinBox*>(QStringLiteral("doubleSpinBox_severity_imbalance"))
+        ->setValue(1.0);
+    ui->comboBox_machine_class->setCurrentIndex(1);  // class II: C/D at 7.1 mm/s
+    window->data_stream();
+    const LastCycle& last = window->last_cycle();
+    ASSERT_TRUE(last.label);
+    EXPECT_EQ(last.label->zone, 4.0);
+    EXPECT_FALSE(ui->label_zone->isHidden());
+    EXPECT_EQ(ui->label_zone->text(), QStringLiteral("Pásmo D · třída II"));
+    EXPECT_TRUE(ui->label_indicators->text().contains(QStringLiteral("mm/s RMS (10–1000 Hz)")));
+    EXPECT_EQ(spectrum()->yAxis->label(), QStringLiteral("Zrychlení [m/s²], 0-špička"));
+
+    // The spectrum as velocity RMS: the largest line is the imbalance's 1x, its height in mm/s
+    // (the acceleration's line over 2 pi f, over sqrt 2).
+    const std::vector<double>& f = *last.f_plot;
+    const std::vector<double>& a = *last.x_mag_plot;
+    const std::size_t k =
+        static_cast<std::size_t>(std::max_element(a.begin() + 1, a.begin() + 200) - a.begin());
+    ui->comboBox_quantity->setCurrentIndex(2);
+    ui->comboBox_convention->setCurrentIndex(1);
+    EXPECT_EQ(spectrum()->yAxis->label(), QStringLiteral("Rychlost [mm/s], RMS"));
+    const auto at = spectrum()->line()->data()->findBegin(f[k], false);
+    EXPECT_NEAR(at->value, 1e3 * a[k] / (2 * M_PI * f[k]) / std::sqrt(2.0), 1e-9);
+    // The waveform integrated to velocity, in mm/s.
+    show_page(1);
+    EXPECT_EQ(waveform()->yAxis->label(), QStringLiteral("Rychlost [mm/s]"));
+    ui->comboBox_quantity->setCurrentIndex(1);
+    EXPECT_EQ(waveform()->yAxis->label(), QStringLiteral("Zrychlení [g]"));
+    // Drawn per pixel column, the extremes kept: the largest value drawn is the record's in g.
+    double drawn = 0;
+    for (auto it = waveform()->line()->data()->constBegin();
+         it != waveform()->line()->data()->constEnd(); ++it)
+        drawn = std::max(drawn, it->value);
+    EXPECT_NEAR(drawn, *std::max_element(last.y->begin(), last.y->end()) / 9.80665, 1e-12);
+}

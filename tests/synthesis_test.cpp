@@ -1473,11 +1473,12 @@ TEST(Indicators, KnownAnswers) {
 TEST(Realistic, SeverityOneIsZoneDAndThreeTenthsZoneBForEveryFaultAndClass) {
     using F = FaultSwitches;
     CycleWorkspace ws;
+    bool impacts_only = false;
     auto record = [&](std::initializer_list<F::Flag> on, MachineClass c, double s,
                       std::uint64_t seed) {
         CycleInputs in = realistic(on, 25600, 1.0, 0.01);
         in.faults.gearbox = true;
-        in.waveform_real = false;
+        in.waveform_real = impacts_only;
         in.realistic.machine_class = c;
         in.realistic.severity = RealisticModel::filled(s);
         in.realistic.severity[8] = 1.0;  // the running gear pair is no fault
@@ -1485,18 +1486,25 @@ TEST(Realistic, SeverityOneIsZoneDAndThreeTenthsZoneBForEveryFaultAndClass) {
         return simulate_record(in, rng, ws);
     };
     ASSERT_STREQ(kFaultTable[8].name, "gearbox");
-    for (const MachineClass c :
-         {MachineClass::I, MachineClass::II, MachineClass::III, MachineClass::IV}) {
-        EXPECT_EQ(record({}, c, 1.0, 1).zone, 1);
-        for (const FaultInfo& f : kFaultTable) {
-            if (f.flag == &F::noise || f.flag == &F::gearbox) continue;
-            for (std::uint64_t seed : {1, 2}) {
-                EXPECT_EQ(record({f.flag}, c, 1.0, seed).zone, 4) << f.name << " seed " << seed;
-                const CycleResult& r = record({f.flag}, c, 0.3, seed);
-                EXPECT_EQ(r.zone, 2) << f.name << " seed " << seed << ": " << r.velocity_rms;
+    // Both waveform modes: the bearing defects' lines, or their impacts alone, whose
+    // modulation by the load zone puts lines at the shaft's and the cage's own harmonics.
+    for (const bool real : {false, true})
+        for (const MachineClass c :
+             {MachineClass::I, MachineClass::II, MachineClass::III, MachineClass::IV}) {
+            impacts_only = real;
+            EXPECT_EQ(record({}, c, 1.0, 1).zone, 1);
+            for (const FaultInfo& f : kFaultTable) {
+                if (f.flag == &F::noise || f.flag == &F::gearbox) continue;
+                for (std::uint64_t seed : {1, 2, 3}) {
+                    SCOPED_TRACE(std::string(f.name) + (real ? " real" : " harmonic") + " seed " +
+                                 std::to_string(seed));
+                    EXPECT_EQ(record({f.flag}, c, 1.0, seed).zone, 4);
+                    const CycleResult& r = record({f.flag}, c, 0.3, seed);
+                    EXPECT_EQ(r.zone, 2) << r.velocity_rms;
+                }
             }
         }
-    }
+    impacts_only = false;
     double before = 0;
     for (const double s : {0.1, 0.3, 1.0}) {
         const double k = record({&F::bpfo}, MachineClass::I, s, 5).indicators.kurtosis;
