@@ -8,6 +8,7 @@
 
 #include "cycle.h"
 #include "envelope_spectrum.h"
+#include "indicators.h"
 #include "random_source.h"
 #include "spectrum.h"
 
@@ -125,5 +126,40 @@ void envelope(benchmark::State& state) {
     }
 }
 BENCHMARK(envelope)->Name("Envelope")->Arg(51200)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// What the window's indicator strip shows of a record (RMS, peak, crest factor, kurtosis and
+// the overall velocity by Parseval) and the waveform integrated to velocity (a transform there
+// and back): each within twice the spectrum's time is the aim.
+vibsim::CycleResult realistic_record(long n) {
+    CycleInputs in = inputs_for(n, false);
+    in.model = vibsim::MachineModel::Realistic;
+    vibsim::RandomSource rng(42);
+    return vibsim::simulate_record(in, rng);
+}
+
+void indicator_strip(benchmark::State& state) {
+    const vibsim::CycleResult r = realistic_record(state.range(0));
+    const int fs = inputs_for(state.range(0), false).fs;
+    vibsim::Integrator integrator;
+    for (auto _ : state) {
+        const vibsim::Indicators i = vibsim::indicators(r.y.data(), r.y.size());
+        const double v = vibsim::overall_velocity(integrator, r.y.data(), r.y.size(), fs);
+        benchmark::DoNotOptimize(i);
+        benchmark::DoNotOptimize(v);
+    }
+}
+BENCHMARK(indicator_strip)->Name("IndicatorStrip")->VIBSIM_SIZES;
+
+void integrate(benchmark::State& state) {
+    const vibsim::CycleResult r = realistic_record(state.range(0));
+    const int fs = inputs_for(state.range(0), false).fs;
+    vibsim::Integrator integrator;
+    std::vector<double> v;
+    for (auto _ : state) {
+        integrator.integrate(r.y, fs, 1, vibsim::kSeverityBandLo, v);
+        benchmark::DoNotOptimize(v.data());
+    }
+}
+BENCHMARK(integrate)->Name("Integrate")->VIBSIM_SIZES;
 
 }  // namespace

@@ -67,7 +67,7 @@ struct CycleWorkspace::Helpers {
 };
 
 CycleWorkspace::CycleWorkspace(int threads)
-    : integrator_(threads > 1),
+    : spectrum_(threads > 1),
       helpers_(threads > 1 ? std::make_unique<Helpers>(threads - 1) : nullptr) {}
 
 CycleWorkspace::~CycleWorkspace() = default;
@@ -157,9 +157,13 @@ const CycleResult& simulate_cycle(const CycleInputs& in, RandomSource& rng, Spec
                                   CycleWorkspace& ws) {
     CycleResult& r = ws.result;
     r.y.resize(record_length(in, ws));
+    ws.spectrum_follows_ = true;
     make_record(in, rng, ws, r.y);
+    ws.spectrum_follows_ = false;
     // The spectrum's vectors of the last cycle are overwritten, not cleared and filled again.
     spectrum.compute(r.y, in.fs, r.f_plot, r.x_mag_plot);
+    if (in.model == MachineModel::Realistic)
+        set_overall_velocity(in.realistic, r.f_plot, r.x_mag_plot, r.y.size(), r);
     return r;
 }
 

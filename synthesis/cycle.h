@@ -86,6 +86,8 @@ class CycleWorkspace {
     friend CycleResult& make_record(const CycleInputs&, RandomSource&, CycleWorkspace&, RecordView);
     friend CycleResult& make_realistic_record(const CycleInputs&, RandomSource&, CycleWorkspace&,
                                               RecordView);
+    friend const CycleResult& simulate_cycle(const CycleInputs&, RandomSource&, Spectrum&,
+                                             CycleWorkspace&);
     struct Helpers;
     int grid_fs_ = 0;
     double grid_t_max_ = 0;
@@ -96,12 +98,21 @@ class CycleWorkspace {
     std::vector<Tone> tones_;
     std::vector<RealisticLine> lines_, shape_;
     std::vector<ModeStep> modes_;
-    Integrator integrator_;  // the overall velocity
+    // The realistic record's spectrum, for its overall velocity, when the caller takes none;
+    // set by the cycle that takes one, which gives the velocity from its own.
+    Spectrum spectrum_;
+    std::vector<double> spectrum_f_, spectrum_mag_;
+    bool spectrum_follows_ = false;
     // The load zone's Fourier magnitudes, made again when its extent changes.
     std::vector<double> load_harmonics_;
     double load_eps_ = -1;
     std::unique_ptr<Helpers> helpers_;  // none for one thread
 };
+
+// A realistic record's overall velocity (mm/s RMS, 10 to 1000 Hz) and its zone, from its
+// amplitude spectrum (f, mag of its n samples), into r.
+void set_overall_velocity(const RealisticModel& m, const std::vector<double>& f,
+                          const std::vector<double>& mag, std::size_t n, CycleResult& r);
 
 // One record of the machine's vibration: shaft wave at f0c = f0 x U(0.95, 1.05), plus every
 // enabled component in a fixed order (noise, imbalance, parallel and angular misalignment,

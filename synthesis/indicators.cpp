@@ -24,28 +24,28 @@ char zone_letter(Zone z) { return static_cast<char>('A' + static_cast<int>(z)); 
 Indicators indicators(const double* y, std::size_t n) {
     Indicators r;
     if (n == 0) return r;
-    double sum = 0, lo = y[0], hi = y[0], peak = 0, squares = 0;
+    // One pass: the extremes and the raw power sums, from which the central moments follow
+    // (about the mean, which a vibration record has close to zero, so nothing cancels).
+    double lo = y[0], hi = y[0], s1 = 0, s2 = 0, s3 = 0, s4 = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        sum += y[i];
-        squares += y[i] * y[i];
-        lo = std::min(lo, y[i]);
-        hi = std::max(hi, y[i]);
-        peak = std::max(peak, std::fabs(y[i]));
+        const double x = y[i], x2 = x * x;
+        lo = std::min(lo, x);
+        hi = std::max(hi, x);
+        s1 += x;
+        s2 += x2;
+        s3 += x2 * x;
+        s4 += x2 * x2;
     }
-    const double count = static_cast<double>(n), mean = sum / count;
-    double m2 = 0, m4 = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const double d = (y[i] - mean) * (y[i] - mean);
-        m2 += d;
-        m4 += d * d;
-    }
-    m2 /= count;
-    m4 /= count;
-    r.rms = std::sqrt(squares / count);
-    r.peak = peak;
+    const double count = static_cast<double>(n);
+    const double mean = s1 / count, e2 = s2 / count, e3 = s3 / count, e4 = s4 / count;
+    const double m2 = e2 - mean * mean;
+    const double m4 = e4 - 4 * mean * e3 + 6 * mean * mean * e2 - 3 * mean * mean * mean * mean;
+    r.rms = std::sqrt(e2);
+    r.peak = std::max(std::fabs(lo), std::fabs(hi));
     r.peak_peak = hi - lo;
-    r.crest = r.rms > 0 ? peak / r.rms : 0.0;
-    r.kurtosis = m2 > 0 ? m4 / (m2 * m2) : 0.0;
+    r.crest = r.rms > 0 ? r.peak / r.rms : 0.0;
+    // A constant record (or one whose spread is lost in its mean) has no kurtosis.
+    r.kurtosis = m2 > 1e-12 * e2 && m2 > 0 ? m4 / (m2 * m2) : 0.0;
     return r;
 }
 
@@ -72,6 +72,19 @@ void spectrum_as(Quantity q, Convention c, double f_lo, const double* f, const d
         }
         out[k] = a;
     }
+}
+
+double overall_velocity(const std::vector<double>& f, const std::vector<double>& mag,
+                        std::size_t n) {
+    // An inner bin's amplitude a stands for a line of mean square a^2 / 2; the last one of an
+    // even n for a^2 / 4 (scaled by 2 / n as the others; the 0 Hz bin lies outside the band).
+    double sum = 0;
+    for (std::size_t k = 0; k < mag.size() && k < f.size(); ++k) {
+        if (f[k] < kSeverityBandLo || f[k] > kSeverityBandHi || !(f[k] > 0)) continue;
+        const double v = mag[k] / (kTwoPi * f[k]);
+        sum += (2 * k == n ? 0.25 : 0.5) * v * v;
+    }
+    return 1000.0 * std::sqrt(sum);
 }
 
 Integrator::~Integrator() { release(); }

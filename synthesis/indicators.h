@@ -101,5 +101,10 @@ inline double overall_velocity(Integrator& integrator, const double* acceleratio
                                int fs) {
     return 1000.0 * integrator.band_rms(acceleration, n, fs, 1, kSeverityBandLo, kSeverityBandHi);
 }
+// The same from the record's amplitude spectrum (Spectrum::compute of its n samples: bins
+// f[k], amplitudes 2 |X_k| / n), by Parseval's theorem without a transform of its own: how
+// the cycle takes it, since it has the spectrum anyway.
+double overall_velocity(const std::vector<double>& f, const std::vector<double>& mag,
+                        std::size_t n);
 
 }  // namespace vibsim

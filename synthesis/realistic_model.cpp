@@ -176,7 +176,7 @@ constexpr double kSevere = 1.12, kHealthy = 0.15;
 // turn through the load zone (q(psi) = sum Q_m e^(i m psi)): the weights by which the zone
 // spreads the lines of a defect that it modulates (the inner race, a rolling element) into
 // sidebands m x the turn's rate away, the m = 0 one included, at the turn's own harmonics.
-// Those past 1e-4 of the mean are left out.
+// Those past 1e-3 of the mean (1e-6 of its power) are left out.
 std::vector<double> load_harmonics(double eps) {
     constexpr int kSteps = 720, kMost = 60;
     std::vector<double> q(kSteps), out;
@@ -186,7 +186,7 @@ std::vector<double> load_harmonics(double eps) {
         for (int k = 0; k < kSteps; ++k)
             sum += q[k] * std::polar(1.0, -kTwoPi * m * (k + 0.5) / kSteps);
         const double mag = std::abs(sum) / kSteps;
-        if (m > 0 && mag < 1e-4 * out[0]) break;
+        if (m > 0 && mag < 1e-3 * out[0]) break;
         out.push_back(mag);
     }
     return out;
@@ -225,10 +225,13 @@ class Levels {
             }
         }
         if (amp == 0 || !(rate > 0)) return std::sqrt(sum);
+        // The lines within reach of the band: for each sideband order m, the k that bring
+        // k x rate + m x f_turn there.
         const long mmax = static_cast<long>(load.size()) - 1;
-        const long kmax = static_cast<long>(std::ceil((kSeverityBandHi + mmax * f_turn) / rate));
-        for (long k = -kmax; k <= kmax; ++k)
-            for (long m = -mmax; m <= mmax; ++m) {
+        const double lo = std::max(0.0, (first_ - kFar) * bin_), hi = (last_ + kFar) * bin_;
+        for (long m = -mmax; m <= mmax; ++m)
+            for (long k = static_cast<long>(std::ceil((lo - m * f_turn) / rate));
+                 k * rate + m * f_turn <= hi; ++k) {
                 const double f = k * rate + m * f_turn;
                 if (!(f > 0)) continue;
                 const double w = in_band(f);
@@ -242,22 +245,31 @@ class Levels {
     }
 
   private:
-    // The share of a line's power at f on the band's bins: 1 well inside, 0 well outside,
-    // the sum of sinc^2 over the band's bins within kReach of it near an edge.
+    // The share of a line's power at f that falls on the band's bins. A line at p = f / bin
+    // bins puts sin^2(pi p) / (pi (k - p))^2 of its power on bin k; the sums of 1 / (k - p)^2
+    // over the bins beyond an edge are the trigamma function's values, so the share is exact
+    // for that kernel and takes one sine.
     double in_band(double f) const {
-        constexpr double kReach = 64;
         const double p = f / bin_;
-        if (p < first_ - kReach || p > last_ + kReach) return 0.0;
-        if (p >= first_ + kReach && p <= last_ - kReach) return 1.0;
-        double share = 0;
-        for (double k = std::max(first_, std::floor(p - kReach));
-             k <= std::min(last_, std::ceil(p + kReach)); ++k) {
-            const double x = kPi * (k - p);
-            share += std::fabs(x) < 1e-12 ? 1.0 : std::pow(std::sin(x) / x, 2);
-        }
-        return share;
+        if (p < first_ - kFar || p > last_ + kFar) return 0.0;
+        if (p > first_ + kFar && p < last_ - kFar) return 1.0;
+        const double s = std::sin(kPi * p), s2 = s * s / (kPi * kPi);
+        if (s2 < 1e-24) return p >= first_ - 0.5 && p <= last_ + 0.5 ? 1.0 : 0.0;  // on a bin
+        if (p < first_) return s2 * (trigamma(first_ - p) - trigamma(last_ + 1 - p));
+        if (p > last_) return s2 * (trigamma(p - last_) - trigamma(p - first_ + 1));
+        return std::max(0.0, 1.0 - s2 * (trigamma(p - first_ + 1) + trigamma(last_ + 1 - p)));
     }
 
+    // psi'(x) = sum over j >= 0 of 1 / (x + j)^2, x > 0: raised by the recurrence to x >= 6,
+    // then its asymptotic series (error below 1e-9).
+    static double trigamma(double x) {
+        double sum = 0;
+        for (; x < 6; x += 1) sum += 1 / (x * x);
+        const double r = 1 / x, r2 = r * r;
+        return sum + r + r2 / 2 + r * r2 / 6 - r * r2 * r2 / 30 + r * r2 * r2 * r2 / 42;
+    }
+
+    static constexpr double kFar = 64;  // bins beyond the edges: below 0.5 % either way
     std::complex<double> transfer(double w) const {
         std::complex<double> h = 0;
         for (int k = 0; k < count_; ++k) {
@@ -295,6 +307,12 @@ void defect_impact_times(const ShaftAngle& a, double ratio, double spacing, doub
         if (!(t <= t_max) || !(exact <= t_max + 1.0)) break;
         out.push_back(t);
     }
+}
+
+void set_overall_velocity(const RealisticModel& m, const std::vector<double>& f,
+                          const std::vector<double>& mag, std::size_t n, CycleResult& r) {
+    r.velocity_rms = overall_velocity(f, mag, n);
+    r.zone = 1 + static_cast<int>(severity_zone(r.velocity_rms, m.machine_class));
 }
 
 CycleResult& make_realistic_record(const CycleInputs& in, RandomSource& rng, CycleWorkspace& ws,
@@ -507,8 +525,11 @@ CycleResult& make_realistic_record(const CycleInputs& in, RandomSource& rng, Cyc
         for (std::size_t i = 0; i < n; ++i) y[i] += scale * w[i];
     }
     r.indicators = indicators(y.data(), n);
-    r.velocity_rms = overall_velocity(ws.integrator_, y.data(), n, in.fs);
-    r.zone = 1 + static_cast<int>(severity_zone(r.velocity_rms, m.machine_class));
+    // The overall velocity from the record's spectrum: the caller's, when it takes one.
+    if (!ws.spectrum_follows_) {
+        ws.spectrum_.compute(y.data(), n, in.fs, ws.spectrum_f_, ws.spectrum_mag_);
+        set_overall_velocity(m, ws.spectrum_f_, ws.spectrum_mag_, n, r);
+    }
     return r;
 }
 

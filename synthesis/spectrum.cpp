@@ -70,28 +70,27 @@ void Spectrum::plan_for(std::size_t n) {
     // FFTW_ESTIMATE: planning with measurements takes seconds at a million samples and the
     // transform runs once per record.
     std::lock_guard<std::mutex> lock(fftw_planner_mutex());
-    plan_threads_for(n);
+    plan_threads_for(may_thread_ ? n : 0);
     plan_ = fftw_plan_dft_r2c_1d(static_cast<int>(n), in_, out, FFTW_ESTIMATE);
     n_ = n;
 }
 
-const double* Spectrum::transform(const std::vector<double>& y) {
-    if (y.empty()) return nullptr;
-    plan_for(y.size());
-    std::copy(y.begin(), y.end(), in_);
+const double* Spectrum::transform(const double* y, std::size_t n) {
+    if (n == 0) return nullptr;
+    plan_for(n);
+    std::copy(y, y + n, in_);
     fftw_execute(static_cast<fftw_plan>(plan_));
     return reinterpret_cast<const double*>(out_);
 }
 
-void Spectrum::compute(const std::vector<double>& y, int fs, std::vector<double>& f,
+void Spectrum::compute(const double* y, std::size_t n, int fs, std::vector<double>& f,
                        std::vector<double>& mag) {
-    const std::size_t n = y.size();
     if (n == 0) {
         f.clear();
         mag.clear();
         return;
     }
-    const double* out = transform(y);  // (re, im) pairs
+    const double* out = transform(y, n);  // (re, im) pairs
     const std::size_t bins = n / 2 + 1;
     const double scale = 2.0 / static_cast<double>(n);
     const double df = static_cast<double>(fs) / static_cast<double>(n);
