@@ -1096,6 +1096,61 @@ TEST_F(GeneratorTest, GoldenRecordsKeepTheirBytes) {
     }
 }
 
+// The realistic machine's promise is the same: its records, taken when the model stood
+// (exact impact times, slip, load zone, modes drawn per record, speed profiles, severities,
+// levels by machine class, noise by its ratio), pinned here for good.
+TEST_F(GeneratorTest, RealisticGoldenRecordsKeepTheirBytes) {
+    const std::string all =
+        "noise,imbalance,misalignment-parallel,misalignment-angular,bpfo,bpfi,bsf,ftf,gearbox,"
+        "gearbox-dist,gearbox-local";
+    const struct {
+        std::vector<std::string> args;
+        std::uint64_t checksum;
+        const char* record1_start;
+    } cases[] = {
+        // exact impacts without slip at a rate the ideal machine could not use
+        {{"--fs", "10000", "--t-max", "0.2", "--mode", "real", "--faults", "bpfo", "--slip", "0",
+          "--seed", "21"},
+         0x60a0a8b1e2356a9aULL,
+         "0.0,0.00038928006342992856,0.0007784596297132904,"},
+        // every fault at the defaults
+        {{"--fs", "25600", "--t-max", "0.1", "--faults", all, "--seed", "22"},
+         0x6a54bad1badf2904ULL,
+         "-0.8026242474290352,7.900203797363112,17.275832592698745,"},
+        // a run-up, the load-modulated impacts, pink noise by its ratio
+        {{"--fs", "25600", "--t-max", "0.25", "--mode", "real", "--faults",
+          "bpfi,bsf,gearbox-local,noise", "--speed", "ramp", "--f-end", "40", "--noise-color",
+          "pink", "--snr", "6", "--seed", "23"},
+         0x20167a27d8d4f5c9ULL,
+         "-5.801936240642907,-10.310098183333213,-0.25070265777921297,"},
+        // a fluctuating speed, severities, class III
+        {{"--fs", "51200", "--t-max", "0.2", "--faults",
+          "imbalance,misalignment-angular,ftf,gearbox-dist", "--speed", "fluctuation", "--depth",
+          "10", "--period", "0.05", "--severity", "imbalance=0.4,ftf=0.7", "--machine-class", "III",
+          "--seed", "24"},
+         0xb6895535c8c2c543ULL,
+         "0.0,8.086270204340744,16.14225748015353,"},
+        // two modes, the first drawn per record, a narrow load zone, 3 % slip
+        {{"--fs", "12000", "--t-max", "0.3", "--mode", "real", "--faults", "bpfo,bpfi,noise",
+          "--modes", "1500..4500:0.02..0.2:1,5000:0.05:0.4", "--load-zone", "0.3", "--slip", "3",
+          "--seed", "25"},
+         0x9eb0a2342a880499ULL,
+         "2.6712127044951104,-3.8441371732145355,1.9834537952850304,"},
+    };
+    for (const auto& c : cases) {
+        const std::string file = path("golden.csv");
+        std::vector<std::string> args = {"--model", "realistic", "--records", "2", "-o", file};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        ASSERT_EQ(run(args), 0) << errors;
+        std::string text = read(file);
+        for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) text.erase(at, 1);
+        const std::size_t last = text.rfind('\n', text.size() - 2) + 1;
+        EXPECT_EQ(fnv1a(text), c.checksum) << c.args.back();
+        EXPECT_EQ(text.compare(last, std::strlen(c.record1_start), c.record1_start), 0)
+            << text.substr(last, 80);
+    }
+}
+
 // The containers carry no time of writing (HDF5 object times, matio's header date, a WAV PEAK
 // chunk): the same options and seed give the same bytes, written twice and pinned here for
 // Debian 12's HDF5 1.10, matio 1.5 and zlib.
