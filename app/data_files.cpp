@@ -239,7 +239,7 @@ void DataFiles::save_to_file() {
     // whatever their count.
     // (MATLAB 7 keeps the whole records matrix until its file is closed, at most 2 GB.)
     if (format == vibsim::DataFormat::Mat7 && !vibsim::fits_mat7(count, n)) {
-        report_failure(QStringLiteral("Dávka (záznamů: %1, vzorků v záznamu: %2) je pro formát "
+        report_failure(QStringLiteral("Sada (záznamů: %1, vzorků v záznamu: %2) je pro formát "
                                       "MATLAB 7 příliš velká (víc než 2 GB v jedné proměnné): "
                                       "zvolte MATLAB 7.3, nebo méně záznamů.")
                            .arg(count)
@@ -252,8 +252,8 @@ void DataFiles::save_to_file() {
                                  whole ? 8.0 * static_cast<double>(n) : 0.0),
         1);
     if (!fit.fits) {
-        report_failure(QStringLiteral("Dávka záznamů po %1 vzorcích %2. Zmenšete délku záznamu "
-                                      "nebo vzorkovací frekvenci.")
+        report_failure(QStringLiteral("Sada záznamů (vzorků v záznamu: %1) %2. Zmenšete délku "
+                                      "záznamu nebo vzorkovací frekvenci.")
                            .arg(static_cast<qulonglong>(n))
                            .arg(QString::fromStdString(vibsim::memory_refusal(fit))));
         return;
@@ -365,7 +365,7 @@ std::unique_ptr<vibsim::RecordWriter> DataFiles::run_batch(int count,
     status->removeWidget(strip);
     delete strip;
     if (!fits)
-        report_failure(QStringLiteral("Dávka %1 záznamů se nevešla do paměti; nic nebylo "
+        report_failure(QStringLiteral("Sada (záznamů: %1) se nevešla do paměti; nic nebylo "
                                       "uloženo. Zmenšete délku záznamu.")
                            .arg(count));
     else if (cancelled)

@@ -35,8 +35,8 @@ void ExerciseSession::load_exercise(const QString& code) {
     const std::optional<std::uint64_t> seed = vibsim::exercise_seed(code.toStdString());
     if (!seed) {
         ui->label_exercise_result->setText(
-            QStringLiteral("Kód „%1“ není platný: zkontrolujte jej (11 znaků z číslic 2–9 a "
-                           "písmen A–Z bez I, L a O).")
+            QStringLiteral("Kód „%1“ není platný: zkontrolujte jej (11 znaků bez pomlčky, "
+                           "číslice 2–9 a písmena A–Z bez I, L a O; pomlčku lze vynechat).")
                 .arg(code));
         return;
     }
@@ -56,8 +56,8 @@ void ExerciseSession::load_exercise(const QString& code) {
     lock_diagnosis(false);
     ui->lineEdit_exercise_code->setText(QString::fromStdString(vibsim::exercise_code(*seed)));
     ui->label_exercise_result->setText(
-        QStringLiteral("Cvičení běží: spusťte simulaci, najděte poruchy a zaškrtněte je; pak "
-                       "Vyhodnotit."));
+        QStringLiteral("Cvičení běží: spusťte simulaci, najděte poruchy, zaškrtněte je a "
+                       "klepněte na „Vyhodnotit“."));
     emit machine_changed();
 }
 
@@ -77,11 +77,11 @@ void ExerciseSession::score_exercise() {
             for (std::size_t i = 0; i < std::size(vibsim::kFaultTable); ++i)
                 if (name == vibsim::kFaultTable[i].name)
                     out << form_.fault_boxes()[i].second->text();
-        return out.isEmpty() ? QStringLiteral("žádná") : out.join(QStringLiteral(", "));
+        return out.isEmpty() ? QStringLiteral("žádné") : out.join(QStringLiteral(", "));
     };
     ui->label_exercise_result->setText(
-        QStringLiteral("Nalezeno: %1.\nPřehlédnuto: %2.\nPlaný poplach: %3.\nSkóre: %4 %.\n"
-                       "Skryté poruchy: %5.")
+        QStringLiteral("Nalezené poruchy: %1.\nPřehlédnuté poruchy: %2.\nPlané poplachy: %3.\n"
+                       "Skóre: %4\u00a0%.\nSkryté poruchy: %5.")
             .arg(czech(d.found), czech(d.missed), czech(d.false_alarms))
             .arg(d.score_percent)
             .arg(czech(exercise_->faults)) +

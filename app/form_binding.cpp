@@ -53,7 +53,6 @@ void FormBinding::build_form() {
     apply_range(ui->spinBox_gear, R::gear);
     ui->doubleSpinBox_t_max->setSingleStep(0.1);
     ui->spinBox_SamplingFreq->setSingleStep(1000);
-    ui->spinBox_contact_angle->setSuffix(QStringLiteral(" °"));
     ui->lineEdit_x_copies_to_doc->setText(QStringLiteral("5"));
     realistic_->build();
     connect(ui->radioButton_model_realistic, &QRadioButton::toggled, this,
@@ -99,14 +98,39 @@ void FormBinding::regex() {
         for (QLineEdit* edit : edits)
             edit->setValidator(new QRegExpValidator(QRegExp(QString::fromLatin1(pattern)), edit));
     };
-    install({ui->lineEdit_t_x_min, ui->lineEdit_t_x_max, ui->lineEdit_f_y_min, ui->lineEdit_f_y_max,
-             ui->lineEdit_env_y_min, ui->lineEdit_env_y_max},
+    install({ui->lineEdit_t_x_min, ui->lineEdit_t_x_max}, "^$|\\d+(\\,\\d+)?");
+    install({ui->lineEdit_f_y_min, ui->lineEdit_f_y_max, ui->lineEdit_env_y_min,
+             ui->lineEdit_env_y_max},
             "^$|\\d+(\\,\\d+)?");
     install({ui->lineEdit_t_y_min, ui->lineEdit_t_y_max}, "^$|-?\\d+(\\,\\d+)?");
     install({ui->lineEdit_f_x_min, ui->lineEdit_f_x_max, ui->lineEdit_env_lo, ui->lineEdit_env_hi,
              ui->lineEdit_env_x_min, ui->lineEdit_env_x_max},
             "^$|\\d+");
     install({ui->lineEdit_x_copies_to_doc}, "[1-9]\\d*$");
+    // In decibels an amplitude limit is typed with its sign (−60 dB lies below 1): the spectra's
+    // amplitude fields then take a minus too; back in linear amplitudes a negative limit
+    // means nothing, so it is cleared, and the status bar says so.
+    connect(ui->checkBox_db, &QCheckBox::toggled, this, [this](bool db) {
+        QStringList cleared;
+        for (QLineEdit* edit : {ui->lineEdit_f_y_min, ui->lineEdit_f_y_max, ui->lineEdit_env_y_min,
+                                ui->lineEdit_env_y_max}) {
+            auto* v = const_cast<QRegExpValidator*>(
+                qobject_cast<const QRegExpValidator*>(edit->validator()));
+            if (v)
+                v->setRegExp(
+                    QRegExp(QString::fromLatin1(db ? "^$|-?\\d+(\\,\\d+)?" : "^$|\\d+(\\,\\d+)?")));
+            if (!db && edit->text().startsWith(QLatin1Char('-'))) {
+                cleared << edit->text();
+                edit->clear();
+            }
+        }
+        if (!cleared.isEmpty())
+            window_->statusBar()->showMessage(
+                QStringLiteral("Záporné meze amplitudy (%1) platí jen v dB: pole jsou prázdná, "
+                               "mez je opět automatická.")
+                    .arg(cleared.join(QStringLiteral(", "))),
+                8000);
+    });
 }
 
 // Every input says what it is, in which unit and range (from the engine's table of ranges),
@@ -114,9 +138,11 @@ void FormBinding::regex() {
 void FormBinding::describe_inputs() {
     namespace R = vibsim::ranges;
     auto range = [](const QString& what, double lo, double hi, const QString& unit) {
+        // A no-break space before a unit, none before the degree sign (45°).
         return QStringLiteral("%1: %2 až %3%4")
             .arg(what, vibsim::czech_number(lo), vibsim::czech_number(hi),
-                 unit.isEmpty() ? QString() : QStringLiteral(" ") + unit);
+                 unit.isEmpty() || unit == QStringLiteral("°") ? unit
+                                                               : QStringLiteral("\u00a0") + unit);
     };
     struct Input {
         QWidget* field;
@@ -124,35 +150,40 @@ void FormBinding::describe_inputs() {
     };
     const Input inputs[] = {
         {ui->doubleSpinBox_InputFreq,
-         range(QStringLiteral("Vstupní (jmenovitá) frekvence hřídele"), R::input_freq.min,
-               R::input_freq.max, QStringLiteral("Hz"))},
+         range(QStringLiteral("Otáčková frekvence hřídele (jmenovitá)"), R::input_freq.min,
+               R::input_freq.max, QStringLiteral("Hz")) +
+             QStringLiteral(".\nV každém záznamu se od jmenovité liší náhodně o ±5\u00a0%.")},
         {ui->spinBox_SamplingFreq,
          range(QStringLiteral("Vzorkovací frekvence"), R::sampling_freq.min, R::sampling_freq.max,
                QStringLiteral("Hz")) +
-             QStringLiteral(".\nPod %1 Hz se rázové poruchy ideálního modelu (BPFO, BPFI, BSF, "
-                            "lokální porucha ozubení) vypnou.")
+             QStringLiteral(".\nPod %1\u00a0Hz se rázové poruchy ideálního modelu (BPFO, BPFI, "
+                            "BSF, lokální vada zubu) vypnou: jejich rezonance 3\u00a0kHz by se "
+                            "překryla.")
                  .arg(vibsim::czech_number(R::impact_sampling_threshold))},
         {ui->doubleSpinBox_t_max,
-         range(QStringLiteral("Délka záznamu"), R::t_max.min, R::t_max.max, QStringLiteral("s"))},
+         range(QStringLiteral("Délka záznamu"), R::t_max.min, R::t_max.max, QStringLiteral("s")) +
+             QStringLiteral("; zároveň perioda obnovy během simulace")},
         {ui->spinBox_rolling_elements,
-         range(QStringLiteral("Počet valivých těles"), R::rolling_elements.min,
-               R::rolling_elements.max, QString())},
+         range(QStringLiteral("Počet valivých těles (kuliček nebo válečků)"),
+               R::rolling_elements.min, R::rolling_elements.max, QString())},
         {ui->spinBox_ball_diameter,
          range(QStringLiteral("Průměr valivého tělesa"), R::ball_diameter.min, R::ball_diameter.max,
                QStringLiteral("mm")) +
              QStringLiteral(
                  ".\nMusí být menší než roztečný průměr: nejvýše roztečný průměr − 1 mm.")},
         {ui->spinBox_pitch_diameter,
-         range(QStringLiteral("Roztečný průměr"), R::pitch_diameter.min, R::pitch_diameter.max,
-               QStringLiteral("mm")) +
+         range(QStringLiteral("Roztečný průměr (průměr kružnice středů valivých těles)"),
+               R::pitch_diameter.min, R::pitch_diameter.max, QStringLiteral("mm")) +
              QStringLiteral(
                  ".\nMusí být větší než průměr valivého tělesa: nejméně ten průměr + 1 mm.")},
-        {ui->spinBox_contact_angle, range(QStringLiteral("Stykový úhel"), R::contact_angle.min,
-                                          R::contact_angle.max, QStringLiteral("°"))},
-        {ui->spinBox_pinion, range(QStringLiteral("Zuby pastorku (vstupního kola)"), R::pinion.min,
+        {ui->spinBox_contact_angle,
+         range(QStringLiteral("Stykový úhel"), R::contact_angle.min, R::contact_angle.max,
+               QStringLiteral("°")) +
+             QStringLiteral("; 0° pro kuličková ložiska s hlubokou drážkou")},
+        {ui->spinBox_pinion, range(QStringLiteral("Počet zubů pastorku (vstup)"), R::pinion.min,
                                    R::pinion.max, QString())},
         {ui->spinBox_gear,
-         range(QStringLiteral("Zuby výstupního kola"), R::gear.min, R::gear.max, QString())},
+         range(QStringLiteral("Počet zubů kola (výstup)"), R::gear.min, R::gear.max, QString())},
         {ui->doubleSpinBox_slip,
          range(QStringLiteral("Skluz valivých těles: směrodatná odchylka rozestupu rázů"),
                R::slip_percent.min, R::slip_percent.max, QStringLiteral("% periody"))},
@@ -196,9 +227,11 @@ void FormBinding::describe_inputs() {
         {ui->lineEdit_f_x_max,
          QStringLiteral("Horní mez frekvenční osy [Hz], celé číslo; prázdné: automaticky")},
         {ui->lineEdit_f_y_min, QStringLiteral("Dolní mez amplitudy spektra, nezáporné číslo s "
-                                              "desetinnou čárkou; prázdné: automaticky")},
+                                              "desetinnou čárkou (v dB i záporné); prázdné: "
+                                              "automaticky")},
         {ui->lineEdit_f_y_max, QStringLiteral("Horní mez amplitudy spektra, nezáporné číslo s "
-                                              "desetinnou čárkou; prázdné: automaticky")},
+                                              "desetinnou čárkou (v dB i záporné); prázdné: "
+                                              "automaticky")},
         {ui->lineEdit_env_x_min,
          QStringLiteral("Dolní mez frekvenční osy obálkového spektra [Hz], celé číslo; prázdné: "
                         "automaticky")},
@@ -206,9 +239,11 @@ void FormBinding::describe_inputs() {
          QStringLiteral("Horní mez frekvenční osy obálkového spektra [Hz], celé číslo; prázdné: "
                         "desetinásobek největší ložiskové frekvence (nebo celý rozsah)")},
         {ui->lineEdit_env_y_min, QStringLiteral("Dolní mez amplitudy obálkového spektra, nezáporné "
-                                                "číslo s desetinnou čárkou; prázdné: automaticky")},
+                                                "číslo s desetinnou čárkou (v dB i záporné); "
+                                                "prázdné: automaticky")},
         {ui->lineEdit_env_y_max, QStringLiteral("Horní mez amplitudy obálkového spektra, nezáporné "
-                                                "číslo s desetinnou čárkou; prázdné: automaticky")},
+                                                "číslo s desetinnou čárkou (v dB i záporné); "
+                                                "prázdné: automaticky")},
         {ui->checkBox_env_full,
          QStringLiteral("Frekvenční osa obálkového spektra přes celý rozsah (do fs/2); jinak do "
                         "desetinásobku největší ložiskové frekvence, kde leží první násobky vad")},

@@ -42,9 +42,10 @@ QString PlotPage::amplitude_label() const {
 std::vector<vibsim::NamedFrequency> PlotPage::named_frequencies(const LastCycle& last) {
     std::vector<vibsim::NamedFrequency> named;
     if (last.gearbox_freqs) {
-        named.push_back({"hřídel", last.gearbox_freqs->f_pin});
+        // Frequencies, not parts: a shaft turns at its rotational frequency.
+        named.push_back({"otáčková (vstup)", last.gearbox_freqs->f_pin});
         named.push_back({"zubová", last.gearbox_freqs->f_mesh});
-        named.push_back({"výstupní", last.gearbox_freqs->f_gear});
+        named.push_back({"otáčková (výstup)", last.gearbox_freqs->f_gear});
     }
     if (last.bearing_freqs) {
         named.push_back({"BPFO", last.bearing_freqs->bpfo});

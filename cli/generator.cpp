@@ -284,8 +284,8 @@ int run_generator(const std::vector<std::string>& args, std::FILE* out, std::FIL
         data->discard();
         if (meta) meta->discard();
         print(err, std::string(progress ? "\n" : "") + "vibsim-gen: přerušeno signálem " +
-                       signal_name(signal) + " po " + std::to_string(made) +
-                       " záznamech; nic nebylo uloženo, dřívější soubory zůstaly beze změny.\n");
+                       signal_name(signal) + " (hotových záznamů: " + std::to_string(made) +
+                       "); nic nebylo uloženo, dřívější soubory zůstaly beze změny.\n");
         return 128 + signal;
     }
     ok = ok && labels.end() && (text || records->close());

@@ -113,13 +113,13 @@ struct Parser {
     void integer(const std::string& option, const std::string& value, const Range& r, T& out) {
         if (!parse_integer<T>(value, static_cast<T>(r.min), static_cast<T>(r.max), out))
             fail("Volba " + option + " přijímá celé číslo od " + text_of(r.min) + " do " +
-                 text_of(r.max) + ", zadáno: \"" + value + "\".");
+                 text_of(r.max) + ", zadáno: „" + value + "“.");
     }
     void decimal(const std::string& option, const std::string& value, const R::Range<double>& r,
                  double& out, const char* unit) {
         if (!parse_decimal(value, r.min, r.max, out))
             fail("Volba " + option + " přijímá číslo od " + text_of(r.min) + " do " +
-                 text_of(r.max) + " " + unit + " (desetinná tečka), zadáno: \"" + value + "\".");
+                 text_of(r.max) + " " + unit + " (desetinná tečka), zadáno: „" + value + "“.");
     }
     // The index of a record in a set, from 0.
     void record_index(const std::string& option, const std::string& value,
@@ -128,13 +128,13 @@ struct Parser {
         if (parse_integer<long long>(value, 0, R::records.max - 1, index))
             out = index;
         else
-            fail("Volba " + option + " přijímá pořadí záznamu od 0, zadáno: \"" + value + "\".");
+            fail("Volba " + option + " přijímá pořadí záznamu od 0, zadáno: „" + value + "“.");
     }
     // A file name; "-" is standard output. An empty name would silently write nowhere.
     void file_name(const std::string& option, const std::string& value, std::string& out) {
         if (value.empty())
             fail("Volba " + option +
-                 " potřebuje jméno souboru (pro standardní výstup zadejte -), zadáno: \"\".");
+                 " potřebuje jméno souboru (pro standardní výstup zadejte -), zadáno: „“.");
         else
             out = value;
     }
@@ -147,7 +147,7 @@ struct Parser {
             text_of(R::mode_freq.max) + " Hz, poměrný útlum " + text_of(R::mode_zeta.min) + " až " +
             text_of(R::mode_zeta.max) + ", zisk " + text_of(R::mode_gain.min) + " až " +
             text_of(R::mode_gain.max) + ", desetinná tečka; rozsah OD..DO losuje každý záznam " +
-            "svou hodnotu), zadáno: \"" + value + "\".";
+            "svou hodnotu), zadáno: „" + value + "“.";
         // A value, or a range whose upper end goes to `to` (0 when the value is fixed).
         auto value_or_range = [](const std::string& text, const R::Range<double>& r, double& lo,
                                  double& to) {
@@ -184,13 +184,13 @@ struct Parser {
                 if (name == kFaultTable[k].name && kFaultTable[k].flag != &FaultSwitches::noise)
                     row = k;
             if (row == kFaultCount)
-                return fail("Volba --severity: neznámá porucha \"" + name + "\"; možné jsou: " +
+                return fail("Volba --severity: neznámá porucha „" + name + "“; možné jsou: " +
                             fault_list_without_noise() + " (zápis porucha=míra, např. bpfo=0.4).");
             double v = 0;
             if (eq == std::string::npos ||
                 !parse_decimal(item.substr(eq + 1), R::severity.min, R::severity.max, v))
                 return fail("Volba --severity přijímá u poruchy " + name + " míru od 0 do 1 " +
-                            "(desetinná tečka), zadáno: \"" + item + "\".");
+                            "(desetinná tečka), zadáno: „" + item + "“.");
             m.severity[row] = v;
         }
     }
@@ -208,8 +208,8 @@ struct Parser {
                     known = true;
                 }
             if (!known) {
-                fail("Volba --faults: neznámá porucha \"" + name + "\"; možné jsou: " +
-                     fault_list() + " (oddělené čárkou, prázdný seznam: žádná).");
+                fail("Volba --faults: neznámá porucha „" + name + "“; možné jsou: " + fault_list() +
+                     " (oddělené čárkou, prázdný seznam: žádné).");
                 return;
             }
             if (comma == std::string::npos) break;
@@ -259,7 +259,7 @@ ParsedOptions parse_generator_options(const std::vector<std::string>& args) {
              if (v == "real" || v == "harmonic")
                  in.waveform_real = v == "real";
              else
-                 p.fail("Volba " + k + " přijímá real nebo harmonic, zadáno: \"" + v + "\".");
+                 p.fail("Volba " + k + " přijímá real nebo harmonic, zadáno: „" + v + "“.");
          }},
         {"--records", [&](auto& k, auto& v) { p.integer(k, v, R::records, o.records); }},
         {"--seed",
@@ -270,8 +270,8 @@ ParsedOptions parse_generator_options(const std::vector<std::string>& args) {
              else
                  p.fail("Volba " + k +
                         " přijímá celé číslo od 0 do 18446744073709551615, "
-                        "zadáno: \"" +
-                        v + "\".");
+                        "zadáno: „" +
+                        v + "“.");
          }},
         {"--record", [&](auto& k, auto& v) { p.record_index(k, v, o.only_record); }},
         {"--first", [&](auto& k, auto& v) { p.record_index(k, v, o.first); }},
@@ -282,7 +282,7 @@ ParsedOptions parse_generator_options(const std::vector<std::string>& args) {
                  o.count = count;
              else
                  p.fail("Volba " + k + " přijímá celé číslo od " + text_of(R::records.min) +
-                        " do " + text_of(R::records.max) + ", zadáno: \"" + v + "\".");
+                        " do " + text_of(R::records.max) + ", zadáno: „" + v + "“.");
          }},
         {"--exercise", [&](auto&, auto& v) { o.exercise = v; }},
         {"--jobs", [&](auto& k, auto& v) { p.integer(k, v, kJobs, o.jobs); }},
@@ -292,14 +292,14 @@ ParsedOptions parse_generator_options(const std::vector<std::string>& args) {
          [&](auto& k, auto& v) {
              named_format = format_named(v);
              if (!named_format)
-                 p.fail("Volba " + k + " přijímá " + format_names() + ", zadáno: \"" + v + "\".");
+                 p.fail("Volba " + k + " přijímá " + format_names() + ", zadáno: „" + v + "“.");
          }},
         {"--model",
          [&](auto& k, auto& v) {
              if (v == "ideal" || v == "realistic")
                  in.model = v == "ideal" ? MachineModel::Ideal : MachineModel::Realistic;
              else
-                 p.fail("Volba " + k + " přijímá ideal nebo realistic, zadáno: \"" + v + "\".");
+                 p.fail("Volba " + k + " přijímá ideal nebo realistic, zadáno: „" + v + "“.");
          }},
         {"--slip", [&](auto& k, auto& v) { p.decimal(k, v, R::slip_percent, slip, "%"); }},
         {"--load-zone", [&](auto& k, auto& v) { p.decimal(k, v, R::load_zone, rm.load_zone, ""); }},
@@ -312,8 +312,8 @@ ParsedOptions parse_generator_options(const std::vector<std::string>& args) {
              else if (v == "fluctuation")
                  rm.speed = SpeedProfile::Fluctuation;
              else
-                 p.fail("Volba " + k + " přijímá constant, ramp nebo fluctuation, zadáno: \"" + v +
-                        "\".");
+                 p.fail("Volba " + k + " přijímá constant, ramp nebo fluctuation, zadáno: „" + v +
+                        "“.");
          }},
         {"--f-end", [&](auto& k, auto& v) { p.decimal(k, v, R::input_freq, rm.f_end, "Hz"); }},
         {"--depth", [&](auto& k, auto& v) { p.decimal(k, v, R::depth_percent, depth, "%"); }},
@@ -324,15 +324,15 @@ ParsedOptions parse_generator_options(const std::vector<std::string>& args) {
              if (v == "white" || v == "pink")
                  rm.noise = v == "pink" ? NoiseColor::Pink : NoiseColor::White;
              else
-                 p.fail("Volba " + k + " přijímá white nebo pink, zadáno: \"" + v + "\".");
+                 p.fail("Volba " + k + " přijímá white nebo pink, zadáno: „" + v + "“.");
          }},
         {"--machine-class",
          [&](auto& k, auto& v) {
              const char* const names[] = {"I", "II", "III", "IV"};
              for (int c = 0; c < 4; ++c)
                  if (v == names[c]) return void(rm.machine_class = MachineClass(c));
-             p.fail("Volba " + k + " přijímá třídu stroje I, II, III nebo IV, zadáno: \"" + v +
-                    "\".");
+             p.fail("Volba " + k + " přijímá třídu stroje I, II, III nebo IV, zadáno: „" + v +
+                    "“.");
          }},
         {"--modes", [&](auto&, auto& v) { p.modes(v, rm); }},
         {"--severity", [&](auto&, auto& v) { p.severities(v, rm); }},
@@ -341,7 +341,7 @@ ParsedOptions parse_generator_options(const std::vector<std::string>& args) {
              if (v == "float" || v == "pcm24")
                  wav_pcm24 = v == "pcm24";
              else
-                 p.fail("Volba " + k + " přijímá float nebo pcm24, zadáno: \"" + v + "\".");
+                 p.fail("Volba " + k + " přijímá float nebo pcm24, zadáno: „" + v + "“.");
          }},
     };
 
@@ -361,7 +361,7 @@ ParsedOptions parse_generator_options(const std::vector<std::string>& args) {
         }
         const auto handler = with_value.find(option);
         if (handler == with_value.end()) {
-            p.fail("Neznámá volba \"" + args[i] + "\". Přehled voleb: vibsim-gen --help");
+            p.fail("Neznámá volba „" + args[i] + "“. Přehled voleb: vibsim-gen --help");
             break;
         }
         if (!given.insert(option).second) {
@@ -411,8 +411,9 @@ ParsedOptions parse_generator_options(const std::vector<std::string>& args) {
         // records come from its seed, so that a class gets the teacher's very records.
         const std::optional<std::uint64_t> seed = exercise_seed(*o.exercise);
         if (!seed) {
-            p.fail("Kód cvičení \"" + *o.exercise +
-                   "\" není platný: zkontrolujte jej (11 znaků z číslic 2–9 a písmen A–Z bez I, "
+            p.fail("Kód cvičení „" + *o.exercise +
+                   "“ není platný: zkontrolujte jej (11 znaků bez pomlčky, číslice 2–9 a písmena "
+                   "A–Z bez I, "
                    "L a O; poslední znak je kontrolní).");
             return p.result;
         }
@@ -454,7 +455,7 @@ ParsedOptions parse_generator_options(const std::vector<std::string>& args) {
                " (počet záznamů --records je " + text_of(o.records) + ").");
     if (!p.failed && o.count && first + *o.count > o.records)
         p.fail("Záznamy --first " + text_of(first) + " --count " + text_of(*o.count) +
-               " přesahují sadu o " + text_of(o.records) + " záznamech (--records).");
+               " přesahují sadu (záznamů v sadě: " + text_of(o.records) + ", --records).");
     if (o.output == kStandardOutput && o.metadata == kStandardOutput)
         p.fail("Volby --output a --metadata nemohou obě psát na standardní výstup (-).");
     if (p.failed) return p.result;
@@ -468,9 +469,9 @@ ParsedOptions parse_generator_options(const std::vector<std::string>& args) {
     else if (by_name)
         o.format = *by_name;
     else if (has_extension)
-        p.fail("Soubor \"" + o.output + "\" má příponu, ze které nepoznám formát: zvolte jej " +
-               "volbou --format (" + format_names() + ") nebo příponou " + format_extensions() +
-               ".");
+        p.fail("Soubor „" + o.output +
+               "“ má příponu, podle které nelze poznat formát: zvolte jej " + "volbou --format (" +
+               format_names() + ") nebo příponou " + format_extensions() + ".");
     std::string format = format_info(o.format).name;
     for (char& c : format) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     const long long count = records_to_make(o);
@@ -486,9 +487,9 @@ ParsedOptions parse_generator_options(const std::vector<std::string>& args) {
         o.format = DataFormat::WavPcm24;
     if (!p.failed && o.format == DataFormat::Mat7 &&
         !fits_mat7(count, sample_count(in.fs, in.t_max)))
-        p.fail("Sada je pro formát MATLAB 7 příliš velká (" + text_of(count) + " záznamů po " +
-               text_of(sample_count(in.fs, in.t_max)) +
-               " vzorcích, víc než 2 GB v jedné proměnné): zvolte --format mat (MATLAB 7.3), "
+        p.fail("Sada je pro formát MATLAB 7 příliš velká (záznamů: " + text_of(count) +
+               ", vzorků v záznamu: " + text_of(sample_count(in.fs, in.t_max)) +
+               "; víc než 2 GB v jedné proměnné): zvolte --format mat (MATLAB 7.3), "
                "nebo méně záznamů.");
     return p.result;
 }

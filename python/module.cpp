@@ -6,6 +6,7 @@
 #include <pybind11/stl.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -62,13 +63,20 @@ std::string spelled(const py::handle& v, char separator = ',') {
     return list;
 }
 
+// A whole number as Czech typesetting writes it: a negative one with the minus sign.
+std::string signed_text(long long v) {
+    return v < 0 ? "\u2212" + std::to_string(-v) : std::to_string(v);
+}
+
 // The generator's arguments for a piece of a set and its settings.
 std::vector<std::string> arguments(long long first, long long count, const py::object& seed,
                                    const py::dict& settings) {
     std::vector<std::string> args;
     if (count < 1 || first < 0)
-        throw py::value_error("Počet záznamů musí být alespoň 1 a první záznam od 0, zadáno: " +
-                              std::to_string(count) + " od " + std::to_string(first) + ".");
+        throw py::value_error(
+            "Počet záznamů (records) musí být alespoň 1 a číslo prvního záznamu (first) nejméně "
+            "0; zadáno: records = " +
+            signed_text(count) + ", first = " + signed_text(first) + ".");
     args = {"--records", std::to_string(first + count), "--first", std::to_string(first),
             "--count",   std::to_string(count)};
     if (!seed.is_none()) args.insert(args.end(), {"--seed", py::str(seed).cast<std::string>()});
@@ -82,9 +90,68 @@ std::vector<std::string> arguments(long long first, long long count, const py::o
     return args;
 }
 
+// The generator's message as a Python user reads it: each option that is a keyword here is
+// named by its keyword first ("Parametr f_end (volba --f-end) …", "… frekvenci f_end
+// (--f-end)"); the options that only the command line has stay as they are.
+std::string for_python(const std::string& message) {
+    static const char* const keywords[] = {"f0",
+                                           "fs",
+                                           "t_max",
+                                           "rolling_elements",
+                                           "ball_diameter",
+                                           "pitch_diameter",
+                                           "contact_angle",
+                                           "pinion",
+                                           "gear",
+                                           "faults",
+                                           "mode",
+                                           "seed",
+                                           "model",
+                                           "slip",
+                                           "load_zone",
+                                           "modes",
+                                           "speed",
+                                           "f_end",
+                                           "depth",
+                                           "period",
+                                           "severity",
+                                           "snr",
+                                           "noise_color",
+                                           "machine_class",
+                                           "jobs",
+                                           "records",
+                                           "first"};
+    std::string out;
+    std::size_t at = 0;
+    for (std::size_t dash; (dash = message.find("--", at)) != std::string::npos;) {
+        std::size_t end = dash + 2;
+        while (end < message.size() &&
+               (std::islower(static_cast<unsigned char>(message[end])) ||
+                std::isdigit(static_cast<unsigned char>(message[end])) || message[end] == '-'))
+            ++end;
+        std::string name = message.substr(dash + 2, end - dash - 2);
+        for (char& c : name)
+            if (c == '-') c = '_';
+        const bool keyword =
+            std::find(std::begin(keywords), std::end(keywords), name) != std::end(keywords);
+        std::string before = message.substr(at, dash - at);
+        const std::string option = message.substr(dash, end - dash);
+        if (!keyword) {
+            out += before + option;
+        } else if (before.size() >= 6 && before.compare(before.size() - 6, 6, "Volba ") == 0) {
+            out += before.substr(0, before.size() - 6) + "Parametr " + name + " (volba " + option +
+                   ")";
+        } else {
+            out += before + name + " (" + option + ")";
+        }
+        at = end;
+    }
+    return out + message.substr(at);
+}
+
 GeneratorOptions parsed(const std::vector<std::string>& args) {
     const ParsedOptions p = parse_generator_options(args);
-    if (p.action != ParsedOptions::Action::Generate) throw py::value_error(p.message);
+    if (p.action != ParsedOptions::Action::Generate) throw py::value_error(for_python(p.message));
     return p.options;
 }
 
@@ -153,13 +220,14 @@ py::tuple make(long long count, const py::object& seed, long long first, const p
     // first allocation: a set too large raises MemoryError rather than ending the interpreter.
     const int workers = static_cast<int>(std::min<long long>(o.jobs, count));
     const double kept = static_cast<double>(n) * sizeof(double) + sizeof(RecordLabel) +
-                        8.0 * (2 + std::size(kLabelFrequencies)) + kFaultCount;
+                        8.0 * (2 + std::size(kLabelFrequencies) + std::size(kRealisticLabels)) +
+                        kFaultCount;
     const MemoryFit fit = fits_in_memory(set_memory_bytes(n, workers, false, count, kept), workers);
     if (!fit.fits) {
-        PyErr_SetString(PyExc_MemoryError,
-                        ("Sada " + std::to_string(count) + " záznamů po " + std::to_string(n) +
-                         " vzorcích " + memory_refusal(fit) + ".")
-                            .c_str());
+        PyErr_SetString(PyExc_MemoryError, ("Sada (záznamů: " + std::to_string(count) +
+                                            ", vzorků v záznamu: " + std::to_string(n) + ") " +
+                                            memory_refusal(fit) + ".")
+                                               .c_str());
         throw py::error_already_set();
     }
     py::array_t<double> records({static_cast<py::ssize_t>(count), static_cast<py::ssize_t>(n)});
@@ -272,8 +340,8 @@ std::string zone_of(double velocity, const std::string& machine_class) {
     for (int c = 0; c < 4; ++c)
         if (machine_class == names[c])
             return std::string(1, zone_letter(severity_zone(velocity, MachineClass(c))));
-    throw py::value_error("Třída stroje musí být I, II, III nebo IV, zadáno: \"" + machine_class +
-                          "\".");
+    throw py::value_error("Třída stroje musí být I, II, III nebo IV, zadáno: „" + machine_class +
+                          "“.");
 }
 
 // The Czech warning for lines of these settings that fold above fs / 2; empty for none.

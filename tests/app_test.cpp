@@ -560,7 +560,7 @@ TEST_F(WindowTest, AnExerciseIsScoredOnceAndItsDiagnosisLocked) {
     ui->checkBox_BPFO->setChecked(true);
     window->score_exercise();
     const QString said = ui->label_exercise_result->text();
-    EXPECT_TRUE(said.contains(QStringLiteral("Skóre: 0 %"))) << qPrintable(said);
+    EXPECT_TRUE(said.contains(QStringLiteral("Skóre: 0\u00a0%"))) << qPrintable(said);
     EXPECT_TRUE(said.contains(QStringLiteral("Vyhodnoceno"))) << qPrintable(said);
     EXPECT_FALSE(ui->checkBox_MisalignmentA->isEnabled());
     EXPECT_FALSE(ui->checkBox_BPFO->isEnabled());
@@ -623,10 +623,11 @@ TEST_F(WindowTest, AnExerciseHidesItsFaultScoresTheDiagnosisAndEnds) {
 
     window->score_exercise();
     const QString said = ui->label_exercise_result->text();
-    EXPECT_TRUE(said.contains(QStringLiteral("Nalezeno: ") + ui->checkBox_MisalignmentA->text()))
+    EXPECT_TRUE(
+        said.contains(QStringLiteral("Nalezené poruchy: ") + ui->checkBox_MisalignmentA->text()))
         << qPrintable(said);
-    EXPECT_TRUE(said.contains(QStringLiteral("Planý poplach: ") + ui->checkBox_BPFO->text()));
-    EXPECT_TRUE(said.contains(QStringLiteral("Skóre: 50 %")));
+    EXPECT_TRUE(said.contains(QStringLiteral("Plané poplachy: ") + ui->checkBox_BPFO->text()));
+    EXPECT_TRUE(said.contains(QStringLiteral("Skóre: 50\u00a0%")));
     EXPECT_TRUE(
         said.contains(QStringLiteral("Skryté poruchy: ") + ui->checkBox_MisalignmentA->text()));
 

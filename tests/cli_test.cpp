@@ -355,8 +355,8 @@ TEST_F(GeneratorTest, BadInputIsRefusedWithStatusTwoBeforeAnythingIsWritten) {
     };
     const std::string csv = path("bad.csv");
     const Case cases[] = {
-        {{"--frequency", "5", "-o", csv}, "Neznámá volba \"--frequency\""},
-        {{"--faults", "imbalance,rust", "-o", csv}, "neznámá porucha \"rust\""},
+        {{"--frequency", "5", "-o", csv}, "Neznámá volba „--frequency“"},
+        {{"--faults", "imbalance,rust", "-o", csv}, "neznámá porucha „rust“"},
         {{"--fs", "999", "-o", csv}, "--fs"},
         {{"--f0", "1,5", "-o", csv}, "desetinná tečka"},
         {{"--mode", "ideal", "-o", csv}, "real nebo harmonic"},
@@ -397,9 +397,9 @@ TEST_F(GeneratorTest, BadInputIsRefusedWithStatusTwoBeforeAnythingIsWritten) {
         {{"--wav", "pcm24", "-o", csv}, "Volba --wav platí jen pro formát WAV"},
         {{"--format", "mat7", "--records", "1400", "--fs", "204800", "--t-max", "1", "-o",
           path("x.mat")},
-         "příliš velká (1400 záznamů po 204800 vzorcích, víc než 2 GB v jedné proměnné): "
+         "příliš velká (záznamů: 1400, vzorků v záznamu: 204800; víc než 2 GB v jedné proměnné): "
          "zvolte --format mat"},
-        {{"-o", path("bad.txt")}, "příponu, ze které nepoznám formát"},
+        {{"-o", path("bad.txt")}, "příponu, podle které nelze poznat formát"},
         {{"--format", "hdf5"}, "Formát HDF5 nelze psát na standardní výstup"},
         {{"--records", "2", "-o", path("bad.wav")}, "Soubor WAV pojme jeden záznam"},
         {{"--format", "mat", "-o", "/dev/null"}, "jen do souboru, ne do zařízení"},

@@ -83,8 +83,8 @@ def generate(records, seed, chunk=None, *, first=0, **settings):
         (``s.records.to_zarr(...)``, ``da.to_hdf5(...)``, ``dask.compute(...)``).
     """
     if seed is None:
-        raise ValueError("Sada na více strojích potřebuje semínko (seed), aby každý "
-                         "pracovník vytvořil tytéž záznamy.")
+        raise ValueError("Sada na více počítačích potřebuje semínko (seed), aby každý "
+                         "pracovní proces vytvořil tytéž záznamy.")
     records, first = vibsim._whole("records", records), vibsim._whole("first", first)
     if chunk is not None:
         chunk = vibsim._whole("chunk", chunk)

@@ -54,12 +54,14 @@ def test_pieces_and_shards_concatenate_to_the_whole_set(tmp_path):
 
 
 @pytest.mark.parametrize("kwargs, says", [
-    (dict(fs=999), "Volba --fs přijímá celé číslo od 1000 do 204800"),
-    (dict(faults=("rust",)), "neznámá porucha \"rust\""),
+    # The keyword typed, then the generator's option of the same meaning.
+    (dict(fs=999), r"Parametr fs \(volba --fs\) přijímá celé číslo od 1000 do 204800"),
+    (dict(faults=("rust",)), "neznámá porucha „rust“"),
     (dict(ball_diameter=40), "musí být menší než roztečný"),
     (dict(fs=5000, faults=("bpfo",)), "alespoň 7680 Hz"),
     (dict(mode="ideal"), "real nebo harmonic"),
-    (dict(t_max=1e-5), "Volba --t-max přijímá"),
+    (dict(t_max=1e-5), r"Parametr t_max \(volba --t-max\) přijímá"),
+    (dict(model="realistic", speed="ramp"), r"koncovou frekvenci f_end \(--f-end\)"),
     (dict(seed=-1), "--seed"),
     (dict(jobs=0), "--jobs"),
 ])
@@ -67,6 +69,9 @@ def test_bad_values_raise_the_generators_czech_message(kwargs, says):
     seed = kwargs.pop("seed", 1)
     with pytest.raises(ValueError, match=says):
         vibsim.generate(2, seed, **kwargs)
+    # A piece of a set that names no record says which keyword is wrong.
+    with pytest.raises(ValueError, match="zadáno: records = 0, first = \u22121"):
+        vibsim.generate(0, 1, first=-1)
 
 
 def test_numpy_numbers_and_none_are_taken_as_plain_settings():
@@ -158,7 +163,7 @@ def test_the_realistic_machine_takes_every_parameter_as_a_keyword(tmp_path):
 
 @pytest.mark.parametrize("kwargs, says", [
     (dict(slip=1), "jen pro realistický stroj"),
-    (dict(model="realistic", slip=7), "--slip přijímá"),
+    (dict(model="realistic", slip=7), r"Parametr slip \(volba --slip\) přijímá"),
     (dict(model="realistic", modes=[(3000, 1.0, 1)]), "poměrný útlum"),
     (dict(model="realistic", modes=[(20000, 0.1, 1)]), "pod polovinou vzorkovací frekvence"),
     (dict(model="realistic", speed="ramp"), "koncovou frekvenci"),
@@ -193,7 +198,7 @@ def test_a_set_too_large_for_the_address_space_raises_memory_error():
             "    print('MemoryError:', e)\n")
     done = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True)
     assert done.returncode == 0, done.stderr
-    assert "MemoryError: Sada 10000000 záznamů" in done.stdout
+    assert "MemoryError: Sada (záznamů: 10000000" in done.stdout
 
 
 def test_spectra_of_a_record():
