@@ -32,6 +32,9 @@ FormBinding::FormBinding(Ui::MainWindow* form, QMainWindow* window)
         if (!box)
             throw std::runtime_error(std::string("Formulář nemá zaškrtávací pole ") + f.check_box +
                                      " poruchy „" + f.name + "“.");
+        // The fault's name is the fault table's, the one place of the term.
+        const QString name = QString::fromUtf8(f.czech);
+        box->setText(name.left(1).toUpper() + name.mid(1));
         fault_boxes_.emplace_back(f.flag, box);
     }
     realistic_ = std::make_unique<RealisticBinding>(ui, window, this, fault_boxes_);

@@ -88,6 +88,17 @@ bool impact_fault_on(const FaultSwitches& f) {
     return false;
 }
 
+// Each fault's identifier and its Czech name, a line each, for the help.
+std::string fault_glossary(const std::string& indent) {
+    std::string s;
+    for (const FaultInfo& f : kFaultTable) {
+        std::string name = f.name;
+        name.resize(std::max<std::size_t>(name.size() + 2, 23), ' ');
+        s += indent + name + f.czech + "\n";
+    }
+    return s;
+}
+
 // "bpfo, bpfi, bsf a gearbox-local": the faults the sampling gate switches off.
 std::string impact_fault_list() {
     std::vector<std::string> names;
@@ -439,9 +450,10 @@ ParsedOptions parse_generator_options(const std::vector<std::string>& args) {
     // The ideal machine's 3 kHz ring needs the rate; the realistic one's modes are checked above.
     if (in.model == MachineModel::Ideal && impact_fault_on(in.faults) &&
         in.fs < R::impact_sampling_threshold)
-        p.fail("Poruchy " + impact_fault_list() +
-               " potřebují vzorkovací frekvenci (--fs) alespoň " +
-               text_of(R::impact_sampling_threshold) + " Hz, zadáno " + text_of(in.fs) + " Hz.");
+        p.fail("Rázové poruchy ideálního modelu (" + impact_fault_list() +
+               ") potřebují vzorkovací frekvenci (--fs) alespoň " +
+               text_of(R::impact_sampling_threshold) + " Hz, zadáno " + text_of(in.fs) +
+               " Hz; realistický model (--model realistic) je nepotřebuje.");
     if (o.only_record && *o.only_record >= o.records)
         p.fail("Volba --record přijímá pořadí od 0 do " + text_of(o.records - 1) +
                " (počet záznamů --records je " + text_of(o.records) + ").");
@@ -494,17 +506,62 @@ ParsedOptions parse_generator_options(const std::vector<std::string>& args) {
     return p.result;
 }
 
+namespace {
+
+// The characters of a UTF-8 line (its bytes but the continuation bytes).
+std::size_t characters(const std::string& line) {
+    std::size_t n = 0;
+    for (const unsigned char c : line) n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+// The help wrapped at `width` characters: a longer line breaks at its last space that fits,
+// and goes on under its own text (an option's description under the descriptions' column,
+// a paragraph at the margin).
+std::string wrapped(const std::string& text, std::size_t width) {
+    constexpr std::size_t kColumn = 25;  // where the options' descriptions start
+    std::string out;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        const std::size_t lead = line.find_first_not_of(' ');
+        const std::size_t indent = line.rfind("  -", 0) == 0   ? kColumn
+                                   : lead == std::string::npos ? 0
+                                                               : lead;
+        while (characters(line) > width) {
+            // The last space whose left part fits.
+            std::size_t cut = std::string::npos;
+            for (std::size_t at = line.find(' ', indent); at != std::string::npos;
+                 at = line.find(' ', at + 1)) {
+                if (characters(line.substr(0, at)) > width) break;
+                cut = at;
+            }
+            if (cut == std::string::npos || cut <= indent) break;
+            out += line.substr(0, cut) + "\n";
+            line = std::string(indent, ' ') + line.substr(cut + 1);
+        }
+        out += line;
+        if (end < text.size()) out += "\n";
+        start = end + 1;
+    }
+    return out;
+}
+
+}  // namespace
+
 std::string generator_help() {
     std::ostringstream s;
     s << "Použití: vibsim-gen [VOLBY]\n"
-         "Vytvoří sadu syntetických vibračních záznamů rotačního stroje (hřídel, valivé ložisko,\n"
-         "ozubený převod) se zvolenými poruchami a zapíše je jako tabulku CSV: řádek 0 je časová\n"
-         "osa v sekundách, každý další řádek jeden záznam; nebo do souboru HDF5 či MATLAB (časová\n"
-         "osa t, záznamy records, štítky a nastavení v souboru) nebo jeden záznam jako zvuk WAV.\n"
-         "Stejné volby a stejné semínko dávají bajtově stejný výstup. Desetinná čísla se zadávají\n"
-         "s tečkou.\n\n"
+         "Vytvoří sadu syntetických vibračních záznamů rotačního stroje (hřídel, valivé\n"
+         "ložisko, převodovka) se zvolenými poruchami a zapíše je jako tabulku CSV: řádek 0\n"
+         "je časová osa v sekundách, každý další řádek jeden záznam; nebo do souboru HDF5\n"
+         "či MATLAB (časová osa t, záznamy records, štítky a nastavení v souboru) nebo jeden\n"
+         "záznam jako zvuk WAV. Stejné volby a stejné semínko dávají bajtově stejný výstup.\n"
+         "Desetinná čísla se zadávají s tečkou.\n\n"
          "Sběr dat:\n"
-      << "  --f0 HZ                vstupní (jmenovitá) frekvence hřídele, " << R::input_freq.min
+      << "  --f0 HZ                otáčková frekvence hřídele (jmenovitá), " << R::input_freq.min
       << " až " << R::input_freq.max << " Hz (výchozí " << R::input_freq.value << ")\n"
       << "  --fs HZ                vzorkovací frekvence, " << R::sampling_freq.min << " až "
       << R::sampling_freq.max << " Hz (výchozí " << R::sampling_freq.value << ")\n"
@@ -518,21 +575,23 @@ std::string generator_help() {
       << ")\n"
       << "  --pitch-diameter MM    roztečný průměr, " << R::pitch_diameter.min << " až "
       << R::pitch_diameter.max << " mm (výchozí " << R::pitch_diameter.value << ")\n"
-      << "  --contact-angle DEG    stykový úhel, " << R::contact_angle.min << " až "
+      << "  --contact-angle STUPNĚ stykový úhel, " << R::contact_angle.min << " až "
       << R::contact_angle.max << "° (výchozí " << R::contact_angle.value << ")\n"
       << "Převodovka:\n"
-      << "  --pinion TEETH         zuby pastorku (vstup), " << R::pinion.min << " až "
+      << "  --pinion ZUBY          počet zubů pastorku (vstup), " << R::pinion.min << " až "
       << R::pinion.max << " (výchozí " << R::pinion.value << ")\n"
-      << "  --gear TEETH           zuby výstupního kola, " << R::gear.min << " až " << R::gear.max
-      << " (výchozí " << R::gear.value << ")\n"
-      << "Poruchy a průběh:\n"
-      << "  --faults LIST          poruchy oddělené čárkou, prázdný seznam: žádná\n"
-      << "                         (" << fault_list() << ";\n"
-      << "                         výchozí imbalance,gearbox); " << impact_fault_list() << "\n"
-      << "                         potřebují --fs alespoň " << R::impact_sampling_threshold
-      << " Hz\n"
-      << "  --mode real|harmonic   real: ložiskové vady jen jako rázy; harmonic: rázy\n"
-         "                         a spektrální čáry vady (výchozí harmonic)\n"
+      << "  --gear ZUBY            počet zubů kola (výstup), " << R::gear.min << " až "
+      << R::gear.max << " (výchozí " << R::gear.value << ")\n"
+      << "Poruchy a složky signálu:\n"
+      << "  --faults SEZNAM        oddělené čárkou (prázdný seznam: žádné; výchozí\n"
+         "                         imbalance,gearbox):\n"
+      << fault_glossary("                           ")
+      << "                         rázové poruchy ideálního modelu (" << impact_fault_list()
+      << ")\n"
+         "                         potřebují --fs alespoň "
+      << R::impact_sampling_threshold << " Hz\n"
+      << "  --mode real|harmonic   model vad ložiska: real jen rázy; harmonic rázy\n"
+         "                         i spektrální čáry (výchozí harmonic)\n"
          "Model stroje:\n"
       << "  --model ideal|realistic  ideal: dosavadní ideální stroj (výchozí; rázy na mřížce\n"
          "                         vzorků, přesně periodické, jedna rezonance, stálé otáčky);\n"
@@ -561,7 +620,7 @@ std::string generator_help() {
       << "  --period S             perioda kolísání, " << R::period.min << " až " << R::period.max
       << " s (výchozí " << R::period.value << ")\n"
       << "  --severity P=M,...     míra poruchy P od 0 (zdravý stroj) do 1 (výchozí 1)\n"
-      << "  --snr DB               odstup signálu od šumu (noise), " << R::snr_db.min << " až "
+      << "  --snr DB               odstup signálu od šumu, " << R::snr_db.min << " až "
       << R::snr_db.max << " dB (výchozí " << R::snr_db.value << ")\n"
       << "  --noise-color white|pink  bílý (výchozí) nebo růžový šum\n"
       << "  --machine-class I|II|III|IV  třída stroje podle normy mohutnosti vibrací\n"
@@ -582,23 +641,24 @@ std::string generator_help() {
       << "  --jobs N               počet vláken, " << kJobs.min << " až " << kJobs.max
       << " (výchozí počet jader, zde " << kJobs.value
       << "); výstup na něm nezávisí\n"
-         "  -o, --output FILE      výstupní soubor (bez volby nebo s - standardní výstup, CSV)\n"
-         "  --format F             formát: csv, hdf5, mat (MATLAB 7.3, jakkoli velká sada),\n"
-         "                         mat7 (MATLAB 7, čte jej GNU Octave i SciPy; sada do 2 GB)\n"
+         "  -o, --output SOUBOR    výstupní soubor (bez volby nebo s - standardní výstup,\n"
+         "                         CSV)\n"
+         "  --format FORMÁT        csv, hdf5, mat (MATLAB 7.3, jakkoli velká sada),\n"
+         "                         mat7 (MATLAB 7 pro GNU Octave i SciPy; sada do 2 GB)\n"
          "                         nebo wav (jeden záznam); bez volby podle přípony (.csv,\n"
          "                         .h5, .hdf5, .mat = MATLAB 7.3, .wav), jméno bez přípony\n"
          "                         je CSV\n"
          "  --wav float|pcm24      vzorky WAV: 32bitová plovoucí čárka (výchozí) nebo\n"
          "                         24bitový PCM (čte jej každý přehrávač i modul wave)\n"
-         "  --metadata FILE        soubor JSON s nastavením, semínky a frekvencemi záznamů\n"
+         "  --metadata SOUBOR      soubor JSON s nastavením, semínky a frekvencemi záznamů\n"
          "                         (- standardní výstup)\n"
          "  -h, --help             tento přehled\n"
          "  --version              verze programu\n\n"
-         "Chybné volby ukončí program s kódem 2 dřív, než cokoli zapíše. Soubory se zapisují\n"
-         "pod dočasným jménem a nahradí dřívější až celé; když zápis selže (kód 1) nebo je\n"
-         "program přerušen (Ctrl+C: kód 130, SIGTERM: 143), dřívější soubory zůstanou beze "
-         "změny.\n";
-    return s.str();
+         "Chybné volby ukončí program s kódem 2 dřív, než cokoli zapíše. Soubory se\n"
+         "zapisují pod dočasným jménem a nahradí dřívější až celé; když zápis selže\n"
+         "(kód 1) nebo je program přerušen (Ctrl+C: kód 130, SIGTERM: 143), dřívější\n"
+         "soubory zůstanou beze změny.\n";
+    return wrapped(s.str(), 80);
 }
 
 }  // namespace vibsim

@@ -89,11 +89,24 @@ struct FaultInfo {
     // line. The bearing defects in harmonic mode add their harmonics and sidebands; their
     // impacts alone repeat at the defect frequency.
     TopLine top_line = nullptr;
+    // Its Czech name, as the window's check box and the generator's help give it (the window
+    // with a capital): one place for the term.
+    const char* czech = "";
 };
 
 using At = MarkRow::At;
 inline constexpr FaultInfo kFaultTable[] = {
-    {&FaultSwitches::noise, "noise", "checkBox_Noise", false, nullptr, 0, false, 0, {}},
+    {&FaultSwitches::noise,
+     "noise",
+     "checkBox_Noise",
+     false,
+     nullptr,
+     0,
+     false,
+     0,
+     {},
+     nullptr,
+     "šum"},
     {&FaultSwitches::imbalance,
      "imbalance",
      "checkBox_Imbalance",
@@ -103,7 +116,8 @@ inline constexpr FaultInfo kFaultTable[] = {
      false,
      1,
      {At::Shaft, nullptr, 2, "gold", "Nevyváženost x1", "Nevyváženost x2"},
-     [](const LineFrequencies& l) { return 2 * l.f0c; }},
+     [](const LineFrequencies& l) { return 2 * l.f0c; },
+     "nevyváženost"},
     {&FaultSwitches::misalignment_parallel,
      "misalignment-parallel",
      "checkBox_MisalignmentP",
@@ -113,7 +127,8 @@ inline constexpr FaultInfo kFaultTable[] = {
      false,
      2,
      {At::Shaft, nullptr, 3, "green", "Paralelní nesouosost x1", "Paralelní nesouosost x2-x3"},
-     [](const LineFrequencies& l) { return 3 * l.f0c; }},
+     [](const LineFrequencies& l) { return 3 * l.f0c; },
+     "paralelní nesouosost"},
     {&FaultSwitches::misalignment_angular,
      "misalignment-angular",
      "checkBox_MisalignmentA",
@@ -123,7 +138,8 @@ inline constexpr FaultInfo kFaultTable[] = {
      false,
      3,
      {At::Shaft, nullptr, 3, "lime", "Úhlová nesouosost x1", "Úhlová nesouosost x2-x3"},
-     [](const LineFrequencies& l) { return 3 * l.f0c; }},
+     [](const LineFrequencies& l) { return 3 * l.f0c; },
+     "úhlová nesouosost"},
     {&FaultSwitches::bpfo,
      "bpfo",
      "checkBox_BPFO",
@@ -133,7 +149,8 @@ inline constexpr FaultInfo kFaultTable[] = {
      false,
      4,
      {At::Bearing, &BearingFreqs::bpfo, 4, "blue", "BPFO x1", "BPFO x2-x4"},
-     [](const LineFrequencies& l) { return l.real ? l.bearing.bpfo : 4 * l.bearing.bpfo; }},
+     [](const LineFrequencies& l) { return l.real ? l.bearing.bpfo : 4 * l.bearing.bpfo; },
+     "vnější kroužek (BPFO)"},
     {&FaultSwitches::bpfi,
      "bpfi",
      "checkBox_BPFI",
@@ -145,7 +162,8 @@ inline constexpr FaultInfo kFaultTable[] = {
      {At::Bearing, &BearingFreqs::bpfi, 3, "cyan", "BPFI x1", "BPFI x2-x3"},
      [](const LineFrequencies& l) {
          return l.real ? l.bearing.bpfi : 3 * l.bearing.bpfi + 2 * l.f0c;
-     }},
+     },
+     "vnitřní kroužek (BPFI)"},
     {&FaultSwitches::bsf,
      "bsf",
      "checkBox_BSF",
@@ -157,7 +175,8 @@ inline constexpr FaultInfo kFaultTable[] = {
      {At::Bearing, &BearingFreqs::bsf, 4, "darkviolet", "BSF", "BSF x2-x4"},
      [](const LineFrequencies& l) {
          return l.real ? l.bearing.bsf : 4 * l.bearing.bsf + l.bearing.ftf;
-     }},
+     },
+     "valivé těleso (BSF)"},
     {&FaultSwitches::ftf,
      "ftf",
      "checkBox_FTF",
@@ -167,7 +186,8 @@ inline constexpr FaultInfo kFaultTable[] = {
      false,
      7,
      {At::Bearing, &BearingFreqs::ftf, 4, "deeppink", "FTF x1", "FTF x2-x4"},
-     [](const LineFrequencies& l) { return 4 * l.bearing.ftf; }},
+     [](const LineFrequencies& l) { return 4 * l.bearing.ftf; },
+     "klec (FTF)"},
     // The running gear pair is a state of the machine rather than a defect: never hidden,
     // added last, after the gear faults that run it.
     {&FaultSwitches::gearbox,
@@ -179,7 +199,8 @@ inline constexpr FaultInfo kFaultTable[] = {
      false,
      0,
      {At::GearPair, nullptr, 1, "peru", "Zubová frekvence", "Výstupní frekvence", "sandybrown"},
-     [](const LineFrequencies& l) { return l.gear.f_mesh; }},
+     [](const LineFrequencies& l) { return l.gear.f_mesh; },
+     "převodovka v chodu"},
     {&FaultSwitches::gearbox_dist,
      "gearbox-dist",
      "checkBox_gearboxDist",
@@ -189,7 +210,8 @@ inline constexpr FaultInfo kFaultTable[] = {
      true,
      8,
      {},
-     [](const LineFrequencies& l) { return l.gear.f_mesh + 3 * l.gear.f_pin; }},
+     [](const LineFrequencies& l) { return l.gear.f_mesh + 3 * l.gear.f_pin; },
+     "rozložená vada ozubení"},
     {&FaultSwitches::gearbox_local,
      "gearbox-local",
      "checkBox_gearboxLocal",
@@ -199,7 +221,8 @@ inline constexpr FaultInfo kFaultTable[] = {
      true,
      9,
      {},
-     [](const LineFrequencies& l) { return l.gear.f_gear; }},
+     [](const LineFrequencies& l) { return l.gear.f_gear; },
+     "lokální vada zubu"},
 };
 inline constexpr std::size_t kFaultCount = std::size(kFaultTable);
 
