@@ -18,6 +18,7 @@
 
 #include "available_memory.h"
 #include "batch.h"
+#include "czech_plural.h"
 #include "exercise_session.h"
 #include "form_binding.h"
 #include "ranges.h"
@@ -29,13 +30,13 @@
 namespace {
 
 DataFiles::CloseDuringBatch ask_close_during_batch(QWidget* parent) {
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Probíhá ukládání dávky"),
-                    QStringLiteral("Dávka záznamů se ještě počítá. Zrušit ji (dřívější soubor "
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Probíhá ukládání sady"),
+                    QStringLiteral("Sada záznamů se ještě počítá. Zrušit ji (dřívější soubor "
                                    "zůstane beze změny), nebo počkat, až se uloží, a pak "
                                    "okno zavřít?"),
                     QMessageBox::NoButton, parent);
     QPushButton* cancel =
-        box.addButton(QStringLiteral("Zrušit dávku a zavřít"), QMessageBox::DestructiveRole);
+        box.addButton(QStringLiteral("Zrušit sadu a zavřít"), QMessageBox::DestructiveRole);
     QPushButton* wait = box.addButton(QStringLiteral("Počkat a zavřít"), QMessageBox::AcceptRole);
     box.addButton(QStringLiteral("Nezavírat"), QMessageBox::RejectRole);
     box.setDefaultButton(wait);
@@ -118,7 +119,7 @@ bool DataFiles::may_close() {
             case CloseDuringBatch::Wait:
                 close_after_batch_ = true;
                 window_->statusBar()->showMessage(
-                    QStringLiteral("Okno se zavře, až bude dávka uložena."));
+                    QStringLiteral("Okno se zavře, až bude sada uložena."));
                 break;
             case CloseDuringBatch::KeepOpen:
                 break;
@@ -140,7 +141,7 @@ void DataFiles::update_copies_to_doc_value(const QString& text) {
     const bool beyond = !text.isEmpty() && (!ok || value > vibsim::ranges::records.max);
     if (beyond)
         window_->statusBar()->showMessage(
-            QStringLiteral("Dávka může mít nejvýše %1 záznamů.")
+            QStringLiteral("Sada může mít nejvýše %1 záznamů.")
                 .arg(vibsim::czech_number(double(vibsim::ranges::records.max))),
             8000);
     if (!text.isEmpty() && ok && value != 0 && !beyond) {
@@ -188,8 +189,8 @@ bool DataFiles::open_for_writing(const QString& name, vibsim::DataFormat format,
     // batch, which waits for the events to return.
     const std::string target = vibsim::resolved_file(name.toStdString());
     if (std::find(batch_targets_.begin(), batch_targets_.end(), target) != batch_targets_.end()) {
-        report_failure(QStringLiteral("Do souboru %1 se právě zapisuje dávka záznamů; zvolte jiný "
-                                      "soubor, nebo počkejte, až se dávka uloží.")
+        report_failure(QStringLiteral("Do souboru %1 se právě zapisuje sada záznamů; zvolte jiný "
+                                      "soubor, nebo počkejte, až se sada uloží.")
                            .arg(name));
         return false;
     }
@@ -300,10 +301,13 @@ std::unique_ptr<vibsim::RecordWriter> DataFiles::run_batch(int count,
     layout->setContentsMargins(0, 0, 0, 0);
     auto* progress = new QProgressBar(strip);
     progress->setRange(0, count);
-    progress->setFormat(QStringLiteral("Ukládání: %v z %m záznamů"));
+    // "z 1 záznamu", "z 5 záznamů": the genitive after "z" by the count.
+    progress->setFormat(
+        QStringLiteral("Ukládání: %v z %m ") +
+        QString::fromUtf8(vibsim::czech_plural(count, "záznamu", "záznamů", "záznamů")));
     progress->setMaximumWidth(260);
     auto* cancel = new QPushButton(QStringLiteral("Zrušit"), strip);
-    cancel->setToolTip(QStringLiteral("Zruší dávku; dřívější soubor zůstane beze změny."));
+    cancel->setToolTip(QStringLiteral("Zruší sadu; dřívější soubor zůstane beze změny."));
     cancel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     layout->addWidget(progress);
     layout->addWidget(cancel);
@@ -369,8 +373,8 @@ std::unique_ptr<vibsim::RecordWriter> DataFiles::run_batch(int count,
                                       "uloženo. Zmenšete délku záznamu.")
                            .arg(count));
     else if (cancelled)
-        status->showMessage(QStringLiteral(
-            "Dávka zrušena; nic nebylo uloženo, dřívější soubor zůstal beze změny."));
+        status->showMessage(
+            QStringLiteral("Sada zrušena; nic nebylo uloženo, dřívější soubor zůstal beze změny."));
     else if (!written)
         report_failure(QString::fromStdString(file.failure()));
     if (!written) writer.reset();

@@ -56,6 +56,8 @@ void FormBinding::build_form() {
     apply_range(ui->spinBox_gear, R::gear);
     ui->doubleSpinBox_t_max->setSingleStep(0.1);
     ui->spinBox_SamplingFreq->setSingleStep(1000);
+    // Thousands grouped as Czech prints them (25 600); digits typed without a space are taken.
+    ui->spinBox_SamplingFreq->setGroupSeparatorShown(true);
     ui->lineEdit_x_copies_to_doc->setText(QStringLiteral("5"));
     realistic_->build();
     connect(ui->radioButton_model_realistic, &QRadioButton::toggled, this,
@@ -223,7 +225,7 @@ void FormBinding::describe_inputs() {
         {ui->comboBox_noise_color,
          QStringLiteral("Bílý šum, nebo růžový (výkon klesá o 3 dB na oktávu)")},
         {ui->lineEdit_x_copies_to_doc,
-         range(QStringLiteral("Počet záznamů v dávce, celé číslo"), double(R::records.min),
+         range(QStringLiteral("Počet záznamů v sadě, celé číslo"), double(R::records.min),
                double(R::records.max), QString())},
         {ui->lineEdit_f_x_min,
          QStringLiteral("Dolní mez frekvenční osy [Hz], celé číslo; prázdné: automaticky")},

@@ -201,8 +201,8 @@ int run_generator(const std::vector<std::string>& args, std::FILE* out, std::FIL
                              whole ? 8.0 * static_cast<double>(n) : 0.0);
         const MemoryFit fit = fits_in_memory(need, jobs + 1);
         if (!fit.fits) {
-            print(err, "vibsim-gen: Sada (záznam po " + std::to_string(n) +
-                           " vzorcích, pracovních vláken: " + std::to_string(jobs) + ") " +
+            print(err, "vibsim-gen: Sada (vzorků v záznamu: " + std::to_string(n) +
+                           ", pracovních vláken: " + std::to_string(jobs) + ") " +
                            memory_refusal(fit) + ". Zmenšete --jobs, --t-max nebo --fs.\n");
             return 2;
         }

@@ -598,11 +598,11 @@ std::string generator_help() {
          "                         realistic: rázy v přesných časech s náhodným skluzem,\n"
          "                         zatěžovací zóna, módy konstrukce, proměnné otáčky,\n"
          "                         míra poruch a šum daný odstupem; jen pro něj platí:\n"
-      << "  --slip PCT             skluz: směrodatná odchylka rozestupu rázů,\n"
+      << "  --slip PROCENTA        skluz: směrodatná odchylka rozestupu rázů,\n"
          "                         "
       << R::slip_percent.min << " až " << R::slip_percent.max << " % periody (výchozí "
       << R::slip_percent.value << ")\n"
-      << "  --load-zone EPS        činitel rozložení zatížení, " << R::load_zone.min << " až "
+      << "  --load-zone ε          činitel rozložení zatížení, " << R::load_zone.min << " až "
       << R::load_zone.max << "\n                         (výchozí " << R::load_zone.value
       << ": zatížena polovina ložiska)\n"
       << "  --modes F:Z:G,...      jeden až " << R::max_modes
@@ -615,7 +615,7 @@ std::string generator_help() {
          "                         do --f-end, nebo kolísání o --depth % s periodou --period s\n"
       << "  --f-end HZ             koncová frekvence rozběhu či doběhu, " << R::input_freq.min
       << " až " << R::input_freq.max << " Hz\n"
-      << "  --depth PCT            hloubka kolísání otáček, " << R::depth_percent.min << " až "
+      << "  --depth PROCENTA       hloubka kolísání otáček, " << R::depth_percent.min << " až "
       << R::depth_percent.max << " % (výchozí " << R::depth_percent.value << ")\n"
       << "  --period S             perioda kolísání, " << R::period.min << " až " << R::period.max
       << " s (výchozí " << R::period.value << ")\n"

@@ -78,25 +78,25 @@ NavigationToolbar::NavigationToolbar(MplCanvas* canvas, QWidget* parent, bool cu
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     setMovable(false);
 
-    home_ = addAction(themed("go-home", QStyle::SP_DirHomeIcon, this), QStringLiteral("Domů"), this,
-                      &NavigationToolbar::home);
-    home_->setToolTip(QStringLiteral("Výchozí pohled"));
+    home_ = addAction(themed("go-home", QStyle::SP_DirHomeIcon, this),
+                      QStringLiteral("Výchozí pohled"), this, &NavigationToolbar::home);
+    home_->setToolTip(QStringLiteral("Vrátí výchozí pohled: meze, jak je dává formulář"));
     back_ = addAction(themed("go-previous", QStyle::SP_ArrowBack, this), QStringLiteral("Zpět"),
                       this, &NavigationToolbar::back);
-    back_->setToolTip(QStringLiteral("Předchozí pohled"));
+    back_->setToolTip(QStringLiteral("Vrátí předchozí pohled"));
     forward_ = addAction(themed("go-next", QStyle::SP_ArrowForward, this), QStringLiteral("Vpřed"),
                          this, &NavigationToolbar::forward);
-    forward_->setToolTip(QStringLiteral("Následující pohled"));
+    forward_->setToolTip(QStringLiteral("Přejde na následující pohled"));
     addSeparator();
     pan_ = addAction(themed("transform-move", QStyle::SP_TitleBarShadeButton, this),
                      QStringLiteral("Posun"));
     pan_->setCheckable(true);
-    pan_->setToolTip(QStringLiteral("Posun tažením levým tlačítkem myši"));
+    pan_->setToolTip(QStringLiteral("Posouvá graf tažením levým tlačítkem myši"));
     connect(pan_, &QAction::toggled, this, &NavigationToolbar::set_pan);
     zoom_ = addAction(themed("zoom-in", QStyle::SP_FileDialogContentsView, this),
                       QStringLiteral("Lupa"));
     zoom_->setCheckable(true);
-    zoom_->setToolTip(QStringLiteral("Přiblížení výběrem obdélníku; kolečko myši přibližuje vždy"));
+    zoom_->setToolTip(QStringLiteral("Přiblíží vybraný obdélník; kolečko myši přibližuje vždy"));
     connect(zoom_, &QAction::toggled, this, &NavigationToolbar::set_zoom);
     if (cursors) {
         addSeparator();
@@ -107,7 +107,7 @@ NavigationToolbar::NavigationToolbar(MplCanvas* canvas, QWidget* parent, bool cu
         connect(harmonic_, &QAction::toggled, this, [this](bool on) {
             set_cursor(on ? MplCanvas::Cursor::Harmonic : MplCanvas::Cursor::None);
         });
-        sidebands_ = addAction(QStringLiteral("Postranní pásma"));
+        sidebands_ = addAction(QStringLiteral("Kurzor postranních pásem"));
         sidebands_->setCheckable(true);
         sidebands_->setToolTip(QStringLiteral(
             "První klepnutí vybere střed, druhé postranní pásmo; vyznačí střed ± 1 až 5 "
@@ -118,14 +118,14 @@ NavigationToolbar::NavigationToolbar(MplCanvas* canvas, QWidget* parent, bool cu
     }
     addSeparator();
     addAction(themed("preferences-system", QStyle::SP_FileDialogDetailedView, this),
-              QStringLiteral("Okraje"), this, &NavigationToolbar::configure_margins)
-        ->setToolTip(QStringLiteral("Nastavení okrajů grafu"));
+              QStringLiteral("Okraje…"), this, &NavigationToolbar::configure_margins)
+        ->setToolTip(QStringLiteral("Nastaví okraje grafu"));
     addAction(themed("document-properties", QStyle::SP_FileDialogInfoView, this),
-              QStringLiteral("Upravit"), this, &NavigationToolbar::edit_axes)
-        ->setToolTip(QStringLiteral("Úprava os a křivky: titulky, popisky, meze, barva a styl"));
+              QStringLiteral("Upravit…"), this, &NavigationToolbar::edit_axes)
+        ->setToolTip(QStringLiteral("Upraví osy a křivku: titulky, popisky, meze, barvu a styl"));
     addAction(themed("document-save", QStyle::SP_DialogSaveButton, this),
-              QStringLiteral("Uložit obrázek"), this, &NavigationToolbar::save_figure)
-        ->setToolTip(QStringLiteral("Uložit graf jako obrázek PNG, JPEG nebo dokument PDF"));
+              QStringLiteral("Uložit obrázek…"), this, &NavigationToolbar::save_figure)
+        ->setToolTip(QStringLiteral("Uloží graf jako obrázek PNG, JPEG nebo dokument PDF"));
 
     auto* spacer = new QWidget(this);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);

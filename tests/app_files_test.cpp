@@ -333,7 +333,7 @@ TEST_F(FilesTest, AFileABatchIsWritingIsNotWrittenMeanwhile) {
     });
     window->save_to_file();
     wait_for_tasks();
-    EXPECT_TRUE(said.contains(QStringLiteral("právě zapisuje dávka"))) << qPrintable(said);
+    EXPECT_TRUE(said.contains(QStringLiteral("právě zapisuje sada"))) << qPrintable(said);
     EXPECT_EQ(table_lines(answer).size(), 51);  // the batch itself is whole
 }
 
@@ -521,7 +521,7 @@ TEST_F(FilesTest, ABatchCanBeCancelledAndTheEarlierFileStays) {
     EXPECT_EQ(shown_meanwhile, QString());  // the old line went when the save started
     EXPECT_EQ(read_file(answer).toStdString(), write_faults::kEarlier);
     EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("kept.csv")});
-    EXPECT_TRUE(window->statusBar()->currentMessage().startsWith(QStringLiteral("Dávka zrušena")));
+    EXPECT_TRUE(window->statusBar()->currentMessage().startsWith(QStringLiteral("Sada zrušena")));
     EXPECT_EQ(window->statusBar()->findChild<QProgressBar*>(), nullptr);
 }
 

@@ -1,4 +1,8 @@
 // The window: its form, validators, gating, loop states and the cycle's side effects.
+#include <QAction>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLocale>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -10,6 +14,7 @@
 #include <set>
 
 #include "batch.h"
+#include "czech_words.h"
 #include "exercise.h"
 #include "form_binding.h"
 #include "plot_limits.h"
@@ -440,6 +445,32 @@ TEST_F(WindowTest, TheWindowFitsA1024By700Screen) {
     EXPECT_EQ(window->size(), QSize(1024, 700));
     // The plot keeps a usable part of the width; the panel scrolls instead.
     EXPECT_GE(ui->tabWidget->width(), 400);
+}
+
+// Every text the window shows (labels, buttons, group titles, choices, tooltips, the
+// toolbars' actions) is Czech: no word outside the Czech ones and the program's own tokens.
+TEST_F(WindowTest, EveryTextOfTheWindowIsCzech) {
+    ui->radioButton_model_realistic->setChecked(true);  // its settings and severities too
+    QStringList texts;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        texts << w->toolTip();
+        if (auto* l = qobject_cast<QLabel*>(w)) texts << l->text();
+        if (auto* b = qobject_cast<QAbstractButton*>(w)) texts << b->text();
+        if (auto* g = qobject_cast<QGroupBox*>(w)) texts << g->title();
+        if (auto* c = qobject_cast<QComboBox*>(w))
+            for (int i = 0; i < c->count(); ++i) texts << c->itemText(i);
+        if (auto* e = qobject_cast<QLineEdit*>(w)) texts << e->placeholderText();
+        if (auto* t = qobject_cast<QTabWidget*>(w))
+            for (int i = 0; i < t->count(); ++i) texts << t->tabText(i);
+        for (QAction* a : w->actions()) texts << a->text() << a->toolTip();
+    }
+    std::set<std::string> foreign;
+    std::string where;
+    for (const QString& t : texts)
+        for (const std::string& word : vibsim::testing::foreign_words(t.toStdString()))
+            if (foreign.insert(word).second)
+                where += word + " in „" + t.left(60).toStdString() + "“\n";
+    EXPECT_TRUE(foreign.empty()) << where;
 }
 
 // Every input names its unit and its range, as the engine's table of ranges has them.

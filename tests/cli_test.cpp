@@ -23,6 +23,7 @@
 #include "batch.h"
 #include "constants.h"
 #include "cycle.h"
+#include "czech_words.h"
 #include "exercise.h"
 #include "faults.h"
 #include "generator.h"
@@ -1001,6 +1002,16 @@ TEST_F(GeneratorTest, HelpAndVersion) {
                                "--machine-class"})
         EXPECT_NE(printed.find(option), std::string::npos) << option;
     EXPECT_NE(printed.find("Použití: vibsim-gen"), std::string::npos);
+    // Czech throughout, wrapped at 80 columns (characters, not bytes).
+    EXPECT_EQ(vibsim::testing::foreign_words(printed), std::vector<std::string>{});
+    std::size_t width = 0, line = 0;
+    for (const unsigned char c : printed) {
+        if (c == '\n')
+            line = 0;
+        else if ((c & 0xC0) != 0x80)
+            width = std::max(width, ++line);
+    }
+    EXPECT_LE(width, 80u);
     ASSERT_EQ(run({"--version"}), 0);
     EXPECT_EQ(printed.rfind("vibsim-gen ", 0), 0u);
 }
