@@ -310,15 +310,18 @@ void PlotPages::create_toolbars(QMainWindow* window) {
             new vibsim::NavigationToolbar(page->pane()->canvas, window, page->has_cursors());
         connect(bar, &vibsim::NavigationToolbar::failed, this, &PlotPages::failed);
         window->addToolBar(bar);
+        bar->move_readouts_to(ui->horizontalLayout_readouts);
         page->toolbar = bar;
         toolbars_.append(bar);
     }
 }
 
 void PlotPages::switch_toolbar() {
-    for (vibsim::NavigationToolbar* bar : toolbars_) bar->hide();
     const int page = ui->tabWidget->currentIndex();
-    if (page >= 0 && page < toolbars_.size()) toolbars_[page]->show();
+    for (int k = 0; k < toolbars_.size(); ++k) {
+        toolbars_[k]->setVisible(k == page);
+        toolbars_[k]->set_readouts_visible(k == page);
+    }
 }
 
 void PlotPages::update_graph() {

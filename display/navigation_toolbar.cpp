@@ -129,10 +129,10 @@ NavigationToolbar::NavigationToolbar(MplCanvas* canvas, QWidget* parent, bool cu
 
     auto* spacer = new QWidget(this);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    addWidget(spacer);
+    spacer_action_ = addWidget(spacer);
     if (cursors) {
         cursor_readout_ = new QLabel(this);
-        addWidget(cursor_readout_);
+        readout_action_ = addWidget(cursor_readout_);
         connect(canvas_, &MplCanvas::cursor_changed, cursor_readout_,
                 [this] { cursor_readout_->setText(canvas_->cursor_text()); });
         connect(canvas_, &MplCanvas::redrawn, cursor_readout_,
@@ -150,7 +150,7 @@ NavigationToolbar::NavigationToolbar(MplCanvas* canvas, QWidget* parent, bool cu
     coordinates_ = new QLabel(this);
     coordinates_->setMinimumWidth(220);
     coordinates_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    addWidget(coordinates_);
+    coordinates_action_ = addWidget(coordinates_);
 
     ask_image_file_name = [](QWidget* owner) {
         return QFileDialog::getSaveFileName(
@@ -403,6 +403,18 @@ bool NavigationToolbar::save_image(const QString& path, QString* error) {
         return false;
     }
     return true;
+}
+
+void NavigationToolbar::move_readouts_to(QBoxLayout* row) {
+    for (QAction* a : {spacer_action_, readout_action_, coordinates_action_})
+        if (a) removeAction(a);
+    if (cursor_readout_) row->addWidget(cursor_readout_, 1);
+    row->addWidget(coordinates_);
+}
+
+void NavigationToolbar::set_readouts_visible(bool visible) {
+    if (cursor_readout_) cursor_readout_->setVisible(visible);
+    coordinates_->setVisible(visible);
 }
 
 }  // namespace vibsim

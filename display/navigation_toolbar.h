@@ -1,4 +1,5 @@
 #pragma once
+#include <QBoxLayout>
 #include <QToolBar>
 #include <QVector>
 #include <functional>
@@ -48,6 +49,10 @@ class NavigationToolbar : public QToolBar {
     QAction* sidebands_action() const { return sidebands_; }
     QLabel* cursor_readout() const { return cursor_readout_; }
     QLabel* coordinates() const { return coordinates_; }
+    // The read-outs (the cursor's and the pointer's coordinates) leave the toolbar for a row of
+    // the window's own, where a narrow window's toolbar cannot push them out of sight.
+    void move_readouts_to(QBoxLayout* row);
+    void set_readouts_visible(bool visible);
 
     // The file dialog of "save image"; tests replace it so that no modal dialog opens.
     std::function<QString(QWidget*)> ask_image_file_name;
@@ -76,6 +81,9 @@ class NavigationToolbar : public QToolBar {
     QAction* harmonic_ = nullptr;
     QAction* sidebands_ = nullptr;
     QLabel* cursor_readout_ = nullptr;
+    QAction* spacer_action_ = nullptr;
+    QAction* readout_action_ = nullptr;
+    QAction* coordinates_action_ = nullptr;
     QTimer* wheel_settle_;
 };
 
