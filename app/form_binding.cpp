@@ -366,12 +366,12 @@ void FormBinding::sampling_freq_check() {
     if (changed.isEmpty()) return;
     const QString list = changed.join(QStringLiteral(", "));
     window_->statusBar()->showMessage(
-        allowed ? QStringLiteral("Vzorkovací frekvence je zase alespoň %1 Hz: poruchy %2 jsou "
+        allowed ? QStringLiteral("Vzorkovací frekvence je zase alespoň %1\u00a0Hz: poruchy %2 jsou "
                                  "opět zapnuty.")
                       .arg(vibsim::czech_number(vibsim::ranges::impact_sampling_threshold), list)
-                : QStringLiteral("Pod %1 Hz nelze simulovat rázové poruchy ideálního modelu "
+                : QStringLiteral("Pod %1\u00a0Hz nelze simulovat rázové poruchy ideálního modelu "
                                  "(jeho rezonance 3 kHz by se překryla): vypnuty %2. Zapnou se "
-                                 "znovu, až bude vzorkovací frekvence alespoň %1 Hz, nebo "
+                                 "znovu, až bude vzorkovací frekvence alespoň %1\u00a0Hz, nebo "
                                  "s realistickým modelem.")
                       .arg(vibsim::czech_number(vibsim::ranges::impact_sampling_threshold), list),
         10000);

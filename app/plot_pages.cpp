@@ -232,7 +232,7 @@ void EnvelopePage::record_changed(const LastCycle& last) {
             why = QStringLiteral("Dolní mez pásma musí být menší než horní.");
             break;
         case vibsim::BandFault::AboveNyquist:
-            why = QStringLiteral("Horní mez pásma smí být nejvýše fs/2 = %1 Hz.")
+            why = QStringLiteral("Horní mez pásma smí být nejvýše fs/2 = %1\u00a0Hz.")
                       .arg(vibsim::czech_number(fs / 2.0));
             break;
     }
@@ -352,7 +352,7 @@ void PlotPages::show_indicators(const LastCycle& last) {
     } else {
         in = vibsim::indicators(last.y->data(), last.y->size());
     }
-    const QString unit = units ? QStringLiteral(" m/s²") : QString();
+    const QString unit = units ? QStringLiteral("\u00a0m/s²") : QString();
     QString text =
         QStringLiteral("RMS %1%2 · špička %3%2 · činitel výkmitu %4 · špičatost %5")
             .arg(number(in.rms), unit, number(in.peak), number(in.crest), number(in.kurtosis));
@@ -362,8 +362,8 @@ void PlotPages::show_indicators(const LastCycle& last) {
         return;
     }
     const vibsim::RecordLabel& l = *last.label;
-    text +=
-        QStringLiteral(" · celková rychlost %1 mm/s RMS (10–1000 Hz)").arg(number(l.velocity_rms));
+    text += QStringLiteral(" · celková rychlost %1\u00a0mm/s RMS (10–1000\u00a0Hz)")
+                .arg(number(l.velocity_rms));
     ui->label_indicators->setText(text);
     // The zone as a coloured mark: A green, B yellow-green, C orange, D red.
     static const char* const colours[] = {"#2e7d32", "#9e9d24", "#ef6c00", "#c62828"};

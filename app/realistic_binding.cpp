@@ -57,10 +57,11 @@ void RealisticBinding::build() {
             box->setFocusPolicy(Qt::StrongFocus);
         }
         const QString which = QStringLiteral("Mód konstrukce %1").arg(k + 1);
-        m.f->setToolTip(which + QStringLiteral(": vlastní frekvence, kterou rozezní každý ráz, "
-                                               "%1 až %2 Hz, pod polovinou vzorkovací frekvence")
-                                    .arg(vibsim::czech_number(R::mode_freq.min),
-                                         vibsim::czech_number(R::mode_freq.max)));
+        m.f->setToolTip(which +
+                        QStringLiteral(": vlastní frekvence, kterou rozezní každý ráz, "
+                                       "%1 až %2\u00a0Hz, pod polovinou vzorkovací frekvence")
+                            .arg(vibsim::czech_number(R::mode_freq.min),
+                                 vibsim::czech_number(R::mode_freq.max)));
         m.zeta->setToolTip(which + QStringLiteral(": poměrný útlum ζ, %1 až %2")
                                        .arg(vibsim::czech_number(R::mode_zeta.min),
                                             vibsim::czech_number(R::mode_zeta.max)));
@@ -128,7 +129,7 @@ void RealisticBinding::build() {
                 static_cast<int>(k) < ui->spinBox_mode_count->value())
                 window_->statusBar()->showMessage(
                     QStringLiteral("Rezonance (mód %1) realistického modelu musí ležet pod "
-                                   "polovinou vzorkovací frekvence: snížena na %2 Hz.")
+                                   "polovinou vzorkovací frekvence: snížena na %2\u00a0Hz.")
                         .arg(k + 1)
                         .arg(vibsim::czech_number(mode->value())),
                     8000);

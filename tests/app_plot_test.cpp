@@ -447,7 +447,7 @@ TEST_F(PlotTest, TheEnvelopePageShowsTheOuterRaceDefect) {
     EXPECT_FALSE(envelope.env_mag());
     EXPECT_EQ(ui->label_envelope_band->text(),
               QStringLiteral("Horní mez pásma smí být nejvýše fs/2 = ") +
-                  QLocale(QLocale::Czech).toString(12800.0, 'g', 12) + QStringLiteral(" Hz."));
+                  QLocale(QLocale::Czech).toString(12800.0, 'g', 12) + QStringLiteral("\u00a0Hz."));
     EXPECT_EQ(ui->lineEdit_env_hi->text(), QStringLiteral("13000"));  // not changed
     ui->lineEdit_env_hi->setText(QStringLiteral("4000"));
     emit ui->lineEdit_env_hi->editingFinished();
@@ -529,7 +529,8 @@ TEST_F(PlotTest, ARealisticRecordShowsItsUnitsIndicatorsAndZone) {
     EXPECT_EQ(last.label->zone, 4.0);
     EXPECT_FALSE(ui->label_zone->isHidden());
     EXPECT_EQ(ui->label_zone->text(), QStringLiteral("Pásmo D · třída II"));
-    EXPECT_TRUE(ui->label_indicators->text().contains(QStringLiteral("mm/s RMS (10–1000 Hz)")));
+    EXPECT_TRUE(
+        ui->label_indicators->text().contains(QStringLiteral("mm/s RMS (10–1000\u00a0Hz)")));
     EXPECT_EQ(spectrum()->yAxis->label(), QStringLiteral("Zrychlení [m/s²], 0-špička"));
 
     // The spectrum as velocity RMS: the largest line is the imbalance's 1x, its height in mm/s

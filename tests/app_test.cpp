@@ -157,6 +157,19 @@ TEST_F(WindowTest, ValidatorsAcceptAndRefuseKeystrokes) {
             << qPrintable(edit->objectName()) << " typed " << c.typed;
         EXPECT_EQ(edit->hasAcceptableInput(), c.acceptable) << c.typed;
     }
+    // In decibels the spectra's amplitude limits take their sign (−60 dB); back in linear
+    // amplitudes a negative limit is cleared and said.
+    ui->checkBox_db->setChecked(true);
+    for (QLineEdit* edit : {ui->lineEdit_f_y_min, ui->lineEdit_env_y_min}) {
+        edit->clear();
+        QTest::keyClicks(edit, QStringLiteral("-60"));
+        EXPECT_EQ(edit->text(), QStringLiteral("-60")) << qPrintable(edit->objectName());
+    }
+    ui->checkBox_db->setChecked(false);
+    EXPECT_TRUE(ui->lineEdit_f_y_min->text().isEmpty());
+    EXPECT_TRUE(window->statusBar()->currentMessage().contains(QStringLiteral("platí jen v dB")));
+    QTest::keyClicks(ui->lineEdit_f_y_min, QStringLiteral("-1"));
+    EXPECT_EQ(ui->lineEdit_f_y_min->text(), QStringLiteral("1"));
     EXPECT_EQ(vibsim::parse_limit(QStringLiteral("1,5")), 1.5);
     EXPECT_EQ(vibsim::parse_limit(QStringLiteral("2,")), 2.0);
     EXPECT_EQ(vibsim::parse_limit(QStringLiteral("-")), std::nullopt);
