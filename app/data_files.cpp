@@ -296,6 +296,8 @@ std::unique_ptr<vibsim::RecordWriter> DataFiles::run_batch(int count,
                                                            vibsim::OutputFile& file,
                                                            vibsim::WriteQueue::Ticket& ticket) {
     QStatusBar* status = window_->statusBar();
+    // What a cancel leaves behind: the file that stood there before, or none.
+    const bool earlier = QFileInfo::exists(QString::fromStdString(file.path()));
     auto* strip = new QWidget(status);
     auto* layout = new QHBoxLayout(strip);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -307,7 +309,8 @@ std::unique_ptr<vibsim::RecordWriter> DataFiles::run_batch(int count,
         QString::fromUtf8(vibsim::czech_plural(count, "záznamu", "záznamů", "záznamů")));
     progress->setMaximumWidth(260);
     auto* cancel = new QPushButton(QStringLiteral("Zrušit"), strip);
-    cancel->setToolTip(QStringLiteral("Zruší sadu; dřívější soubor zůstane beze změny."));
+    cancel->setToolTip(earlier ? QStringLiteral("Zruší sadu; dřívější soubor zůstane beze změny.")
+                               : QStringLiteral("Zruší sadu; nic se neuloží."));
     cancel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     layout->addWidget(progress);
     layout->addWidget(cancel);
@@ -374,7 +377,9 @@ std::unique_ptr<vibsim::RecordWriter> DataFiles::run_batch(int count,
                            .arg(count));
     else if (cancelled)
         status->showMessage(
-            QStringLiteral("Sada zrušena; nic nebylo uloženo, dřívější soubor zůstal beze změny."));
+            earlier ? QStringLiteral(
+                          "Sada zrušena; nic nebylo uloženo, dřívější soubor zůstal beze změny.")
+                    : QStringLiteral("Sada zrušena; nic nebylo uloženo."));
     else if (!written)
         report_failure(QString::fromStdString(file.failure()));
     if (!written) writer.reset();

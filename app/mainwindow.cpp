@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTimer>
 #include <cmath>
 
@@ -113,6 +114,8 @@ void MainWindow::connect_signals_slots() {
         });
     connect(files_, &DataFiles::record_shown, pages_, &PlotPages::record_changed);
     connect(pages_, &PlotPages::failed, files_, &DataFiles::report_failure);
+    connect(pages_, &PlotPages::saved, this,
+            [this](const QString& message) { statusBar()->showMessage(message, 8000); });
     // Exercises.
     connect(ui->pushButton_exercise_new, &QPushButton::clicked, this, &MainWindow::new_exercise);
     connect(ui->pushButton_exercise_load, &QPushButton::clicked, this,

@@ -309,6 +309,7 @@ void PlotPages::create_toolbars(QMainWindow* window) {
         auto* bar =
             new vibsim::NavigationToolbar(page->pane()->canvas, window, page->has_cursors());
         connect(bar, &vibsim::NavigationToolbar::failed, this, &PlotPages::failed);
+        connect(bar, &vibsim::NavigationToolbar::saved, this, &PlotPages::saved);
         window->addToolBar(bar);
         bar->move_readouts_to(ui->horizontalLayout_readouts);
         page->toolbar = bar;

@@ -133,6 +133,8 @@ class PlotPages : public QObject {
   signals:
     // A toolbar could not save its image: the Czech message.
     void failed(const QString& message);
+    // A toolbar saved its image: the Czech line for the status bar.
+    void saved(const QString& message);
 
   private:
     void redraw_page(int page);

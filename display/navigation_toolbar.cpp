@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -180,6 +181,13 @@ void NavigationToolbar::restart_history() {
 }
 
 void NavigationToolbar::record_view() {
+    // The panes' x axes (frequency, time) have nothing below zero: a zoom, pan or wheel that
+    // went there is brought back to start at zero, its width kept.
+    const QCPRange x = canvas_->xAxis->range();
+    if (x.lower < 0 && !canvas_->xAxis->rangeReversed()) {
+        canvas_->xAxis->setRange(0, std::max(x.upper, 0.0) > 0 ? x.upper : x.size());
+        canvas_->replot();
+    }
     const PlotView v = canvas_->view();
     if (v == history_[position_]) return;
     history_.resize(position_ + 1);
@@ -364,7 +372,10 @@ void NavigationToolbar::save_figure() {
     const QString path = ask_image_file_name(this);
     if (path.isEmpty()) return;
     QString error;
-    if (!save_image(path, &error)) emit failed(error);
+    if (!save_image(path, &error))
+        emit failed(error);
+    else
+        emit saved(QStringLiteral("Obrázek grafu uložen: %1").arg(QDir::toNativeSeparators(path)));
 }
 
 bool NavigationToolbar::save_image(const QString& path, QString* error) {

@@ -60,6 +60,8 @@ class NavigationToolbar : public QToolBar {
   signals:
     // A save that failed, with a Czech message for the status bar.
     void failed(const QString& message);
+    // A save that succeeded, with a Czech line that says where.
+    void saved(const QString& message);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -107,6 +107,14 @@ TEST_F(PlotTest, HomeBackAndForwardStepThroughZoomAndPan) {
     QTest::qWait(400);
     EXPECT_EQ(bar->history_position(), bar->history_size() - 1);
     EXPECT_EQ(bar->history_size(), 4);
+
+    // A view that a zoom, pan or wheel took below zero on the x axis (frequency or time) is
+    // recorded starting at zero, its upper end kept.
+    c->xAxis->setRange(-40, 60);
+    bar->record_view();
+    EXPECT_EQ(c->xAxis->range().lower, 0.0);
+    EXPECT_EQ(c->xAxis->range().upper, 60.0);
+    EXPECT_EQ(bar->history_size(), 5);
 }
 
 // The read-out gives the data coordinates under the cursor with a decimal comma: at a
@@ -137,7 +145,11 @@ TEST_F(PlotTest, SaveImageWritesAValidPicture) {
     QTemporaryDir dir;
     const QString png = dir.filePath(QStringLiteral("graf.png"));
     bar->ask_image_file_name = [&png](QWidget*) { return png; };
+    QString said;
+    QObject::connect(bar, &vibsim::NavigationToolbar::saved,
+                     [&said](const QString& message) { said = message; });
     bar->save_figure();
+    EXPECT_TRUE(said.startsWith(QStringLiteral("Obrázek grafu uložen: "))) << qPrintable(said);
     QImage image(png);
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.size(), canvas()->size());
