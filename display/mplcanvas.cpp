@@ -401,8 +401,16 @@ void MplCanvas::draw_cursor() {
     // A new record: the cursor moves to its peaks near the old places.
     if (!std::isnan(cursor_f_)) cursor_f_ = snapped(cursor_f_);
     if (!std::isnan(cursor_second_)) cursor_second_ = snapped(cursor_second_);
-    const QPen pen(QColor(60, 60, 60), 1.0, Qt::DashDotLine);
+    // Strong enough for a projector: the cursor's own line (the peak or the centre) solid, its
+    // multiples or sidebands in long dashes, both dark and 1.6 pt wide, apart from every mark
+    // colour.
+    const QPen solid(QColor(20, 20, 20), points_to_pixels(1.6), Qt::SolidLine);
+    QPen dashed = solid;
+    dashed.setStyle(Qt::DashLine);
+    bool first = true;
     for (double f : cursor_lines()) {
+        const QPen& pen = first ? solid : dashed;
+        first = false;
         auto* item = new QCPItemStraightLine(this);
         item->setLayer(QStringLiteral("overlay"));
         item->point1->setType(QCPItemPosition::ptPlotCoords);
