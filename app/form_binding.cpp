@@ -19,6 +19,7 @@
 
 #include "aliasing.h"
 #include "form_ranges.h"
+#include "input_tips.h"
 #include "ranges.h"
 #include "realistic_binding.h"
 #include "ui_gui.h"
@@ -141,127 +142,7 @@ void FormBinding::regex() {
 // Every input says what it is, in which unit and range (from the engine's table of ranges),
 // and a refused keystroke says why in the status bar.
 void FormBinding::describe_inputs() {
-    namespace R = vibsim::ranges;
-    auto range = [](const QString& what, double lo, double hi, const QString& unit) {
-        // A no-break space before a unit, none before the degree sign (45°).
-        return QStringLiteral("%1: %2 až %3%4")
-            .arg(what, vibsim::czech_number(lo), vibsim::czech_number(hi),
-                 unit.isEmpty() || unit == QStringLiteral("°") ? unit
-                                                               : QStringLiteral("\u00a0") + unit);
-    };
-    struct Input {
-        QWidget* field;
-        QString tip;
-    };
-    const Input inputs[] = {
-        {ui->doubleSpinBox_InputFreq,
-         range(QStringLiteral("Otáčková frekvence hřídele (jmenovitá)"), R::input_freq.min,
-               R::input_freq.max, QStringLiteral("Hz")) +
-             QStringLiteral(".\nV každém záznamu se od jmenovité liší náhodně o ±5\u00a0%.")},
-        {ui->spinBox_SamplingFreq,
-         range(QStringLiteral("Vzorkovací frekvence"), R::sampling_freq.min, R::sampling_freq.max,
-               QStringLiteral("Hz")) +
-             QStringLiteral(".\nPod %1\u00a0Hz se rázové poruchy ideálního modelu (BPFO, BPFI, "
-                            "BSF, lokální vada zubu) vypnou: jejich rezonance 3\u00a0kHz by se "
-                            "překryla.")
-                 .arg(vibsim::czech_number(R::impact_sampling_threshold))},
-        {ui->doubleSpinBox_t_max,
-         range(QStringLiteral("Délka záznamu"), R::t_max.min, R::t_max.max, QStringLiteral("s")) +
-             QStringLiteral("; zároveň perioda obnovy během simulace")},
-        {ui->spinBox_rolling_elements,
-         range(QStringLiteral("Počet valivých těles (kuliček nebo válečků)"),
-               R::rolling_elements.min, R::rolling_elements.max, QString())},
-        {ui->spinBox_ball_diameter,
-         range(QStringLiteral("Průměr valivého tělesa"), R::ball_diameter.min, R::ball_diameter.max,
-               QStringLiteral("mm")) +
-             QStringLiteral(
-                 ".\nMusí být menší než roztečný průměr: nejvýše roztečný průměr − 1 mm.")},
-        {ui->spinBox_pitch_diameter,
-         range(QStringLiteral("Roztečný průměr (průměr kružnice středů valivých těles)"),
-               R::pitch_diameter.min, R::pitch_diameter.max, QStringLiteral("mm")) +
-             QStringLiteral(
-                 ".\nMusí být větší než průměr valivého tělesa: nejméně ten průměr + 1 mm.")},
-        {ui->spinBox_contact_angle,
-         range(QStringLiteral("Stykový úhel"), R::contact_angle.min, R::contact_angle.max,
-               QStringLiteral("°")) +
-             QStringLiteral("; 0° pro kuličková ložiska s hlubokou drážkou")},
-        {ui->spinBox_pinion, range(QStringLiteral("Počet zubů pastorku (vstup)"), R::pinion.min,
-                                   R::pinion.max, QString())},
-        {ui->spinBox_gear,
-         range(QStringLiteral("Počet zubů kola (výstup)"), R::gear.min, R::gear.max, QString())},
-        {ui->doubleSpinBox_slip,
-         range(QStringLiteral("Skluz valivých těles: směrodatná odchylka rozestupu rázů"),
-               R::slip_percent.min, R::slip_percent.max, QStringLiteral("% periody"))},
-        {ui->doubleSpinBox_load_zone,
-         range(QStringLiteral("Činitel rozložení zatížení ε (0,5: zatížena polovina ložiska)"),
-               R::load_zone.min, R::load_zone.max, QString())},
-        {ui->comboBox_speed, QStringLiteral("Otáčky během záznamu: stálé, rozběh či doběh od "
-                                            "vstupní ke koncové frekvenci, nebo kolísání")},
-        {ui->doubleSpinBox_f_end,
-         range(QStringLiteral("Koncová frekvence rozběhu či doběhu"), R::input_freq.min,
-               R::input_freq.max, QStringLiteral("Hz"))},
-        {ui->doubleSpinBox_depth,
-         range(QStringLiteral("Hloubka kolísání otáček"), R::depth_percent.min,
-               R::depth_percent.max, QStringLiteral("%"))},
-        {ui->doubleSpinBox_period, range(QStringLiteral("Perioda kolísání otáček"), R::period.min,
-                                         R::period.max, QStringLiteral("s"))},
-        {ui->doubleSpinBox_snr,
-         range(QStringLiteral("Odstup signálu od šumu (zaškrtnutý Šum), vůči záznamu bez šumu"),
-               R::snr_db.min, R::snr_db.max, QStringLiteral("dB"))},
-        {ui->spinBox_mode_count,
-         QStringLiteral("Počet módů konstrukce (1 až %1), které rozezní každý ráz")
-             .arg(R::max_modes)},
-        {ui->comboBox_machine_class,
-         QStringLiteral("Třída stroje podle normy mohutnosti vibrací (ISO 10816-1): určuje "
-                        "hranice pásem A–D celkové rychlosti; míra 1 každé poruchy leží v pásmu "
-                        "D, míra 0,3 v pásmu B")},
-        {ui->comboBox_quantity,
-         QStringLiteral("Veličina spektra a časového průběhu realistického modelu: zrychlení, "
-                        "nebo rychlost a výchylka integrované ve frekvenční oblasti (pod 10 Hz "
-                        "nic); ideální model jednotky nemá")},
-        {ui->comboBox_convention,
-         QStringLiteral("Amplituda čar spektra: 0-špička, efektivní hodnota (RMS = špička / √2) "
-                        "nebo špička-špička (2 × špička)")},
-        {ui->comboBox_noise_color,
-         QStringLiteral("Bílý šum, nebo růžový (výkon klesá o 3 dB na oktávu)")},
-        {ui->lineEdit_x_copies_to_doc,
-         range(QStringLiteral("Počet záznamů v sadě, celé číslo"), double(R::records.min),
-               double(R::records.max), QString())},
-        {ui->lineEdit_f_x_min,
-         QStringLiteral("Dolní mez frekvenční osy [Hz], celé číslo; prázdné: automaticky")},
-        {ui->lineEdit_f_x_max,
-         QStringLiteral("Horní mez frekvenční osy [Hz], celé číslo; prázdné: automaticky")},
-        {ui->lineEdit_f_y_min, QStringLiteral("Dolní mez amplitudy spektra, nezáporné číslo s "
-                                              "desetinnou čárkou (v dB i záporné); prázdné: "
-                                              "automaticky")},
-        {ui->lineEdit_f_y_max, QStringLiteral("Horní mez amplitudy spektra, nezáporné číslo s "
-                                              "desetinnou čárkou (v dB i záporné); prázdné: "
-                                              "automaticky")},
-        {ui->lineEdit_env_x_min,
-         QStringLiteral("Dolní mez frekvenční osy obálkového spektra [Hz], celé číslo; prázdné: "
-                        "automaticky")},
-        {ui->lineEdit_env_x_max,
-         QStringLiteral("Horní mez frekvenční osy obálkového spektra [Hz], celé číslo; prázdné: "
-                        "desetinásobek největší ložiskové frekvence (nebo celý rozsah)")},
-        {ui->lineEdit_env_y_min, QStringLiteral("Dolní mez amplitudy obálkového spektra, nezáporné "
-                                                "číslo s desetinnou čárkou (v dB i záporné); "
-                                                "prázdné: automaticky")},
-        {ui->lineEdit_env_y_max, QStringLiteral("Horní mez amplitudy obálkového spektra, nezáporné "
-                                                "číslo s desetinnou čárkou (v dB i záporné); "
-                                                "prázdné: automaticky")},
-        {ui->checkBox_env_full,
-         QStringLiteral("Frekvenční osa obálkového spektra přes celý rozsah (do fs/2); jinak do "
-                        "desetinásobku největší ložiskové frekvence, kde leží první násobky vad")},
-        {ui->lineEdit_t_x_min, QStringLiteral("Dolní mez časové osy [s], nezáporné číslo s "
-                                              "desetinnou čárkou; prázdné: automaticky")},
-        {ui->lineEdit_t_x_max, QStringLiteral("Horní mez časové osy [s], nezáporné číslo s "
-                                              "desetinnou čárkou; prázdné: automaticky")},
-        {ui->lineEdit_t_y_min, QStringLiteral("Dolní mez amplitudy průběhu, číslo s desetinnou "
-                                              "čárkou (i záporné); platí jen s horní mezí")},
-        {ui->lineEdit_t_y_max, QStringLiteral("Horní mez amplitudy průběhu, číslo s desetinnou "
-                                              "čárkou (i záporné); platí jen s dolní mezí")},
-    };
-    for (const Input& in : inputs) {
+    for (const InputTip& in : input_tips(ui)) {
         in.field->setToolTip(in.tip);
         in.field->installEventFilter(this);
         // The wheel does not take a number field's focus (see eventFilter).

@@ -113,12 +113,15 @@ void Integrator::plan_for(std::size_t n) {
         release();
         throw std::bad_alloc();
     }
-    std::lock_guard<std::mutex> lock(fftw_planner_mutex());
-    plan_threads_for(may_thread_ ? n : 0);
-    const int len = static_cast<int>(n);
-    forward_ = fftw_plan_dft_r2c_1d(len, real_, bins, FFTW_ESTIMATE);
-    backward_ = fftw_plan_dft_c2r_1d(len, bins, real_, FFTW_ESTIMATE);
+    {
+        std::lock_guard<std::mutex> lock(fftw_planner_mutex());
+        plan_threads_for(may_thread_ ? n : 0);
+        const int len = static_cast<int>(n);
+        forward_ = fftw_plan_dft_r2c_1d(len, real_, bins, FFTW_ESTIMATE);
+        backward_ = fftw_plan_dft_c2r_1d(len, bins, real_, FFTW_ESTIMATE);
+    }
     n_ = n;
+    // Released outside the planner's lock, which release() takes itself.
     if (!forward_ || !backward_) {
         release();
         throw std::bad_alloc();
