@@ -83,7 +83,10 @@ void MainWindow::connect_signals_slots() {
             &MainWindow::save_to_file);
     connect(ui->pushButton_export, &QPushButton::clicked, this, &MainWindow::export_data);
     for (QLineEdit* edit : form_->limit_fields())
-        connect(edit, &QLineEdit::editingFinished, this, &MainWindow::update_graph);
+        connect(edit, &QLineEdit::editingFinished, this, [this] {
+            pages_->drop_held_views();
+            update_graph();
+        });
     connect(ui->checkBox_fault_marks, &QCheckBox::stateChanged, this, &MainWindow::update_graph);
     connect(ui->doubleSpinBox_t_max, &QDoubleSpinBox::textChanged, this,
             &MainWindow::update_sampling_time);

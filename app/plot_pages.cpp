@@ -394,5 +394,20 @@ void PlotPages::redraw_page(int page) {
     if (page < 0 || page >= static_cast<int>(pages_.size())) return;
     PlotPage& p = *pages_[static_cast<std::size_t>(page)];
     p.stale = false;
+    // "Podržet zobrazení": a view the toolbar zoomed or panned away from the page's own stays
+    // over the next records, until the default view is asked for or a limit is typed.
+    vibsim::MplCanvas* c = p.pane()->canvas;
+    std::optional<vibsim::PlotView> held;
+    if (ui->checkBox_hold_view->isChecked() && p.default_view && c->view() != *p.default_view)
+        held = c->view();
     p.draw(loop_.last());
+    p.default_view = c->view();
+    if (held) {
+        c->set_view(*held);
+        if (p.toolbar) p.toolbar->record_view();  // one step back is the page's own view
+    }
+}
+
+void PlotPages::drop_held_views() {
+    for (const std::unique_ptr<PlotPage>& page : pages_) page->default_view.reset();
 }

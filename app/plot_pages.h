@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "envelope_spectrum.h"
@@ -39,6 +40,9 @@ class PlotPage {
     bool has_cursors() const { return cursors_; }
     vibsim::NavigationToolbar* toolbar = nullptr;
     bool stale = true;  // drawn when its tab is chosen
+    // The view its last draw gave (the typed limits or the automatic ones); none before the
+    // first draw or after a typed limit, when no zoomed view is held.
+    std::optional<vibsim::PlotView> default_view;
 
   protected:
     // Clears the canvas and sets its titles and dashed grid.
@@ -121,6 +125,8 @@ class PlotPages : public QObject {
     void switch_toolbar();
     // Every page is out of date; the one in view is drawn now.
     void update_graph();
+    // A limit was typed: no zoomed view is held over it.
+    void drop_held_views();
     // A tab was chosen: drawn if it is out of date.
     void page_chosen(int page);
     // A new record: what every page derives from it.

@@ -556,3 +556,39 @@ TEST_F(PlotTest, ARealisticRecordShowsItsUnitsIndicatorsAndZone) {
         drawn = std::max(drawn, it->value);
     EXPECT_NEAR(drawn, *std::max_element(last.y->begin(), last.y->end()) / 9.80665, 1e-12);
 }
+
+// "Podržet zobrazení" keeps a view the toolbar zoomed over the next records, until the default
+// view is asked for or a limit is typed; off (the default) every record shows its own limits.
+TEST_F(PlotTest, AHeldViewStaysOverNewRecordsUntilHomeOrATypedLimit) {
+    clear_faults();
+    ui->checkBox_Imbalance->setChecked(true);
+    window->data_stream();
+    MplCanvas* c = spectrum();
+    vibsim::NavigationToolbar* bar = window->findChildren<vibsim::NavigationToolbar*>().first();
+    const QCPRange own = c->xAxis->range();
+    auto zoom_to = [&](double lo, double hi) {
+        c->xAxis->setRange(lo, hi);
+        bar->record_view();
+    };
+    zoom_to(10, 60);
+    window->data_stream();
+    EXPECT_EQ(c->xAxis->range(), own);  // off: the record's own limits
+
+    ui->checkBox_hold_view->setChecked(true);
+    zoom_to(10, 60);
+    window->data_stream();
+    window->data_stream();
+    EXPECT_EQ(c->xAxis->range(), QCPRange(10, 60));
+    bar->back();  // one step back is the page's own view
+    EXPECT_EQ(c->xAxis->range(), own);
+    bar->forward();
+    bar->home();
+    window->data_stream();
+    EXPECT_EQ(c->xAxis->range(), own);
+
+    zoom_to(10, 60);
+    ui->lineEdit_f_x_max->setText(QStringLiteral("200"));
+    emit ui->lineEdit_f_x_max->editingFinished();
+    window->data_stream();
+    EXPECT_EQ(c->xAxis->range().upper, 200.0);
+}

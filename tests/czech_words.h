@@ -224,6 +224,9 @@ inline const std::set<std::string>& allowed_ascii_words() {
         "barvu",
         "styl",
         "dokument",
+        "posun",
+        "dokud",
+        "nestisknete",
         // the program's identifiers, units, abbreviations and other programs' names
         "vibsim",
         "noise",
