@@ -243,6 +243,15 @@ void FormBinding::sampling_freq_check() {
             changed << box->text();
         }
         box->setEnabled(allowed);
+        // A greyed box says why where the user looks: its own tooltip.
+        const QString why =
+            QStringLiteral(
+                "\nNedostupné: pod %1\u00a0Hz vzorkovací frekvence nelze rázové poruchy ideálního "
+                "modelu simulovat (jejich rezonance 3\u00a0kHz by se překryla).")
+                .arg(vibsim::czech_number(vibsim::ranges::impact_sampling_threshold));
+        QString tip = box->toolTip();
+        if (tip.endsWith(why)) tip.chop(why.size());
+        box->setToolTip(allowed ? tip : tip + why);
     }
     if (changed.isEmpty()) return;
     const QString list = changed.join(QStringLiteral(", "));

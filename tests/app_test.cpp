@@ -217,6 +217,10 @@ TEST_F(WindowTest, SamplingGateSwitchesTheImpactFaultsOffBelow7680Hz) {
     }
     EXPECT_TRUE(ui->checkBox_FTF->isChecked());  // the cage lines are never gated
     EXPECT_TRUE(ui->checkBox_FTF->isEnabled());
+    // A greyed box says why in its own tooltip, once, and no more when it is enabled again.
+    EXPECT_TRUE(ui->checkBox_BPFO->toolTip().contains(QStringLiteral("Nedostupné: pod")));
+    ui->spinBox_SamplingFreq->setValue(7000);
+    EXPECT_EQ(ui->checkBox_BPFO->toolTip().count(QStringLiteral("Nedostupné")), 1);
 
     EXPECT_TRUE(window->statusBar()->currentMessage().contains(ui->checkBox_BPFO->text()));
     ui->spinBox_SamplingFreq->setValue(7680);
@@ -226,6 +230,7 @@ TEST_F(WindowTest, SamplingGateSwitchesTheImpactFaultsOffBelow7680Hz) {
         EXPECT_TRUE(b->isEnabled()) << qPrintable(b->objectName());
     }
     EXPECT_TRUE(window->statusBar()->currentMessage().contains(QStringLiteral("opět zapnuty")));
+    EXPECT_FALSE(ui->checkBox_BPFO->toolTip().contains(QStringLiteral("Nedostupné")));
 
     // Retyped digit by digit, 51200 over 25600 passes through 5, 51, 512 and 5120 Hz: BPFO
     // ends ticked as the user had it, and a box left clear stays clear.

@@ -224,6 +224,7 @@ inline const std::set<std::string>& allowed_ascii_words() {
         "barvu",
         "styl",
         "dokument",
+        "simulovat",
         "posun",
         "dokud",
         "nestisknete",
