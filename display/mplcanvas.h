@@ -56,9 +56,9 @@ class MplCanvas : public QCustomPlot {
     void show_legend_upper_right();
 
     // The harmonic cursor (1x to 10x a peak) or the sideband cursor (a centre and +-1 to 5
-    // spacings). A click snaps to the largest bin within three bins of it; the sideband
-    // cursor takes the centre first, then a sideband that sets the spacing. The cursor stays
-    // across redraws, snapped again to each new record, until it is cleared.
+    // spacings). A click snaps to the largest bin within one bin of it, or up a line's flank to its
+    // top; the sideband cursor takes the centre first, then a sideband that sets the spacing. The
+    // cursor stays across redraws, snapped again to each new record, until it is cleared.
     enum class Cursor { None, Harmonic, Sidebands };
     void set_cursor_mode(Cursor mode);
     Cursor cursor_mode() const { return cursor_; }
@@ -97,7 +97,7 @@ class MplCanvas : public QCustomPlot {
     void refresh_columns();
     void place_legend();
     void separate_coinciding_marks();
-    // The key of the largest value within three samples of the one nearest to key.
+    // The key of the bin a click at key means (snap_bin: within one bin, or up a flank).
     double snapped(double key, double* value = nullptr) const;
     void draw_cursor();
     // A value as the scale draws it.

@@ -7,14 +7,23 @@ namespace vibsim {
 
 std::size_t snap_bin(const std::vector<double>& mag, std::size_t near, std::size_t reach) {
     if (mag.size() < 2) return 0;
-    near = std::min(std::max<std::size_t>(near, 1), mag.size() - 1);
-    const std::size_t lo = near > reach + 1 ? near - reach : 1;
-    const std::size_t hi = std::min(mag.size() - 1, near + reach);
-    // The largest; of equal ones the nearest to the click.
+    const std::size_t last = mag.size() - 1;
+    near = std::min(std::max<std::size_t>(near, 1), last);
+    // The largest within one bin of the click; of equal ones the nearest to it.
     auto distance = [near](std::size_t k) { return k > near ? k - near : near - k; };
-    std::size_t best = lo;
-    for (std::size_t k = lo + 1; k <= hi; ++k)
+    std::size_t best = near > 1 ? near - 1 : 1;
+    for (std::size_t k = best + 1; k <= std::min(last, near + 1); ++k)
         if (mag[k] > mag[best] || (mag[k] == mag[best] && distance(k) < distance(best))) best = k;
+    // On a line's flank the click meant the line: up the flank to its top, at most `reach`
+    // bins further (a line's skirt), never across a valley.
+    for (std::size_t step = 0; step < reach; ++step) {
+        if (best < last && mag[best + 1] > mag[best])
+            ++best;
+        else if (best > 1 && mag[best - 1] > mag[best])
+            --best;
+        else
+            break;
+    }
     return best;
 }
 

@@ -9,8 +9,9 @@ namespace vibsim {
 // click snaps to the peak it meant, and the cursor draws the multiples or the sidebands of
 // that frequency and names the characteristic frequency it meets.
 
-// The bin of the largest amplitude within `reach` bins of bin `near` (the 0 Hz bin left out).
-std::size_t snap_bin(const std::vector<double>& mag, std::size_t near, std::size_t reach = 3);
+// The bin a click at bin `near` means: the largest within one bin of it, or, where that lies
+// on a line's flank, the top of that flank up to `reach` bins further (the 0 Hz bin left out).
+std::size_t snap_bin(const std::vector<double>& mag, std::size_t near, std::size_t reach = 8);
 
 // 1 x f .. count x f.
 std::vector<double> harmonic_lines(double f, int count = 10);

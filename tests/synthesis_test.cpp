@@ -1059,11 +1059,18 @@ TEST(Cursors, SnapDrawAndName) {
     mag[0] = 5.0;  // the 0 Hz bin is never a peak to snap to
     mag[40] = 1.0;
     mag[43] = 0.5;
+    // A line with a skirt of leakage: 0.6, 0.3, 0.1 on its right.
+    mag[60] = 1.0;
+    mag[61] = 0.6;
+    mag[62] = 0.3;
+    mag[63] = 0.1;
     struct Snap {
         std::size_t click, bin;
     };
-    for (const Snap c :
-         {Snap{41, 40}, Snap{38, 40}, Snap{44, 43}, Snap{2, 2}, Snap{99, 99}, Snap{500, 99}})
+    // Within one bin; on the flat floor two bins from a line the click stays where it is; on a
+    // flank up to the top; never across the valley between two lines.
+    for (const Snap c : {Snap{41, 40}, Snap{39, 40}, Snap{38, 38}, Snap{44, 43}, Snap{42, 43},
+                         Snap{64, 60}, Snap{62, 60}, Snap{2, 2}, Snap{99, 99}, Snap{500, 99}})
         EXPECT_EQ(snap_bin(mag, c.click), c.bin) << c.click;
     EXPECT_EQ(harmonic_lines(12.5, 3), (std::vector<double>{12.5, 25.0, 37.5}));
     EXPECT_EQ(harmonic_lines(10.0).size(), 10u);
