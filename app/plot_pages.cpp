@@ -137,11 +137,11 @@ void SpectrumPage::draw(const LastCycle& last) {
     if (units && last.f_plot && mag &&
         (quantity() != vibsim::Quantity::Acceleration ||
          convention() != vibsim::Convention::Peak)) {
-        if (!shown_ || shown_.use_count() > 1) shown_ = std::make_shared<std::vector<double>>();
-        shown_->resize(mag->size());
+        // A fresh series: the pane keeps the one it drew until it draws this one.
+        auto shown = std::make_shared<std::vector<double>>(mag->size());
         vibsim::spectrum_as(quantity(), convention(), vibsim::kSeverityBandLo, last.f_plot->data(),
-                            mag->data(), mag->size(), shown_->data());
-        mag = shown_;
+                            mag->data(), mag->size(), shown->data());
+        mag = std::move(shown);
     }
     if (last.f_plot && mag) c->plot(last.f_plot, mag, 1, amplitude_scale());  // never 0 Hz
     if (graph_vertical_lines(last)) c->show_legend_upper_right();

@@ -74,9 +74,6 @@ class SpectrumPage : public PlotPage {
     void draw(const LastCycle& last) override;
     // Draws the marks of every ticked fault; whether any was drawn.
     bool graph_vertical_lines(const LastCycle& last);
-
-  private:
-    std::shared_ptr<std::vector<double>> shown_;  // the spectrum in the chosen quantity
 };
 
 // The time waveform (tab 1); a realistic record also as velocity or displacement.
