@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
+#include "batch.h"
+#include "envelope_spectrum.h"
+#include "impact_train.h"
 #include "random_source.h"
 
 namespace vibsim {
@@ -55,10 +59,11 @@ const std::vector<FaultSwitches::Flag>& findable_faults() {
     return flags;
 }
 
-// The draw, step by step; every step is one or more uniform draws in this order, and the
-// order may never change (it would give every code another exercise).
-Exercise draw_exercise(std::uint64_t seed) {
-    RandomSource rng(seed ^ 0x6578657263697365ULL);  // "exercise": apart from record seeds
+namespace {
+
+// One candidate of the draw, step by step; every step is one or more uniform draws in this
+// order, and the order may never change (it would give every code another exercise).
+Exercise draw_candidate(RandomSource& rng, std::uint64_t seed) {
     Exercise e;
     e.seed = seed;
     CycleInputs& m = e.machine;
@@ -92,6 +97,129 @@ Exercise draw_exercise(std::uint64_t seed) {
     for (const FaultInfo& f : kFaultTable)
         if (f.exercise > 0 && faults.*f.flag) e.faults.emplace_back(f.name);
     return e;
+}
+
+std::vector<double> marked_lines(const MarkRow& m, const LineFrequencies& l) {
+    const double base = m.at == At::Shaft ? l.f0c : l.bearing.*m.bearing;
+    std::vector<double> f;
+    for (int k = 1; k <= m.last; ++k) f.push_back(k * base);
+    return f;
+}
+
+// The largest bin within one bin of frequency `at` (bins of width df from 0 Hz).
+double line_height(const std::vector<double>& mag, double df, double at) {
+    const long k = std::lround(at / df);
+    double best = 0;
+    for (long j = std::max(1L, k - 1); j <= k + 1 && j < static_cast<long>(mag.size()); ++j)
+        best = std::max(best, mag[static_cast<std::size_t>(j)]);
+    return best;
+}
+
+// The 95th percentile of bins 1 .. last of mag.
+double percentile95(const std::vector<double>& mag, std::size_t last) {
+    std::vector<double> v(mag.begin() + 1, mag.begin() + static_cast<long>(last) + 1);
+    const auto at = v.begin() + static_cast<long>(0.95 * static_cast<double>(v.size() - 1));
+    std::nth_element(v.begin(), at, v.end());
+    return *at;
+}
+
+// A record of an exercise's machine and the views it is read in, each made when first asked;
+// the workspace, the plans and the arrays are kept from one record to the next.
+class RecordViews {
+  public:
+    void make(const CycleInputs& in, std::uint64_t seed) {
+        RandomSource rng(seed);
+        r_ = &simulate_record(in, rng, ws_);
+        fs_ = in.fs;
+        spectrum_.compute(r_->y, fs_, f_, mag_);
+        band_lo_ = band_hi_ = -1;
+    }
+    const CycleResult& record() const { return *r_; }
+    double bin() const { return f_.size() > 1 ? f_[1] : 1.0; }
+    const std::vector<double>& view(const FaultView& v) {
+        if (v.kind != FaultView::Kind::Envelope) return mag_;
+        if (v.band_lo != band_lo_ || v.band_hi != band_hi_) {
+            of_envelope_.compute(r_->y, fs_, v.band_lo, v.band_hi, envelope_f_, envelope_);
+            band_lo_ = v.band_lo;
+            band_hi_ = v.band_hi;
+        }
+        return envelope_;
+    }
+
+  private:
+    CycleWorkspace ws_;
+    const CycleResult* r_ = nullptr;
+    int fs_ = 0;
+    Spectrum spectrum_{false};
+    EnvelopeSpectrum of_envelope_;
+    std::vector<double> f_, mag_, envelope_f_, envelope_;
+    double band_lo_ = -1, band_hi_ = -1;  // the band of envelope_
+};
+
+// The records an exercise's check makes: the exercise's own and one without a fault. One a
+// thread, kept: fresh pages for each record cost more than the record itself.
+struct EvidenceLab {
+    RecordViews with, without;
+    static EvidenceLab& of_this_thread() {
+        static thread_local EvidenceLab lab;
+        return lab;
+    }
+};
+
+// Each hidden fault is measured against the same record without it: the noise is drawn
+// first, so that record has the same noise, and what else the view holds (the shaft's and
+// the gear pair's lines, the other faults) is what the fault's lines must rise above.
+std::vector<FaultEvidence> evidence(const Exercise& e, std::uint64_t record, EvidenceLab& lab) {
+    std::vector<FaultEvidence> shown;
+    const std::uint64_t seed = record_seed(e.seed, record);
+    lab.with.make(e.machine, seed);
+    const CycleResult& r = lab.with.record();
+    const LineFrequencies lines{r.f0c, r.bearing_freqs, r.gearbox_freqs, e.machine.waveform_real};
+    const int fs = e.machine.fs;
+    const double df = lab.with.bin();
+    for (const FaultInfo& info : kFaultTable) {
+        if (info.exercise == 0 || !(e.machine.faults.*info.flag)) continue;
+        CycleInputs others = e.machine;
+        others.faults.*info.flag = false;
+        lab.without.make(others, seed);
+        const std::vector<double>& mag = lab.with.view(info.view);
+        const std::vector<double>& rest = lab.without.view(info.view);
+        std::size_t last = rest.size() - 1;
+        if (info.view.kind == FaultView::Kind::Envelope)
+            last = std::min(last,
+                            static_cast<std::size_t>((info.view.band_hi - info.view.band_lo) / df));
+        const double floor = percentile95(rest, last);
+        // The ideal machine's impacts stand on the sample grid: a train repeats at a whole
+        // number of samples, and its lines stand at the multiples of that rate.
+        const std::vector<double> at =
+            info.view.lines ? info.view.lines(lines) : marked_lines(info.marks, lines);
+        const double rate = at.front();
+        const double grid_rate = fs / double(comb_period(fs, rate, r.y.size()));
+        double strongest = 0;
+        for (double line : at)
+            strongest = std::max(
+                strongest, line_height(mag, df, info.impact ? line / rate * grid_rate : line));
+        shown.push_back({info.name, strongest / floor});
+    }
+    return shown;
+}
+
+}  // namespace
+
+Exercise draw_exercise(std::uint64_t seed) {
+    RandomSource rng(seed ^ 0x6578657263697365ULL);  // "exercise": apart from record seeds
+    EvidenceLab& lab = EvidenceLab::of_this_thread();
+    for (;;) {
+        Exercise e = draw_candidate(rng, seed);
+        const std::vector<FaultEvidence> shown = evidence(e, 0, lab);
+        if (std::all_of(shown.begin(), shown.end(),
+                        [](const FaultEvidence& s) { return s.ratio >= kExerciseMargin; }))
+            return e;
+    }
+}
+
+std::vector<FaultEvidence> exercise_evidence(const Exercise& e, std::uint64_t record) {
+    return evidence(e, record, EvidenceLab::of_this_thread());
 }
 
 std::string exercise_code(std::uint64_t seed) {

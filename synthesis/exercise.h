@@ -22,7 +22,22 @@ struct Exercise {
 // defect of today's table, not the noise and the running gear pair, which are states.
 const std::vector<FaultSwitches::Flag>& findable_faults();
 
+// The exercise of a seed. A drawn exercise is kept only when every hidden fault shows in its
+// view by the margin below in the exercise's first record; else the draw goes on from where
+// it stands, so that a seed still gives one exercise, and one that can be solved.
 Exercise draw_exercise(std::uint64_t seed);
+
+// How clearly a hidden fault shows in record `record` of an exercise (the record a student
+// sees as the exercise's record of that index): the strongest of its lines in its view (the
+// largest bin within one bin of each) over the 95th percentile of that view, the level its
+// noise reaches there. The percentile runs over the view's bins above 0 Hz (the envelope
+// spectrum's up to the band's width, where the envelope of the noise lies).
+struct FaultEvidence {
+    std::string fault;  // the generator's name
+    double ratio = 0;
+};
+inline constexpr double kExerciseMargin = 3.0;
+std::vector<FaultEvidence> exercise_evidence(const Exercise& exercise, std::uint64_t record = 0);
 
 // Exercise codes: ten symbols of an alphabet without look-alikes (no 0, 1, I, L, O) carrying
 // the seed, and a check symbol that catches any one mistyped symbol and any two neighbours

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <initializer_list>
 #include <iterator>
+#include <vector>
 
 #include "fault_methods.h"
 #include "machine.h"
@@ -60,13 +61,25 @@ struct LineFrequencies {
 // The highest line a fault's model draws, in Hz.
 using TopLine = double (*)(const LineFrequencies&);
 
+// Where a diagnostician reads a fault: the amplitude spectrum, or the envelope spectrum of a
+// band around the ring its impacts excite; and the lines to look for there (null: its marked
+// lines, the mark's frequency and its multiples up to the last marked). The exercises check
+// with it that every fault they hide shows.
+struct FaultView {
+    enum class Kind { None, Spectrum, Envelope };
+    Kind kind = Kind::None;
+    double band_lo = 0, band_hi = 0;  // Kind::Envelope: the band, Hz
+    std::vector<double> (*lines)(const LineFrequencies&) = nullptr;
+};
+
 // The one table of the faults: a fault is declared here, and the cycle, the marks, the
 // labels of every data file, the generator's options and help, the Python names, the form
 // (by its check box) and the exercises follow it. Each row: the switch; its name on the
 // command line, in the metadata and the label columns, in Python; the object name of its check
 // box; whether the sampling gate switches it off (the impact models, whose 3 kHz ring needs
 // 7680 Hz or more); its model and its place in the sum; whether it runs the gear pair; its
-// place in the exercises' pool; its marks.
+// place in the exercises' pool; its marks; its highest line; its Czech name; the view it is
+// read in.
 struct FaultInfo {
     FaultSwitches::Flag flag;
     const char* name;
@@ -92,7 +105,13 @@ struct FaultInfo {
     // Its Czech name, as the window's check box and the generator's help give it (the window
     // with a capital): one place for the term.
     const char* czech = "";
+    FaultView view{};
 };
+
+// The envelope bands a diagnostician sets for the ideal machine's impacts: around the
+// bearing impacts' 3 kHz ring (the window's default band) and the tooth impacts' 2 kHz one.
+inline constexpr FaultView kSpectrumView{FaultView::Kind::Spectrum};
+inline constexpr FaultView kBearingEnvelope{FaultView::Kind::Envelope, 2000, 4000};
 
 using At = MarkRow::At;
 inline constexpr FaultInfo kFaultTable[] = {
@@ -117,7 +136,8 @@ inline constexpr FaultInfo kFaultTable[] = {
      1,
      {At::Shaft, nullptr, 2, "gold", "Nevyváženost x1", "Nevyváženost x2"},
      [](const LineFrequencies& l) { return 2 * l.f0c; },
-     "nevyváženost"},
+     "nevyváženost",
+     kSpectrumView},
     {&FaultSwitches::misalignment_parallel,
      "misalignment-parallel",
      "checkBox_MisalignmentP",
@@ -128,7 +148,8 @@ inline constexpr FaultInfo kFaultTable[] = {
      2,
      {At::Shaft, nullptr, 3, "green", "Paralelní nesouosost x1", "Paralelní nesouosost x2-x3"},
      [](const LineFrequencies& l) { return 3 * l.f0c; },
-     "paralelní nesouosost"},
+     "paralelní nesouosost",
+     kSpectrumView},
     {&FaultSwitches::misalignment_angular,
      "misalignment-angular",
      "checkBox_MisalignmentA",
@@ -139,7 +160,8 @@ inline constexpr FaultInfo kFaultTable[] = {
      3,
      {At::Shaft, nullptr, 3, "lime", "Úhlová nesouosost x1", "Úhlová nesouosost x2-x3"},
      [](const LineFrequencies& l) { return 3 * l.f0c; },
-     "úhlová nesouosost"},
+     "úhlová nesouosost",
+     kSpectrumView},
     {&FaultSwitches::bpfo,
      "bpfo",
      "checkBox_BPFO",
@@ -150,7 +172,8 @@ inline constexpr FaultInfo kFaultTable[] = {
      4,
      {At::Bearing, &BearingFreqs::bpfo, 4, "blue", "BPFO x1", "BPFO x2-x4"},
      [](const LineFrequencies& l) { return l.real ? l.bearing.bpfo : 4 * l.bearing.bpfo; },
-     "vnější kroužek (BPFO)"},
+     "vnější kroužek (BPFO)",
+     kBearingEnvelope},
     {&FaultSwitches::bpfi,
      "bpfi",
      "checkBox_BPFI",
@@ -163,7 +186,8 @@ inline constexpr FaultInfo kFaultTable[] = {
      [](const LineFrequencies& l) {
          return l.real ? l.bearing.bpfi : 3 * l.bearing.bpfi + 2 * l.f0c;
      },
-     "vnitřní kroužek (BPFI)"},
+     "vnitřní kroužek (BPFI)",
+     kBearingEnvelope},
     {&FaultSwitches::bsf,
      "bsf",
      "checkBox_BSF",
@@ -176,7 +200,8 @@ inline constexpr FaultInfo kFaultTable[] = {
      [](const LineFrequencies& l) {
          return l.real ? l.bearing.bsf : 4 * l.bearing.bsf + l.bearing.ftf;
      },
-     "valivé těleso (BSF)"},
+     "valivé těleso (BSF)",
+     kBearingEnvelope},
     {&FaultSwitches::ftf,
      "ftf",
      "checkBox_FTF",
@@ -187,7 +212,8 @@ inline constexpr FaultInfo kFaultTable[] = {
      7,
      {At::Bearing, &BearingFreqs::ftf, 4, "deeppink", "FTF x1", "FTF x2-x4"},
      [](const LineFrequencies& l) { return 4 * l.bearing.ftf; },
-     "klec (FTF)"},
+     "klec (FTF)",
+     kSpectrumView},
     // The running gear pair is a state of the machine rather than a defect: never hidden,
     // added last, after the gear faults that run it.
     {&FaultSwitches::gearbox,
@@ -211,7 +237,15 @@ inline constexpr FaultInfo kFaultTable[] = {
      8,
      {},
      [](const LineFrequencies& l) { return l.gear.f_mesh + 3 * l.gear.f_pin; },
-     "rozložená vada ozubení"},
+     "rozložená vada ozubení",
+     {FaultView::Kind::Spectrum, 0, 0,
+      [](const LineFrequencies& l) {
+          // the sidebands around the mesh line, which the running pair has anyway
+          std::vector<double> f;
+          for (int k = 1; k <= 3; ++k)
+              for (int side : {-1, 1}) f.push_back(l.gear.f_mesh + side * k * l.gear.f_pin);
+          return f;
+      }}},
     {&FaultSwitches::gearbox_local,
      "gearbox-local",
      "checkBox_gearboxLocal",
@@ -222,7 +256,12 @@ inline constexpr FaultInfo kFaultTable[] = {
      9,
      {},
      [](const LineFrequencies& l) { return l.gear.f_gear; },
-     "lokální vada zubu"},
+     "lokální vada zubu",
+     {FaultView::Kind::Envelope, 1000, 3000,
+      [](const LineFrequencies& l) {
+          return std::vector<double>{l.gear.f_gear, 2 * l.gear.f_gear, 3 * l.gear.f_gear,
+                                     4 * l.gear.f_gear};
+      }}},
 };
 inline constexpr std::size_t kFaultCount = std::size(kFaultTable);
 

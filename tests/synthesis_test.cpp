@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <numeric>
 #include <vector>
 
@@ -1088,9 +1089,6 @@ TEST(Cursors, SnapDrawAndName) {
         EXPECT_EQ(nearest_characteristic(c.f, 1.0, named), c.says) << c.f;
 }
 
-// ---------------------------------------------------------------- exercises
-
-// These codes must give these exercises in every later version: a class gets one code.
 // ---------------------------------------------------------------- the realistic machine
 
 namespace {
@@ -1549,6 +1547,9 @@ TEST(Realistic, TheIdealMachineIgnoresTheRealisticSettings) {
     EXPECT_TRUE(ws.result.tacho.empty());
 }
 
+// ---------------------------------------------------------------- exercises
+
+// These codes must give these exercises in every later version: a class gets one code.
 TEST(Exercise, PinnedCodesGiveTheirExercises) {
     struct Pinned {
         std::uint64_t seed;
@@ -1648,6 +1649,69 @@ TEST(Exercise, EveryDrawnMachineLiesInsideTheRangesAndTheGate) {
         ++counts[e.faults.size()];
     }
     for (int c : counts) EXPECT_GT(c, 100);  // every count of faults occurs
+}
+
+// How clearly a fault shows in its view: a local tooth fault under the exercises' noise is
+// lost in the envelope of the noise (the first machine the code RZGW3-265F9D drew), the same
+// machine without noise shows it, and the bearing and shaft faults under noise stand clear.
+TEST(Exercise, TheEvidenceOfAFaultIsItsLinesOverTheNoiseOfItsView) {
+    using F = FaultSwitches;
+    Exercise tooth;
+    tooth.seed = *exercise_seed("RZGW3-265F9D");
+    tooth.machine.f0 = 37.15;
+    tooth.machine.fs = 20480;
+    tooth.machine.t_max = 0.5;
+    tooth.machine.bearing = {10, 9, 75, 25};
+    tooth.machine.gearbox = {24, 34};
+    tooth.machine.waveform_real = true;
+    const struct {
+        const char* name;
+        FaultSwitches faults;
+        double min, max;  // the evidence of each hidden fault
+    } cases[] = {
+        {"tooth under noise", F::of({&F::gearbox_local, &F::noise, &F::gearbox}), 0.0, 2.0},
+        {"tooth", F::of({&F::gearbox_local, &F::gearbox}), 10.0, HUGE_VAL},
+        {"outer race under noise", F::of({&F::bpfo, &F::noise, &F::gearbox}), 6.0, HUGE_VAL},
+        {"shaft faults under noise",
+         F::of({&F::imbalance, &F::misalignment_angular, &F::ftf, &F::noise, &F::gearbox}), 10.0,
+         HUGE_VAL},
+        {"no fault", F::of({&F::noise, &F::gearbox}), 0, 0},
+    };
+    for (const auto& c : cases) {
+        Exercise e = tooth;
+        e.machine.faults = c.faults;
+        std::size_t hidden = 0;
+        for (FaultSwitches::Flag f : findable_faults()) hidden += c.faults.*f ? 1 : 0;
+        const std::vector<FaultEvidence> shown = exercise_evidence(e);
+        ASSERT_EQ(shown.size(), hidden) << c.name;
+        for (const FaultEvidence& s : shown) {
+            EXPECT_GE(s.ratio, c.min) << c.name << ": " << s.fault;
+            EXPECT_LE(s.ratio, c.max) << c.name << ": " << s.fault;
+        }
+    }
+}
+
+// Every exercise can be solved with the program's views: each hidden fault stands by the
+// margin over the noise of its view in the exercise's first record. The code whose first
+// draw could not be solved gives another exercise, one that can; the draws keep their spread.
+TEST(Exercise, EveryHiddenFaultShowsInItsView) {
+    std::map<std::string, int> hidden;
+    int noisy = 0;
+    for (std::uint64_t k = 0; k < 2000; ++k) {
+        const Exercise e = draw_exercise(k * 2862933555777941757ULL % kExerciseSeeds);
+        for (const FaultEvidence& s : exercise_evidence(e)) {
+            ASSERT_GE(s.ratio, kExerciseMargin) << exercise_code(e.seed) << ": " << s.fault;
+            ++hidden[s.fault];
+        }
+        noisy += e.machine.faults.noise ? 1 : 0;
+    }
+    EXPECT_EQ(hidden.size(), findable_faults().size());
+    for (const auto& [fault, count] : hidden) EXPECT_GT(count, 100) << fault;
+    EXPECT_GT(noisy, 800);
+
+    const Exercise redrawn = draw_exercise(*exercise_seed("RZGW3-265F9D"));
+    EXPECT_NE(redrawn.faults, std::vector<std::string>{"gearbox-local"});
+    EXPECT_EQ(redrawn.seed, *exercise_seed("RZGW3-265F9D"));
 }
 
 TEST(Exercise, MistypedCodesAreRefused) {
