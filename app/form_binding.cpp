@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMainWindow>
+#include <QPalette>
 #include <QRadioButton>
 #include <QRegExpValidator>
 #include <QScrollBar>
@@ -183,6 +184,16 @@ bool FormBinding::eventFilter(QObject* watched, QEvent* event) {
             if (auto* box = qobject_cast<QAbstractSpinBox*>(w)) return box->text();
             return QString();
         };
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        const bool edits = (!typed.isEmpty() && typed.at(0).isPrint()) ||
+                           key == Qt::Key_Backspace || key == Qt::Key_Delete;
+        if (auto* box = qobject_cast<QAbstractSpinBox*>(field); box && box->isReadOnly() && edits) {
+            window_->statusBar()->showMessage(
+                QStringLiteral("Stroj určuje cvičení: během cvičení toto pole nelze měnit "
+                               "(opět po „Ukončit cvičení“)."),
+                8000);
+            return true;
+        }
         if (field && !typed.isEmpty() && typed.at(0).isPrint()) {
             const QString before = text_of(field);
             QStatusBar* status = window_->statusBar();
@@ -320,14 +331,19 @@ void FormBinding::set_acquisition_fields_enabled(bool enabled) {
         w->setEnabled(enabled);
 }
 
-// The machine's fields cannot be edited during an exercise; noise and the running gear pair
-// are states of the exercise, not part of the diagnosis.
+// The machine's fields cannot be edited during an exercise, and look it: their ground is the
+// window's, as a label's (a read-only field would look as editable as any other). Noise and
+// the running gear pair are states of the exercise, not part of the diagnosis.
 void FormBinding::lock_machine(bool locked) {
     for (QAbstractSpinBox* box : std::initializer_list<QAbstractSpinBox*>{
              ui->doubleSpinBox_InputFreq, ui->doubleSpinBox_t_max, ui->spinBox_SamplingFreq,
              ui->spinBox_rolling_elements, ui->spinBox_ball_diameter, ui->spinBox_pitch_diameter,
-             ui->spinBox_contact_angle, ui->spinBox_pinion, ui->spinBox_gear})
+             ui->spinBox_contact_angle, ui->spinBox_pinion, ui->spinBox_gear}) {
         box->setReadOnly(locked);
+        QPalette look;  // empty: the field takes the window's palette again
+        if (locked) look.setColor(QPalette::Base, window_->palette().color(QPalette::Window));
+        box->setPalette(look);
+    }
     ui->radioButton_Real->setEnabled(!locked);
     ui->radioButton_Harmonic->setEnabled(!locked);
     ui->checkBox_Noise->setEnabled(!locked);

@@ -644,6 +644,18 @@ TEST_F(WindowTest, AnExerciseHidesItsFaultScoresTheDiagnosisAndEnds) {
     EXPECT_EQ(window->acquisition().t_max, 0.5);
     EXPECT_EQ(ui->spinBox_pitch_diameter->value(), 57);
     EXPECT_TRUE(ui->spinBox_pitch_diameter->isReadOnly());
+    // A locked field looks it, and a key typed into it says that the exercise fixes it.
+    const QColor ground = window->palette().color(QPalette::Window);
+    EXPECT_EQ(ui->spinBox_pitch_diameter->palette().color(QPalette::Base), ground);
+    EXPECT_NE(ui->lineEdit_exercise_code->palette().color(QPalette::Base), ground);
+    ui->spinBox_pitch_diameter->setFocus();
+    QTest::keyClicks(ui->spinBox_pitch_diameter, "9");
+    QTest::keyClick(ui->spinBox_pitch_diameter, Qt::Key_Backspace);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ui->spinBox_pitch_diameter->value(), 57);
+    EXPECT_TRUE(
+        window->statusBar()->currentMessage().startsWith(QStringLiteral("Stroj určuje cvičení")))
+        << qPrintable(window->statusBar()->currentMessage());
     EXPECT_TRUE(ui->radioButton_Real->isChecked());
     EXPECT_FALSE(ui->radioButton_Real->isEnabled());
     // Nothing tells the hidden fault: no diagnosis ticked, the same tooltips and title, and
@@ -685,6 +697,7 @@ TEST_F(WindowTest, AnExerciseHidesItsFaultScoresTheDiagnosisAndEnds) {
     EXPECT_EQ(window->acquisition().fs, before.fs);
     EXPECT_EQ(window->acquisition().t_max, before.t_max);
     EXPECT_FALSE(ui->spinBox_pitch_diameter->isReadOnly());
+    EXPECT_NE(ui->spinBox_pitch_diameter->palette().color(QPalette::Base), ground);
     EXPECT_TRUE(ui->checkBox_Imbalance->isChecked());  // the default form is back
     EXPECT_FALSE(ui->checkBox_BPFO->isChecked());
 
