@@ -419,7 +419,13 @@ bool NavigationToolbar::save_image(const QString& path, QString* error) {
 void NavigationToolbar::move_readouts_to(QBoxLayout* row) {
     for (QAction* a : {spacer_action_, readout_action_, coordinates_action_})
         if (a) removeAction(a);
-    if (cursor_readout_) row->addWidget(cursor_readout_, 1);
+    if (cursor_readout_) {
+        // A read-out naming several coinciding frequencies is long: it wraps onto a second
+        // line rather than widening the window past a small screen.
+        cursor_readout_->setWordWrap(true);
+        cursor_readout_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        row->addWidget(cursor_readout_, 1);
+    }
     row->addWidget(coordinates_);
 }
 

@@ -463,6 +463,20 @@ TEST_F(WindowTest, TheWindowFitsA1024By700Screen) {
     EXPECT_EQ(window->size(), QSize(1024, 700));
     // The plot keeps a usable part of the width; the panel scrolls instead.
     EXPECT_GE(ui->tabWidget->width(), 400);
+    // Long read-outs beneath the plot wrap instead of widening the window past the screen.
+    window->navigation_toolbars()[0]->cursor_readout()->setText(
+        QStringLiteral("Kurzor: 25,00 Hz, 1,798 ≈ otáčková (vstup) = 2× otáčková (výstup) = "
+                       "5× FTF; postranní pásma po 25,00 Hz ≈ otáčková (vstup)"));
+    ui->label_indicators->setText(
+        QStringLiteral("RMS 12,3 m/s² · špička 45,6 m/s² · činitel výkmitu 3,71 · špičatost 3,12 · "
+                       "celková rychlost 5,14 mm/s RMS (10–1000 Hz)"));
+    // The layouts settle in posted requests, a widget's growth first, its parents' after.
+    for (int pass = 0; pass < 4; ++pass) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_LE(window->minimumSizeHint().width(), 1024);
+    EXPECT_EQ(window->size(), QSize(1024, 700));
 }
 
 // Every text the window shows (labels, buttons, group titles, choices, tooltips, the
