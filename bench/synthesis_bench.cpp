@@ -9,6 +9,7 @@
 #include "cycle.h"
 #include "envelope_spectrum.h"
 #include "indicators.h"
+#include "kurtogram.h"
 #include "random_source.h"
 #include "spectrum.h"
 
@@ -161,5 +162,19 @@ void integrate(benchmark::State& state) {
     }
 }
 BENCHMARK(integrate)->Name("Integrate")->VIBSIM_SIZES;
+
+// The fast kurtogram to level 6 of a record of Gaussian noise (the tree's cost does not depend
+// on the values), its buffers kept as the window keeps them; bench/compare_numpy.sh runs the
+// SciPy peer beside it.
+void kurtogram(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    std::vector<double> y(n), zero(n, 0.0);
+    vibsim::RandomSource rng(1);
+    rng.add_normals(zero.data(), y.data(), n);
+    vibsim::FastKurtogram k;
+    k.compute(y.data(), n, 51200, 6);  // its buffers' first pages, which the window pays once
+    for (auto _ : state) benchmark::DoNotOptimize(k.compute(y.data(), n, 51200, 6).best);
+}
+BENCHMARK(kurtogram)->Name("Kurtogram")->VIBSIM_SIZES;
 
 }  // namespace

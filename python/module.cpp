@@ -20,6 +20,7 @@
 #include "faults.h"
 #include "generator_options.h"
 #include "indicators.h"
+#include "kurtogram.h"
 #include "random_source.h"
 #include "ranges.h"
 #include "spectrum.h"
@@ -317,6 +318,38 @@ py::array_t<double> integrated(
     return array_of(out);
 }
 
+// The fast kurtogram: its levels, its map (a row a level, each band repeated over as many
+// columns as its width takes, as the kurtogram is drawn) and its best band.
+py::dict kurtogram(const py::array_t<double, py::array::c_style | py::array::forcecast>& y, int fs,
+                   int level) {
+    check_fs(fs);
+    const std::vector<double> v = record_vector(y);
+    const int top = max_kurtogram_level(v.size());
+    if (level < 1 || level > top)
+        throw py::value_error("level: úroveň kurtogramu musí ležet od 1 do " + std::to_string(top) +
+                              " (pásma nejvyšší úrovně mají mít alespoň 64 vzorků), zadáno: " +
+                              std::to_string(level) + ".");
+    const Kurtogram k = fast_kurtogram(v.data(), v.size(), fs, level);
+    // Every row's band count (2^k, 3 x 2^k) divides 3 x 2^level: each band is whole columns.
+    const std::size_t columns = std::size_t{3} << level;
+    py::array_t<double> map({k.rows.size(), columns});
+    auto m = map.mutable_unchecked<2>();
+    for (std::size_t r = 0; r < k.rows.size(); ++r)
+        for (std::size_t c = 0; c < columns; ++c)
+            m(r, c) = k.rows[r][c * k.rows[r].size() / columns];
+    py::dict out;
+    out["levels"] = array_of(k.levels);
+    out["map"] = map;
+    out["rows"] = py::cast(k.rows);
+    py::dict best;
+    best["level"] = k.best.level;
+    best["centre"] = k.best.centre;
+    best["bandwidth"] = k.best.bandwidth;
+    best["kurtosis"] = k.best.kurtosis;
+    out["best"] = best;
+    return out;
+}
+
 py::dict record_indicators(const py::array_t<double, py::array::c_style | py::array::forcecast>& y,
                            int fs) {
     check_fs(fs);
@@ -378,6 +411,7 @@ PYBIND11_MODULE(_engine, m) {
     m.def("integrated", &integrated, py::arg("y"), py::arg("fs"), py::arg("times"),
           py::arg("f_lo"));
     m.def("indicators", &record_indicators, py::arg("y"), py::arg("fs"));
+    m.def("kurtogram", &kurtogram, py::arg("y"), py::arg("fs"), py::arg("level"));
     m.def("severity_zone", &zone_of, py::arg("velocity_rms"), py::arg("machine_class"));
     m.def("defaults", &defaults);
     m.def("aliasing", &aliasing, py::arg("settings"));

@@ -22,6 +22,7 @@
 #include "harmonic_sum.h"
 #include "impact_train.h"
 #include "indicators.h"
+#include "kurtogram.h"
 #include "random_source.h"
 #include "ranges.h"
 #include "realistic.h"
@@ -1545,6 +1546,67 @@ TEST(Realistic, TheIdealMachineIgnoresTheRealisticSettings) {
     const std::vector<double> y = simulate_record(in, a, ws).y;
     EXPECT_EQ(simulate_record(other, b, ws).y, y);
     EXPECT_TRUE(ws.result.tacho.empty());
+}
+
+// ---------------------------------------------------------------- the analyst's tools
+
+namespace {
+// Impacts at `rate` ringing a mode of f_mode (damping 5 %), amplitude 1, over n samples at fs,
+// with Gaussian noise of `noise` times their RMS.
+std::vector<double> rung_impacts(int fs, std::size_t n, double rate, double f_mode, double noise,
+                                 std::uint64_t seed) {
+    std::vector<double> y(n, 0.0);
+    const double w = 2 * kPi * f_mode;
+    for (double t0 = 0.01; t0 < static_cast<double>(n) / fs; t0 += 1 / rate)
+        for (auto i = static_cast<std::size_t>(std::ceil(t0 * fs));
+             i < n && i < static_cast<std::size_t>((t0 + 0.01) * fs); ++i) {
+            const double s = static_cast<double>(i) / fs - t0;
+            y[i] += std::exp(-0.05 * w * s) * std::sin(w * s);
+        }
+    const double rms = std::sqrt(std::inner_product(y.begin(), y.end(), y.begin(), 0.0) / n);
+    std::vector<double> z(n, 0.0), noisy(n);
+    RandomSource rng(seed);
+    rng.add_normals(z.data(), noisy.data(), n);
+    for (std::size_t i = 0; i < n; ++i) y[i] += noise * rms * noisy[i];
+    return y;
+}
+}  // namespace
+
+// The kurtogram finds the band of a resonance buried in noise, and its envelope there shows
+// the impacts' rate; Gaussian noise has a spectral kurtosis near 0 in every band; the tree's
+// rows are the published ones.
+TEST(Kurtogram, FindsTheResonanceAndIsFlatForNoise) {
+    const int fs = 51200;
+    const std::size_t n = 51200;
+    const struct { double f_mode, rate; } cases[] = {{5000, 37}, {12000, 90}, {2500, 23}};
+    FastKurtogram kurtogram;
+    for (const auto& c : cases) {
+        const std::vector<double> y = rung_impacts(fs, n, c.rate, c.f_mode, 2.0, 11);
+        const Kurtogram& k = kurtogram.compute(y.data(), n, fs, 6);
+        const KurtogramBand& b = k.best;
+        EXPECT_LT(std::abs(b.centre - c.f_mode), b.bandwidth / 2) << c.f_mode;
+        EXPECT_GT(b.kurtosis, 1.0) << c.f_mode;
+        // The envelope of that band: its largest line below 200 Hz is the rate.
+        std::vector<double> f, mag;
+        EnvelopeSpectrum e;
+        e.compute(y, fs, b.centre - b.bandwidth / 2, b.centre + b.bandwidth / 2, f, mag);
+        const auto top = std::max_element(mag.begin() + 2, mag.begin() + 200);
+        EXPECT_NEAR(f[static_cast<std::size_t>(top - mag.begin())], c.rate, 1.0) << c.f_mode;
+    }
+
+    std::vector<double> noise(n), zero(n, 0.0);
+    RandomSource rng(3);
+    rng.add_normals(zero.data(), noise.data(), n);
+    const Kurtogram& k = kurtogram.compute(noise.data(), n, fs, 6);
+    ASSERT_EQ(k.rows.size(), 12u);
+    const std::size_t bands[] = {1, 2, 3, 4, 6, 8, 12, 16, 24, 32, 48, 64};
+    for (std::size_t r = 0; r < k.rows.size(); ++r) {
+        EXPECT_EQ(k.rows[r].size(), bands[r]);
+        for (double kurt : k.rows[r]) EXPECT_LT(std::abs(kurt), 0.35) << "level " << k.levels[r];
+    }
+    EXPECT_NEAR(k.levels[2], std::log2(3.0), 1e-12);
+    EXPECT_EQ(max_kurtogram_level(51200), 9);
+    EXPECT_THROW(kurtogram.compute(noise.data(), 4096, fs, 7), std::invalid_argument);
 }
 
 // ---------------------------------------------------------------- exercises

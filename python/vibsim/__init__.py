@@ -32,7 +32,7 @@ FAULTS = _engine.fault_names
 
 __all__ = ["DataSet", "Labels", "generate", "record", "spectrum", "envelope_spectrum", "FAULTS",
            "samples", "AliasingWarning", "velocity", "displacement", "indicators",
-           "severity_zone"]
+           "severity_zone", "kurtogram"]
 
 
 class AliasingWarning(UserWarning):
@@ -307,6 +307,18 @@ def indicators(y, fs):
     far more for impacts) and, for an acceleration in m/s^2, ``velocity_rms``: the overall
     velocity of the severity standard, mm/s RMS over 10 to 1000 Hz."""
     return _engine.indicators(y, _whole("fs", fs))
+
+
+def kurtogram(y, fs, level=6):
+    """The fast kurtogram of a record (Antoni 2007): the spectral kurtosis over a tree of bands
+    that halves each band and splits it into thirds, level by level, down to ``level``. Returns
+    a dict: ``levels`` (0, 1, 1.585, 2, 2.585, ...), ``rows`` (the kurtosis of each band of a
+    level, lowest band first; band b of level L is fs / 2^(L + 1) wide and centred at
+    (b + 1/2) times that), ``map`` (the rows as one array, each band repeated to the finest
+    row's width, as the kurtogram is drawn) and ``best``: the band of the largest kurtosis
+    (``level``, ``centre`` and ``bandwidth`` in Hz, ``kurtosis``), the band in which to take
+    the envelope of a machine whose resonances are not known."""
+    return _engine.kurtogram(y, _whole("fs", fs), _whole("level", level))
 
 
 def severity_zone(velocity_rms, machine_class="I"):

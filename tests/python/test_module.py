@@ -287,3 +287,39 @@ def test_units_indicators_and_the_severity_zone():
     again = vibsim.indicators(s.records[0], fs)
     assert np.isclose(c["velocity_rms"][0], again["velocity_rms"])
     assert np.isclose(c["kurtosis"][0], again["kurtosis"]) and np.isclose(c["rms"][0], again["rms"])
+
+
+def _peer(name):
+    """A NumPy/SciPy peer of the engine's from bench/, written apart from it."""
+    import importlib.util
+    path = os.path.join(os.path.dirname(__file__), "..", "..", "bench", name + ".py")
+    spec = importlib.util.spec_from_file_location(name, path)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+
+def test_the_kurtogram_is_the_published_algorithm_and_finds_the_resonance():
+    # Impacts at 37 Hz ringing a 5 kHz mode, under noise of twice their RMS.
+    fs, n = 25600, 2**16
+    rng = np.random.default_rng(5)
+    t = np.arange(n) / fs
+    y = np.zeros(n)
+    w = 2 * np.pi * 5000
+    for t0 in np.arange(0.01, t[-1], 1 / 37):
+        s = t - t0
+        on = (s >= 0) & (s < 0.01)
+        y[on] += np.exp(-0.05 * w * s[on]) * np.sin(w * s[on])
+    y += 2 * np.sqrt(np.mean(y**2)) * rng.standard_normal(n)
+    k = vibsim.kurtogram(y, fs, level=6)
+    # The same map as SciPy's filters, lfilter and slicing give it.
+    peer = _peer("kurtogram_peer").kurtogram(y, 6)
+    assert [lv for lv, _ in peer] == pytest.approx(list(k["levels"]))
+    for (_, row), ours in zip(peer, k["rows"]):
+        assert np.allclose(row, ours, rtol=0, atol=1e-9)
+    b = k["best"]
+    assert abs(b["centre"] - 5000) < b["bandwidth"] / 2 and b["kurtosis"] > 1
+    assert k["map"].shape == (12, 192)
+    assert np.all(k["map"][-1].reshape(64, 3) == np.array(k["rows"][-1])[:, None])
+    with pytest.raises(ValueError, match="úroveň kurtogramu"):
+        vibsim.kurtogram(y[:4096], fs, level=7)
