@@ -10,7 +10,10 @@
 #include "envelope_spectrum.h"
 #include "indicators.h"
 #include "kurtogram.h"
+#include "order_tracking.h"
 #include "random_source.h"
+#include "shaft_angle.h"
+#include "spectrogram.h"
 #include "spectrum.h"
 
 namespace {
@@ -176,5 +179,53 @@ void kurtogram(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(k.compute(y.data(), n, 51200, 6).best);
 }
 BENCHMARK(kurtogram)->Name("Kurtogram")->VIBSIM_SIZES;
+
+std::vector<double> noise_record(std::size_t n) {
+    std::vector<double> y(n), zero(n, 0.0);
+    vibsim::RandomSource rng(2);
+    rng.add_normals(zero.data(), y.data(), n);
+    return y;
+}
+
+// The spectrogram (2048-point Hann frames, 75 % overlap) beside its transforms alone: the
+// same number of 2048-point transforms of frames already cut and windowed.
+void spectrogram(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    const std::vector<double> y = noise_record(n);
+    vibsim::Spectrogram sg;
+    sg.compute(y.data(), n, 51200, 2048, 0.75);
+    for (auto _ : state) benchmark::DoNotOptimize(sg.compute(y.data(), n, 51200, 2048, 0.75).mag);
+}
+BENCHMARK(spectrogram)->Name("Spectrogram")->VIBSIM_SIZES;
+
+void spectrogram_transforms(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    const std::vector<double> y = noise_record(n);
+    vibsim::Spectrum s(false);
+    const std::size_t frames = (n - 2048) / 512 + 1;
+    for (auto _ : state)
+        for (std::size_t j = 0; j < frames; ++j)
+            benchmark::DoNotOptimize(s.transform(y.data() + j * 512, 2048));
+}
+BENCHMARK(spectrogram_transforms)->Name("SpectrogramTransforms")->VIBSIM_SIZES;
+
+// The order spectrum of a run-up from 10 to 30 Hz (its tacho from the shaft's angle), read at
+// 2560 samples a turn, the record's own rate at its mean speed (the angle-read record is as
+// long as the record), beside the plain spectrum of a record of that length ("Spectrum").
+void order_spectrum(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    const int fs = 51200;
+    const double t_max = static_cast<double>(n) / fs;
+    const vibsim::ShaftAngle shaft(vibsim::SpeedProfile::Ramp, 10, 30, 0, 0, t_max);
+    const std::vector<double> y = noise_record(n), tacho = shaft.tacho();
+    vibsim::OrderSpectrum os;
+    std::vector<double> orders, mag;
+    os.compute(y.data(), n, fs, tacho, 2560, orders, mag);
+    for (auto _ : state) {
+        os.compute(y.data(), n, fs, tacho, 2560, orders, mag);
+        benchmark::DoNotOptimize(mag.data());
+    }
+}
+BENCHMARK(order_spectrum)->Name("OrderSpectrum")->VIBSIM_SIZES;
 
 }  // namespace

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "aliasing.h"
+#include "analyser_spectrum.h"
 #include "batch.h"
+#include "cepstrum.h"
 #include "constants.h"
 #include "cursors.h"
 #include "cycle.h"
@@ -23,11 +25,14 @@
 #include "impact_train.h"
 #include "indicators.h"
 #include "kurtogram.h"
+#include "order_tracking.h"
 #include "random_source.h"
 #include "ranges.h"
 #include "realistic.h"
 #include "shaft_angle.h"
+#include "spectrogram.h"
 #include "spectrum.h"
+#include "spectrum_average.h"
 #include "time_grid.h"
 
 namespace vibsim {
@@ -1607,6 +1612,154 @@ TEST(Kurtogram, FindsTheResonanceAndIsFlatForNoise) {
     EXPECT_NEAR(k.levels[2], std::log2(3.0), 1e-12);
     EXPECT_EQ(max_kurtogram_level(51200), 9);
     EXPECT_THROW(kurtogram.compute(noise.data(), 4096, fs, 7), std::invalid_argument);
+}
+
+// An analyser's windows read a sine's amplitude: on a bin every window exactly, between two
+// bins the flat-top within 0.1 % (0.113 % low at exactly half a bin, the five-term window's
+// worst), Hann within its 15 % scalloping, no window far lower.
+TEST(AnalyserSpectrum, WindowsReadASinesAmplitude) {
+    const int fs = 1024;
+    const std::size_t n = 1024;
+    const struct {
+        SpectrumWindow window;
+        double bin_offset, lo, hi;
+    } cases[] = {
+        {SpectrumWindow::None, 0.0, 0.999999, 1.000001},
+        {SpectrumWindow::Hann, 0.0, 0.999999, 1.000001},
+        {SpectrumWindow::FlatTop, 0.0, 0.999, 1.001},
+        {SpectrumWindow::FlatTop, 0.27, 0.999, 1.001},
+        {SpectrumWindow::FlatTop, 0.4, 0.999, 1.001},
+        {SpectrumWindow::FlatTop, 0.5, 0.9987, 0.999},
+        {SpectrumWindow::Hann, 0.5, 0.84, 0.86},
+        {SpectrumWindow::None, 0.5, 0.63, 0.65},
+    };
+    AnalyserSpectrum analyser;
+    for (const auto& c : cases) {
+        const double f0 = 100 + c.bin_offset;  // bins of 1 Hz
+        std::vector<double> y(n), f, mag;
+        for (std::size_t i = 0; i < n; ++i) y[i] = 2.5 * std::sin(2 * kPi * f0 * i / fs + 0.3);
+        analyser.compute(y.data(), n, fs, c.window, f, mag);
+        const double top = *std::max_element(mag.begin(), mag.end()) / 2.5;
+        EXPECT_GE(top, c.lo) << static_cast<int>(c.window) << " at +" << c.bin_offset;
+        EXPECT_LE(top, c.hi) << static_cast<int>(c.window) << " at +" << c.bin_offset;
+    }
+}
+
+// Averages of known sequences of amplitudes, on power: linear over the last two, exponential
+// with weight 1/2, peak hold; a reset starts again, a spectrum of another length too.
+TEST(SpectrumAverage, AveragesKnownSequences) {
+    using M = SpectrumAverage::Mode;
+    const std::vector<std::vector<double>> in = {{1, 4}, {3, 0}, {5, 2}};
+    const struct {
+        M mode;
+        std::vector<double> after_three;
+    } cases[] = {
+        {M::Linear, {std::sqrt((9 + 25) / 2.0), std::sqrt(4 / 2.0)}},
+        // power 1 -> 1 + (9 - 1)/2 = 5 -> 5 + (25 - 5)/2 = 15; 16 -> 8 -> 6
+        {M::Exponential, {std::sqrt(15.0), std::sqrt(6.0)}},
+        {M::PeakHold, {5, 4}},
+    };
+    for (const auto& c : cases) {
+        SpectrumAverage avg(c.mode, 2);
+        std::vector<double> out;
+        for (const auto& s : in) out = avg.add(s);
+        ASSERT_EQ(out.size(), 2u);
+        for (std::size_t k = 0; k < 2; ++k)
+            EXPECT_NEAR(out[k], c.after_three[k], 1e-12) << static_cast<int>(c.mode) << " " << k;
+        EXPECT_EQ(avg.count(), 3u);
+        avg.reset();
+        EXPECT_EQ(avg.add({7, 1}), (std::vector<double>{7, 1}));
+        EXPECT_EQ(avg.add({2, 2, 2}), (std::vector<double>{2, 2, 2}));  // another length
+        EXPECT_EQ(avg.count(), 1u);
+    }
+}
+
+// A chirp's spectrogram: in each frame the largest bin is within one bin of the frequency at
+// the frame's centre, f(t) = 500 + 300 t, and keeps most of the amplitude (the line sweeps a
+// little over a bin within a frame).
+TEST(Spectrogram, TheRidgeOfAChirpFollowsItsFrequency) {
+    const int fs = 16384;
+    const std::size_t n = 2 * 16384;
+    std::vector<double> y(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double t = static_cast<double>(i) / fs;
+        y[i] = std::sin(2 * kPi * (500 * t + 150 * t * t));
+    }
+    Spectrogram sg;
+    const SpectrogramFrames& s = sg.compute(y.data(), n, fs, 1024, 0.75);
+    EXPECT_EQ(s.frames, (n - 1024) / 256 + 1);
+    EXPECT_EQ(s.bins, 513u);
+    for (std::size_t j = 0; j < s.frames; ++j) {
+        const double* row = s.mag.data() + j * s.bins;
+        const auto top = std::max_element(row, row + s.bins) - row;
+        EXPECT_NEAR(top * s.df, 500 + 300 * s.t[j], s.df) << "frame " << j;
+        EXPECT_GT(row[top], 0.8) << "frame " << j;
+    }
+    EXPECT_THROW(sg.compute(y.data(), 100, fs, 1024, 0.75), std::invalid_argument);
+}
+
+// Orders through a run-up from 10 to 30 Hz: a component at 4x the shaft's speed is one line at
+// order 4 of the order spectrum, where the plain spectrum smears it from 40 to 120 Hz.
+TEST(OrderSpectrum, ARunUpsOrderIsOneLine) {
+    const int fs = 4096;
+    const double t_max = 8.0;
+    const ShaftAngle shaft(SpeedProfile::Ramp, 10, 30, 0, 0, t_max);
+    const auto n = static_cast<std::size_t>(fs * t_max);
+    std::vector<double> y(n);
+    for (std::size_t i = 0; i < n; ++i) y[i] = std::sin(4 * shaft.angle(double(i) / fs));
+    std::vector<double> orders, mag, f, plain;
+    OrderSpectrum os;
+    os.compute(y.data(), n, fs, shaft.tacho(), 64, orders, mag);
+    const auto top = std::max_element(mag.begin(), mag.end()) - mag.begin();
+    EXPECT_NEAR(orders[static_cast<std::size_t>(top)], 4.0, 1e-9);
+    EXPECT_GT(mag[static_cast<std::size_t>(top)], 0.99);
+    Spectrum(false).compute(y, fs, f, plain);
+    EXPECT_LT(*std::max_element(plain.begin(), plain.end()), 0.25);  // smeared over 80 Hz
+    double inside = 0, all = 0;
+    for (std::size_t k = 0; k < f.size(); ++k) {
+        all += plain[k] * plain[k];
+        if (f[k] >= 38 && f[k] <= 122) inside += plain[k] * plain[k];
+    }
+    EXPECT_GT(inside / all, 0.99);
+}
+
+// The cepstrum of a comb of lines spaced 50 Hz has its peak at the quefrency 1/50 s.
+TEST(Cepstrum, ACombsSpacingIsItsPeak) {
+    const int fs = 8192;
+    const std::size_t n = 8192;
+    std::vector<double> y(n, 0.0), q, c;
+    for (int h = 1; h <= 40; ++h)
+        for (std::size_t i = 0; i < n; ++i) y[i] += std::cos(2 * kPi * 50 * h * double(i) / fs);
+    Cepstrum cep;
+    cep.compute(y.data(), n, fs, q, c);
+    // Past the first few quefrencies, which hold the spectrum's overall shape.
+    const auto top = std::max_element(c.begin() + 20, c.end()) - c.begin();
+    EXPECT_NEAR(q[static_cast<std::size_t>(top)], 1.0 / 50, 1.0 / fs);
+}
+
+// The synchronous average over the gear's turns keeps a component locked to the gear and
+// lowers the rest by the square root of the number of turns.
+TEST(SynchronousAverage, KeepsTheLockedComponentAndLowersTheNoise) {
+    const int fs = 8192;
+    const double f0 = 17.0, ratio = 20.0 / 37.0, t_max = 30;
+    const auto n = static_cast<std::size_t>(fs * t_max);
+    std::vector<double> y(n), zero(n, 0.0), noise(n);
+    RandomSource rng(9);
+    rng.add_normals(zero.data(), noise.data(), n);
+    for (std::size_t i = 0; i < n; ++i)
+        y[i] = std::sin(2 * kPi * 3 * ratio * f0 * double(i) / fs) + noise[i];  // 3x the gear
+    std::size_t turns = 0;
+    const std::vector<double> avg =
+        synchronous_average(y.data(), n, fs, constant_speed_tacho(f0, t_max), ratio, 256, &turns);
+    ASSERT_EQ(avg.size(), 256u);
+    EXPECT_EQ(turns, static_cast<std::size_t>(std::floor((std::floor(f0 * t_max) - 1) * ratio)));
+    double residual = 0;
+    for (std::size_t s = 0; s < 256; ++s) {
+        const double locked = std::sin(2 * kPi * 3 * double(s) / 256 + 2 * kPi * 3 * ratio);
+        residual += (avg[s] - locked) * (avg[s] - locked);
+    }
+    const double left = std::sqrt(residual / 256);  // the noise's RMS after the average
+    EXPECT_NEAR(left * std::sqrt(double(turns)), 1.0, 0.25);
 }
 
 // ---------------------------------------------------------------- exercises
