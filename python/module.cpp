@@ -13,16 +13,20 @@
 #include <vector>
 
 #include "aliasing.h"
+#include "analyser_spectrum.h"
 #include "available_memory.h"
 #include "batch.h"
+#include "cepstrum.h"
 #include "cycle.h"
 #include "envelope_spectrum.h"
 #include "faults.h"
 #include "generator_options.h"
 #include "indicators.h"
 #include "kurtogram.h"
+#include "order_tracking.h"
 #include "random_source.h"
 #include "ranges.h"
+#include "spectrogram.h"
 #include "spectrum.h"
 #include "time_grid.h"
 
@@ -350,6 +354,93 @@ py::dict kurtogram(const py::array_t<double, py::array::c_style | py::array::for
     return out;
 }
 
+SpectrumWindow window_named(const std::string& name) {
+    if (name == "none") return SpectrumWindow::None;
+    if (name == "hann") return SpectrumWindow::Hann;
+    if (name == "flattop") return SpectrumWindow::FlatTop;
+    throw py::value_error(
+        "window: okno spektra je \"none\", \"hann\" nebo \"flattop\", zadáno: \"" + name + "\".");
+}
+
+py::tuple analyser_spectrum(const py::array_t<double, py::array::c_style | py::array::forcecast>& y,
+                            int fs, const std::string& window) {
+    check_fs(fs);
+    const SpectrumWindow w = window_named(window);
+    const std::vector<double> v = record_vector(y);
+    std::vector<double> f, mag;
+    AnalyserSpectrum a;
+    a.compute(v.data(), v.size(), fs, w, f, mag);
+    return py::make_tuple(array_of(f), array_of(mag));
+}
+
+py::tuple spectrogram(const py::array_t<double, py::array::c_style | py::array::forcecast>& y,
+                      int fs, std::size_t length, double overlap) {
+    check_fs(fs);
+    const std::vector<double> v = record_vector(y);
+    if (length < 2 || length > v.size())
+        throw py::value_error("length: délka okna spektrogramu musí ležet od 2 do délky záznamu (" +
+                              std::to_string(v.size()) +
+                              " vzorků), zadáno: " + std::to_string(length) + ".");
+    if (!(overlap >= 0 && overlap < 1))
+        throw py::value_error("overlap: překrytí oken musí ležet od 0 do 1 (bez 1).");
+    Spectrogram sg;
+    const SpectrogramFrames& s = sg.compute(v.data(), v.size(), fs, length, overlap);
+    py::array_t<double> mag({s.frames, s.bins});
+    std::copy(s.mag.begin(), s.mag.end(), mag.mutable_data());
+    std::vector<double> f(s.bins);
+    for (std::size_t k = 0; k < s.bins; ++k) f[k] = static_cast<double>(k) * s.df;
+    return py::make_tuple(array_of(s.t), array_of(f), mag);
+}
+
+std::vector<double> tacho_vector(
+    const py::array_t<double, py::array::c_style | py::array::forcecast>& t) {
+    if (t.ndim() != 1 || t.size() < 2)
+        throw py::value_error(
+            "tacho: otáčkové značky jsou jednorozměrné pole alespoň dvou časů (s).");
+    std::vector<double> v(t.data(), t.data() + t.size());
+    for (std::size_t i = 0; i < v.size(); ++i)
+        if (!std::isfinite(v[i]) || (i > 0 && !(v[i] > v[i - 1])))
+            throw py::value_error("tacho: časy otáčkových značek musí být konečné a rostoucí.");
+    return v;
+}
+
+py::tuple order_spectrum(
+    const py::array_t<double, py::array::c_style | py::array::forcecast>& y, int fs,
+    const py::array_t<double, py::array::c_style | py::array::forcecast>& tacho,
+    std::size_t per_turn) {
+    check_fs(fs);
+    const std::vector<double> v = record_vector(y), t = tacho_vector(tacho);
+    if (per_turn < 2) throw py::value_error("per_turn: vzorků na otáčku musí být alespoň 2.");
+    std::vector<double> orders, mag;
+    OrderSpectrum os;
+    os.compute(v.data(), v.size(), fs, t, per_turn, orders, mag);
+    return py::make_tuple(array_of(orders), array_of(mag));
+}
+
+py::tuple record_cepstrum(const py::array_t<double, py::array::c_style | py::array::forcecast>& y,
+                          int fs) {
+    check_fs(fs);
+    const std::vector<double> v = record_vector(y);
+    std::vector<double> q, c;
+    Cepstrum cep;
+    cep.compute(v.data(), v.size(), fs, q, c);
+    return py::make_tuple(array_of(q), array_of(c));
+}
+
+py::tuple tsa(const py::array_t<double, py::array::c_style | py::array::forcecast>& y, int fs,
+              const py::array_t<double, py::array::c_style | py::array::forcecast>& tacho,
+              double ratio, std::size_t per_turn) {
+    check_fs(fs);
+    const std::vector<double> v = record_vector(y), t = tacho_vector(tacho);
+    if (!(ratio > 0) || !std::isfinite(ratio))
+        throw py::value_error("ratio: převod k hřídeli musí být kladné číslo.");
+    if (per_turn < 2) throw py::value_error("per_turn: vzorků na otáčku musí být alespoň 2.");
+    std::size_t turns = 0;
+    const std::vector<double> avg =
+        synchronous_average(v.data(), v.size(), fs, t, ratio, per_turn, &turns);
+    return py::make_tuple(array_of(avg), turns);
+}
+
 py::dict record_indicators(const py::array_t<double, py::array::c_style | py::array::forcecast>& y,
                            int fs) {
     check_fs(fs);
@@ -412,6 +503,14 @@ PYBIND11_MODULE(_engine, m) {
           py::arg("f_lo"));
     m.def("indicators", &record_indicators, py::arg("y"), py::arg("fs"));
     m.def("kurtogram", &kurtogram, py::arg("y"), py::arg("fs"), py::arg("level"));
+    m.def("analyser_spectrum", &analyser_spectrum, py::arg("y"), py::arg("fs"), py::arg("window"));
+    m.def("spectrogram", &spectrogram, py::arg("y"), py::arg("fs"), py::arg("length"),
+          py::arg("overlap"));
+    m.def("order_spectrum", &order_spectrum, py::arg("y"), py::arg("fs"), py::arg("tacho"),
+          py::arg("per_turn"));
+    m.def("cepstrum", &record_cepstrum, py::arg("y"), py::arg("fs"));
+    m.def("tsa", &tsa, py::arg("y"), py::arg("fs"), py::arg("tacho"), py::arg("ratio"),
+          py::arg("per_turn"));
     m.def("severity_zone", &zone_of, py::arg("velocity_rms"), py::arg("machine_class"));
     m.def("defaults", &defaults);
     m.def("aliasing", &aliasing, py::arg("settings"));

@@ -32,7 +32,7 @@ FAULTS = _engine.fault_names
 
 __all__ = ["DataSet", "Labels", "generate", "record", "spectrum", "envelope_spectrum", "FAULTS",
            "samples", "AliasingWarning", "velocity", "displacement", "indicators",
-           "severity_zone", "kurtogram"]
+           "severity_zone", "kurtogram", "spectrogram", "order_spectrum", "cepstrum", "tsa"]
 
 
 class AliasingWarning(UserWarning):
@@ -273,10 +273,14 @@ def record(index, seed, **settings):
     return s.t, s.records[0], s.labels[0]
 
 
-def spectrum(y, fs):
+def spectrum(y, fs, window="none"):
     """The amplitude spectrum of a record as the window shows it: ``(f, amplitude)``, f from
-    0 to fs/2 in Hz and the one-sided amplitudes (a unit sine on a bin gives 1.0)."""
-    return _engine.spectrum(y, _whole("fs", fs))
+    0 to fs/2 in Hz and the one-sided amplitudes (a unit sine on a bin gives 1.0). ``window``
+    as an analyser's: ``"none"`` (the program's spectrum), ``"hann"`` or ``"flattop"`` (any
+    line's amplitude within about 0.1 %), amplitude-corrected."""
+    if window == "none":
+        return _engine.spectrum(y, _whole("fs", fs))
+    return _engine.analyser_spectrum(y, _whole("fs", fs), str(window))
 
 
 def envelope_spectrum(y, fs, band):
@@ -319,6 +323,37 @@ def kurtogram(y, fs, level=6):
     (``level``, ``centre`` and ``bandwidth`` in Hz, ``kurtosis``), the band in which to take
     the envelope of a machine whose resonances are not known."""
     return _engine.kurtogram(y, _whole("fs", fs), _whole("level", level))
+
+
+def spectrogram(y, fs, length=2048, overlap=0.75):
+    """The short-time spectrum of a record: ``(t, f, amplitude)``, frames of ``length`` samples
+    through a Hann window (amplitude-corrected), ``overlap`` of a frame shared with the next;
+    ``t`` each frame's centre in s, ``f`` in Hz, ``amplitude[frame, bin]``."""
+    return _engine.spectrogram(y, _whole("fs", fs), _whole("length", length),
+                               float(_plain("overlap", overlap)))
+
+
+def order_spectrum(y, fs, tacho, per_turn=64):
+    """The spectrum against orders of the shaft: the record read again at ``per_turn`` samples
+    a turn from its ``tacho`` (the times of one pulse a turn, s; a realistic record's labels
+    hold it), so that a line tied to the speed stays one line through a run-up. Returns
+    ``(orders, amplitude)``; ``per_turn`` at least twice the highest order of interest."""
+    return _engine.order_spectrum(y, _whole("fs", fs), tacho, _whole("per_turn", per_turn))
+
+
+def cepstrum(y, fs):
+    """The real cepstrum of a record, ``(quefrency, c)`` with the quefrency in s: a family of
+    lines spaced df (a gear's sidebands) peaks at 1/df and its multiples."""
+    return _engine.cepstrum(y, _whole("fs", fs))
+
+
+def tsa(y, fs, tacho, ratio=1.0, per_turn=256):
+    """The time-synchronous average over the whole turns of a shaft of the train, its turns
+    the tacho's shaft's times ``ratio`` (pinion / gear for the output gear). Returns
+    ``(average, turns)``: ``per_turn`` samples of one turn, averaged over ``turns`` turns; what
+    is not locked to that shaft falls by about the square root of ``turns``."""
+    return _engine.tsa(y, _whole("fs", fs), tacho, float(_plain("ratio", ratio)),
+                       _whole("per_turn", per_turn))
 
 
 def severity_zone(velocity_rms, machine_class="I"):

@@ -323,3 +323,31 @@ def test_the_kurtogram_is_the_published_algorithm_and_finds_the_resonance():
     assert np.all(k["map"][-1].reshape(64, 3) == np.array(k["rows"][-1])[:, None])
     with pytest.raises(ValueError, match="úroveň kurtogramu"):
         vibsim.kurtogram(y[:4096], fs, level=7)
+
+
+def test_the_analysts_views_of_a_run_up():
+    fs = 12800
+    # A realistic run-up from 10 to 30 Hz with an unbalanced shaft: in orders one line at 1x.
+    s = vibsim.generate(1, seed=4, model="realistic", faults=("imbalance",), f0=10.0,
+                        speed="ramp", f_end=30.0, fs=fs, t_max=8.0)
+    y, tacho = s.records[0], np.asarray(s.labels.columns["tacho"][0])
+    orders, amp = vibsim.order_spectrum(y, fs, tacho, per_turn=32)
+    assert abs(orders[np.argmax(amp[1:]) + 1] - 1.0) < 1e-9
+    f, plain = vibsim.spectrum(y, fs)
+    assert plain.max() < 0.5 * amp.max()  # the plain spectrum smears the line over 10-30 Hz
+    average, turns = vibsim.tsa(y, fs, tacho, ratio=1.0, per_turn=64)
+    assert average.shape == (64,) and turns == len(tacho) - 1
+    # An off-bin sine through the flat-top window reads its amplitude.
+    t = np.arange(fs) / fs
+    f, a = vibsim.spectrum(3 * np.sin(2 * np.pi * 1000.3 * t), fs, window="flattop")
+    assert abs(a.max() / 3 - 1) < 1e-3
+    t, fr, sg = vibsim.spectrogram(y, fs, length=1024, overlap=0.5)
+    assert sg.shape == (len(t), 513) and fr[1] == fs / 1024
+    q, c = vibsim.cepstrum(y, fs)
+    assert len(q) == len(c) == len(y) // 2 + 1
+    for call, says in [(lambda: vibsim.spectrum(y, fs, window="kaiser"), "okno spektra"),
+                       (lambda: vibsim.spectrogram(y, fs, overlap=1.0), "překrytí"),
+                       (lambda: vibsim.order_spectrum(y, fs, tacho[::-1]), "rostoucí"),
+                       (lambda: vibsim.tsa(y, fs, tacho, ratio=0), "převod")]:
+        with pytest.raises(ValueError, match=says):
+            call()
