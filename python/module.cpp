@@ -280,7 +280,7 @@ py::tuple spectrum(const py::array_t<double, py::array::c_style | py::array::for
 }
 
 py::tuple envelope(const py::array_t<double, py::array::c_style | py::array::forcecast>& y, int fs,
-                   double lo, double hi) {
+                   double lo, double hi, bool squared) {
     check_fs(fs);
     if (!std::isfinite(lo) || !std::isfinite(hi))
         throw py::value_error("Meze pásma musí být konečná čísla.");
@@ -298,7 +298,7 @@ py::tuple envelope(const py::array_t<double, py::array::c_style | py::array::for
     const std::vector<double> v = record_vector(y);
     std::vector<double> f, mag;
     EnvelopeSpectrum e;
-    e.compute(v, fs, lo, hi, f, mag);
+    e.compute(v, fs, lo, hi, f, mag, squared);
     return py::make_tuple(array_of(f), array_of(mag));
 }
 
@@ -498,7 +498,8 @@ PYBIND11_MODULE(_engine, m) {
     m.def("make", &make, py::arg("count"), py::arg("seed"), py::arg("first"), py::arg("settings"),
           py::arg("jobs"));
     m.def("spectrum", &spectrum, py::arg("y"), py::arg("fs"));
-    m.def("envelope", &envelope, py::arg("y"), py::arg("fs"), py::arg("lo"), py::arg("hi"));
+    m.def("envelope", &envelope, py::arg("y"), py::arg("fs"), py::arg("lo"), py::arg("hi"),
+          py::arg("squared") = false);
     m.def("integrated", &integrated, py::arg("y"), py::arg("fs"), py::arg("times"),
           py::arg("f_lo"));
     m.def("indicators", &record_indicators, py::arg("y"), py::arg("fs"));

@@ -43,7 +43,7 @@ void EnvelopeSpectrum::plan_for(std::size_t n) {
 }
 
 void EnvelopeSpectrum::compute(const std::vector<double>& y, int fs, double lo, double hi,
-                               std::vector<double>& f, std::vector<double>& mag) {
+                               std::vector<double>& f, std::vector<double>& mag, bool squared) {
     const std::size_t n = y.size();
     f.clear();
     mag.clear();
@@ -76,7 +76,8 @@ void EnvelopeSpectrum::compute(const std::vector<double>& y, int fs, double lo, 
     const double inv_n = 1.0 / static_cast<double>(n);
     double sum = 0.0;
     for (std::size_t i = 0; i < n; ++i) {
-        envelope_[i] = std::sqrt(z[i][0] * z[i][0] + z[i][1] * z[i][1]) * inv_n;
+        const double r2 = z[i][0] * z[i][0] + z[i][1] * z[i][1];
+        envelope_[i] = squared ? r2 * inv_n * inv_n : std::sqrt(r2) * inv_n;
         sum += envelope_[i];
     }
     const double mean = sum * inv_n;

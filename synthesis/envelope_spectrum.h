@@ -23,8 +23,11 @@ class EnvelopeSpectrum {
 
     // f[k] = k fs / n, mag[k] = |E[k]| x 2 / n for k = 0 .. n/2, E the transform of the
     // envelope. The band is taken as it is; band_fault() says whether it can be used.
+    // `squared`: the squared envelope |a|^2 instead of |a| (the form the kurtogram's band is
+    // demodulated with, after Randall: its lines are the defect's own, without the harmonics
+    // that the square root adds), in the record's unit squared.
     void compute(const std::vector<double>& y, int fs, double lo, double hi, std::vector<double>& f,
-                 std::vector<double>& mag);
+                 std::vector<double>& mag, bool squared = false);
 
   private:
     void plan_for(std::size_t n);

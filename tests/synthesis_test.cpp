@@ -1591,12 +1591,17 @@ TEST(Kurtogram, FindsTheResonanceAndIsFlatForNoise) {
         const KurtogramBand& b = k.best;
         EXPECT_LT(std::abs(b.centre - c.f_mode), b.bandwidth / 2) << c.f_mode;
         EXPECT_GT(b.kurtosis, 1.0) << c.f_mode;
-        // The envelope of that band: its largest line below 200 Hz is the rate.
-        std::vector<double> f, mag;
-        EnvelopeSpectrum e;
-        e.compute(y, fs, b.centre - b.bandwidth / 2, b.centre + b.bandwidth / 2, f, mag);
-        const auto top = std::max_element(mag.begin() + 2, mag.begin() + 200);
-        EXPECT_NEAR(f[static_cast<std::size_t>(top - mag.begin())], c.rate, 1.0) << c.f_mode;
+        // The envelope of that band, and its squared envelope: the largest line below 200 Hz
+        // is the rate.
+        for (bool squared : {false, true}) {
+            std::vector<double> f, mag;
+            EnvelopeSpectrum e;
+            e.compute(y, fs, b.centre - b.bandwidth / 2, b.centre + b.bandwidth / 2, f, mag,
+                      squared);
+            const auto top = std::max_element(mag.begin() + 2, mag.begin() + 200);
+            EXPECT_NEAR(f[static_cast<std::size_t>(top - mag.begin())], c.rate, 1.0)
+                << c.f_mode << (squared ? " squared" : "");
+        }
     }
 
     std::vector<double> noise(n), zero(n, 0.0);

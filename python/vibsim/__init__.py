@@ -283,13 +283,14 @@ def spectrum(y, fs, window="none"):
     return _engine.analyser_spectrum(y, _whole("fs", fs), str(window))
 
 
-def envelope_spectrum(y, fs, band):
+def envelope_spectrum(y, fs, band, squared=False):
     """The envelope spectrum as the window's third tab shows it: the record band-passed to
     ``band = (lo, hi)`` Hz, its envelope taken (the magnitude of the analytic signal) and
     its amplitude spectrum returned as ``(f, amplitude)``: the lines of a bearing defect
-    (BPFO, BPFI, ...) stand out there, where the plain spectrum hides them under the ring."""
+    (BPFO, BPFI, ...) stand out there, where the plain spectrum hides them under the ring.
+    ``squared=True`` takes the squared envelope, the form to read a kurtogram's best band in."""
     lo, hi = (float(_plain("band", b)) for b in band)
-    return _engine.envelope(y, _whole("fs", fs), lo, hi)
+    return _engine.envelope(y, _whole("fs", fs), lo, hi, bool(squared))
 
 
 def velocity(acceleration, fs, f_lo=10.0):
