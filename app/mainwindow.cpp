@@ -119,6 +119,14 @@ void MainWindow::connect_signals_slots() {
     connect(pages_, &PlotPages::failed, files_, &DataFiles::report_failure);
     connect(pages_, &PlotPages::saved, this,
             [this](const QString& message) { statusBar()->showMessage(message, 8000); });
+    connect(pages_, &PlotPages::envelope_band_chosen, this, [this] {
+        pages_->record_changed();
+        ui->tabWidget->setCurrentIndex(2);
+        update_graph();
+        statusBar()->showMessage(QStringLiteral("Pásmo obálky z kurtogramu: %1 až %2\u00a0Hz.")
+                                     .arg(ui->lineEdit_env_lo->text(), ui->lineEdit_env_hi->text()),
+                                 8000);
+    });
     // Exercises.
     connect(ui->pushButton_exercise_new, &QPushButton::clicked, this, &MainWindow::new_exercise);
     connect(ui->pushButton_exercise_load, &QPushButton::clicked, this,

@@ -87,6 +87,7 @@ class MainWindow : public QMainWindow {
     const Acquisition& acquisition() const { return form_->acquisition(); }
     const LastCycle& last_cycle() const { return loop_->last(); }
     const EnvelopePage& envelope_page() const { return pages_->envelope(); }
+    PlotPages& plot_pages() const { return *pages_; }
     int records_per_batch() const { return files_->records_per_batch(); }
     const QTimer& loop_timer() const { return *loop_->timer(); }
     QThreadPool& save_pool() const { return files_->pool(); }

@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <algorithm>
 
+#include "analysis_page.h"
 #include "fault_marks.h"
 #include "form_binding.h"
 #include "mplwidget.h"
@@ -300,6 +301,44 @@ PlotPages::PlotPages(Ui::MainWindow* form_ui, const FormBinding& form, const Sim
     pages_.push_back(std::move(spectrum));
     pages_.push_back(std::make_unique<WaveformPage>(ui, form));
     pages_.push_back(std::move(envelope));
+    auto analysis = std::make_unique<AnalysisPage>(ui, form);
+    analysis_ = analysis.get();
+    pages_.push_back(std::move(analysis));
+    connect(ui->comboBox_analysis_view, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            [this] {
+                analysis_->fill_setting();
+                redraw_if_shown(analysis_);
+            });
+    connect(ui->comboBox_analysis_setting, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            [this] { redraw_if_shown(analysis_); });
+    // A click on the kurtogram chooses the band under it.
+    connect(analysis_->pane()->canvas, &QCustomPlot::mousePress, this, [this](QMouseEvent* e) {
+        if (analysis_->view() != AnalysisPage::View::Kurtogram || e->button() != Qt::LeftButton)
+            return;
+        vibsim::MplCanvas* c = analysis_->pane()->canvas;
+        if (!c->axisRect()->rect().contains(e->pos())) return;
+        analysis_->choose_at(c->xAxis->pixelToCoord(e->pos().x()),
+                             c->yAxis->pixelToCoord(e->pos().y()));
+        if (const auto& b = analysis_->chosen_band())
+            emit saved(QStringLiteral("Zvoleno pásmo %1 ± %2\u00a0Hz (úroveň %3, špičatost %4); "
+                                      "„Použít pásmo“ z něj udělá pásmo obálky.")
+                           .arg(vibsim::czech_number(std::round(b->centre)),
+                                vibsim::czech_number(std::round(b->bandwidth / 2)),
+                                QLocale(QLocale::Czech).toString(b->level, 'f', 1),
+                                QLocale(QLocale::Czech).toString(b->kurtosis, 'g', 3)));
+    });
+    connect(ui->pushButton_use_band, &QPushButton::clicked, this, [this] {
+        if (analysis_->use_band()) emit envelope_band_chosen();
+    });
+}
+
+void PlotPages::redraw_if_shown(const PlotPage* page) {
+    for (std::size_t k = 0; k < pages_.size(); ++k)
+        if (pages_[k].get() == page) {
+            pages_[k]->stale = true;
+            if (ui->tabWidget->currentIndex() == static_cast<int>(k))
+                redraw_page(static_cast<int>(k));
+        }
 }
 
 PlotPages::~PlotPages() = default;

@@ -13,6 +13,7 @@
 #include "navigation_toolbar.h"
 #include "simulation_loop.h"
 
+class AnalysisPage;
 class FormBinding;
 class QMainWindow;
 
@@ -132,15 +133,20 @@ class PlotPages : public QObject {
 
     const QList<vibsim::NavigationToolbar*>& toolbars() const { return toolbars_; }
     const EnvelopePage& envelope() const { return *envelope_; }
+    AnalysisPage& analysis() const { return *analysis_; }
 
   signals:
     // A toolbar could not save its image: the Czech message.
     void failed(const QString& message);
-    // A toolbar saved its image: the Czech line for the status bar.
+    // A toolbar saved its image, or a view has a word for the status bar: the Czech line.
     void saved(const QString& message);
+    // "Použít pásmo": the kurtogram's band is now the envelope's.
+    void envelope_band_chosen();
 
   private:
     void redraw_page(int page);
+    // The page is out of date; drawn now if it is in view.
+    void redraw_if_shown(const PlotPage* page);
     // The strip beneath the plots: what an analyser reads first from the last record (with
     // units and the overall velocity's zone for a realistic one).
     void show_indicators(const LastCycle& last);
@@ -149,6 +155,7 @@ class PlotPages : public QObject {
     const SimulationLoop& loop_;
     SpectrumPage* spectrum_;
     EnvelopePage* envelope_;
+    AnalysisPage* analysis_;
     std::vector<std::unique_ptr<PlotPage>> pages_;  // in the order of the tabs
     QList<vibsim::NavigationToolbar*> toolbars_;
 };

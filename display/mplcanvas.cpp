@@ -111,6 +111,16 @@ void MplCanvas::new_line() {
 }
 
 void MplCanvas::clear_axes() {
+    if (map_) {
+        removePlottable(map_);
+        map_ = nullptr;
+    }
+    if (color_scale_) {
+        plotLayout()->remove(color_scale_);  // deletes it
+        plotLayout()->simplify();
+        color_scale_ = nullptr;
+    }
+    outline_ = nullptr;  // an item: gone with clearItems()
     clearItems();
     clearGraphs();
     legend->clearItems();
@@ -131,6 +141,49 @@ void MplCanvas::plot(const std::vector<double>& x, const std::vector<double>& y,
                      Scale scale) {
     plot(std::make_shared<const std::vector<double>>(x),
          std::make_shared<const std::vector<double>>(y), first, scale);
+}
+
+void MplCanvas::color_map(int nx, int ny, QCPRange x, QCPRange y, const std::vector<double>& values,
+                          const QString& color_scale_label) {
+    if (!map_) map_ = new QCPColorMap(xAxis, yAxis);
+    map_->data()->setSize(nx, ny);
+    // The map's ranges name the cells' centres: the cells then cover x and y whole.
+    const double dx = (x.upper - x.lower) / nx, dy = (y.upper - y.lower) / ny;
+    map_->data()->setRange(QCPRange(x.lower + dx / 2, x.upper - dx / 2),
+                           QCPRange(y.lower + dy / 2, y.upper - dy / 2));
+    for (int iy = 0; iy < ny; ++iy)
+        for (int ix = 0; ix < nx; ++ix)
+            map_->data()->setCell(ix, iy, values[static_cast<std::size_t>(ix + nx * iy)]);
+    map_->setGradient(QCPColorGradient::gpJet);
+    map_->setInterpolate(false);
+    if (!color_scale_) {
+        color_scale_ = new QCPColorScale(this);
+        plotLayout()->addElement(1, 1, color_scale_);
+        color_scale_->setType(QCPAxis::atRight);
+        auto* group = new QCPMarginGroup(this);
+        axisRect()->setMarginGroup(QCP::msBottom | QCP::msTop, group);
+        color_scale_->setMarginGroup(QCP::msBottom | QCP::msTop, group);
+    }
+    map_->setColorScale(color_scale_);
+    color_scale_->axis()->setLabel(color_scale_label);
+    map_->rescaleDataRange(true);
+    keys_ = x;
+    values_ = y;
+    has_data_ = true;
+}
+
+void MplCanvas::outline(std::optional<QRectF> rect) {
+    if (!rect) {
+        if (outline_) removeItem(outline_);
+        outline_ = nullptr;
+        return;
+    }
+    if (!outline_) {
+        outline_ = new QCPItemRect(this);
+        outline_->setPen(QPen(Qt::white, points_to_pixels(1.6)));
+    }
+    outline_->topLeft->setCoords(rect->left(), rect->bottom());
+    outline_->bottomRight->setCoords(rect->right(), rect->top());
 }
 
 double MplCanvas::shown(double value) const {
@@ -156,7 +209,7 @@ void MplCanvas::plot(Series x, Series y, std::size_t first, Scale scale) {
 }
 
 void MplCanvas::refresh_columns() {
-    if (!has_data_) return;
+    if (!has_data_ || !x_ || !y_) return;  // nothing, or a colour map alone
     const QCPRange in_view = xAxis->range();
     // A column per pixel column of the axis rect, on the axis's own mapping.
     const int columns = std::max(1, axisRect()->width());

@@ -44,6 +44,15 @@ class MplCanvas : public QCustomPlot {
     void plot(Series x, Series y, std::size_t first = 0, Scale scale = Scale::Linear);
     void plot(const std::vector<double>& x, const std::vector<double>& y, std::size_t first = 0,
               Scale scale = Scale::Linear);
+    // A colour map over the cells of [x.lower, x.upper] x [y.lower, y.upper], nx x ny cells
+    // (value of cell (ix, iy) at values[ix + nx iy], iy = 0 the lowest row), its colours from
+    // blue through green to red over the values' range, with a colour scale beside the plot
+    // labelled `scale_label`. Gone with clear_axes().
+    void color_map(int nx, int ny, QCPRange x, QCPRange y, const std::vector<double>& values,
+                   const QString& scale_label);
+    QCPColorMap* map() const { return map_; }
+    // A frame drawn over the map around a cell range (a chosen band); none to clear.
+    void outline(std::optional<QRectF> rect);
     void set_title(const QString& title);
     void set_xlabel(const QString& label) { xAxis->setLabel(label); }
     void set_ylabel(const QString& label) { yAxis->setLabel(label); }
@@ -105,6 +114,9 @@ class MplCanvas : public QCustomPlot {
     static constexpr int kLegendInside = 8;  // more entries stand beside the plot
 
     QCPTextElement* title_ = nullptr;
+    QCPColorMap* map_ = nullptr;
+    QCPColorScale* color_scale_ = nullptr;
+    QCPItemRect* outline_ = nullptr;
     QCPGraph* line_ = nullptr;
     std::vector<FaultMark> marks_;
     std::vector<QCPItemStraightLine*> mark_items_;

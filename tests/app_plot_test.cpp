@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "analysis_page.h"
 #include "mplcanvas.h"
 #include "navigation_toolbar.h"
 #include "window_fixture.h"
@@ -328,13 +329,14 @@ TEST_F(PlotTest, AnAutomaticFrequencyAxisWidensToShowEveryMark) {
 
 TEST_F(PlotTest, OnlyTheVisiblePagesToolbarIsShown) {
     const auto& bars = window->navigation_toolbars();
-    ASSERT_EQ(bars.size(), 3);
+    ASSERT_EQ(bars.size(), 4);
     EXPECT_EQ(bars[0]->canvas(), spectrum());
     EXPECT_EQ(bars[1]->canvas(), waveform());
     EXPECT_EQ(bars[2]->canvas(), ui->MplWidget_3->canvas);
-    for (int page : {0, 1, 2, 0}) {
+    EXPECT_EQ(bars[3]->canvas(), ui->MplWidget_4->canvas);
+    for (int page : {0, 1, 2, 3, 0}) {
         ui->tabWidget->setCurrentIndex(page);
-        for (int i = 0; i < 3; ++i) EXPECT_EQ(bars[i]->isVisible(), i == page) << page << i;
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(bars[i]->isVisible(), i == page) << page << i;
     }
 }
 
@@ -591,4 +593,58 @@ TEST_F(PlotTest, AHeldViewStaysOverNewRecordsUntilHomeOrATypedLimit) {
     emit ui->lineEdit_f_x_max->editingFinished();
     window->data_stream();
     EXPECT_EQ(c->xAxis->range().upper, 200.0);
+}
+
+// The analyst's page: the kurtogram of a realistic outer-race defect ringing a 5 kHz mode
+// under noise finds the band of the mode; a click chooses a band, "Použít pásmo" makes the
+// chosen band the envelope's and shows the envelope; every view draws a record of either
+// machine, a run-up's order spectrum has its unbalance at order 1.
+TEST_F(PlotTest, TheAnalystsPageFindsTheBandAndDrawsEveryView) {
+    clear_faults();
+    ui->radioButton_model_realistic->setChecked(true);
+    ui->checkBox_BPFO->setChecked(true);
+    ui->doubleSpinBox_mode_f->setValue(5000);
+    ui->checkBox_Noise->setChecked(true);
+    ui->doubleSpinBox_snr->setValue(0);
+    ui->spinBox_SamplingFreq->setValue(25600);
+    window->data_stream();
+    show_page(3);
+    ui->comboBox_analysis_view->setCurrentIndex(0);
+    AnalysisPage& page = window->plot_pages().analysis();
+    ASSERT_TRUE(page.chosen_band());
+    const vibsim::KurtogramBand best = *page.chosen_band();
+    EXPECT_LT(std::abs(best.centre - 5000), best.bandwidth / 2 + 1) << best.centre;
+    MplCanvas* c = ui->MplWidget_4->canvas;
+    ASSERT_NE(c->map(), nullptr);
+    EXPECT_TRUE(ui->pushButton_use_band->isEnabled());
+
+    // A click on level 1's upper half.
+    const int rows = c->map()->data()->valueSize();
+    const QPoint at(static_cast<int>(c->xAxis->coordToPixel(10000)),
+                    static_cast<int>(c->yAxis->coordToPixel(rows - 1.5)));
+    QTest::mouseClick(c, Qt::LeftButton, Qt::NoModifier, at);
+    ASSERT_TRUE(page.chosen_band());
+    EXPECT_EQ(page.chosen_band()->level, 1.0);
+    EXPECT_EQ(page.chosen_band()->centre, 9600.0);
+    ui->pushButton_use_band->click();
+    EXPECT_EQ(ui->lineEdit_env_lo->text(), QStringLiteral("6400"));
+    EXPECT_EQ(ui->lineEdit_env_hi->text(), QStringLiteral("12800"));
+    EXPECT_EQ(ui->tabWidget->currentIndex(), 2);
+    EXPECT_TRUE(window->statusBar()->currentMessage().contains(QStringLiteral("6400")));
+
+    for (bool realistic : {true, false}) {
+        (realistic ? ui->radioButton_model_realistic : ui->radioButton_model_ideal)
+            ->setChecked(true);
+        window->data_stream();
+        show_page(3);
+        for (int v = 0; v < ui->comboBox_analysis_view->count(); ++v) {
+            ui->comboBox_analysis_view->setCurrentIndex(v);
+            EXPECT_FALSE(c->title()->text().isEmpty()) << v;
+            const bool map = v <= 1;  // the kurtogram and the spectrogram are colour maps
+            EXPECT_EQ(c->map() != nullptr, map) << v;
+            if (!map) {
+                EXPECT_GT(c->line()->data()->size(), 10) << v;
+            }
+        }
+    }
 }

@@ -90,9 +90,9 @@ TEST_F(WindowTest, EveryControlOfTheFormExistsWithItsKind) {
         EXPECT_TRUE(found->inherits(c.kind))
             << c.name << " is a " << found->metaObject()->className();
     }
-    // Three pages: the spectrum, the waveform, the envelope spectrum; a second radio button
-    // selects harmonic mode.
-    ASSERT_EQ(ui->tabWidget->count(), 3);
+    // Four pages: the spectrum, the waveform, the envelope spectrum, the analyst's views; a
+    // second radio button selects harmonic mode.
+    ASSERT_EQ(ui->tabWidget->count(), 4);
     EXPECT_EQ(ui->tabWidget->widget(0)->findChild<QObject*>("MplWidget"), ui->MplWidget);
     EXPECT_EQ(ui->tabWidget->widget(1)->findChild<QObject*>("MplWidget_2"), ui->MplWidget_2);
     EXPECT_EQ(ui->tabWidget->widget(2)->findChild<QObject*>("MplWidget_3"), ui->MplWidget_3);

@@ -1,0 +1,294 @@
+#include "analysis_page.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <algorithm>
+#include <cmath>
+
+#include "czech_number.h"
+#include "form_binding.h"
+#include "ui_gui.h"
+
+namespace {
+
+QString number(double v, int digits = 3) {
+    return QLocale(QLocale::Czech).toString(v, 'g', digits);
+}
+
+// A level of the kurtogram as it is written: 0, 1, 1,6, 2, 2,6 ...
+QString level_text(double level) {
+    return QLocale(QLocale::Czech).toString(level, 'f', 1).replace(QStringLiteral(",0"), QString());
+}
+
+}  // namespace
+
+AnalysisPage::AnalysisPage(Ui::MainWindow* form_ui, const FormBinding& form)
+    : PlotPage(form_ui, form, form_ui->MplWidget_4, false) {
+    fill_setting();
+}
+
+AnalysisPage::View AnalysisPage::view() const {
+    return static_cast<View>(std::clamp(ui->comboBox_analysis_view->currentIndex(), 0, 4));
+}
+
+void AnalysisPage::fill_setting() {
+    QComboBox* box = ui->comboBox_analysis_setting;
+    const QSignalBlocker quiet(box);
+    box->clear();
+    QString label;
+    switch (view()) {
+        case View::Kurtogram:
+            label = QStringLiteral("Úroveň");
+            for (int level = 3; level <= 8; ++level) box->addItem(QString::number(level), level);
+            box->setCurrentIndex(3);  // 6, the published default
+            break;
+        case View::Spectrogram:
+            label = QStringLiteral("Okno [vzorků]");
+            for (int n : {256, 512, 1024, 2048, 4096}) box->addItem(QString::number(n), n);
+            box->setCurrentIndex(2);
+            break;
+        case View::Orders:
+            label = QStringLiteral("Vzorků na otáčku");
+            for (int n : {32, 64, 128, 256, 512}) box->addItem(QString::number(n), n);
+            box->setCurrentIndex(1);
+            break;
+        case View::Cepstrum:
+            break;
+        case View::Synchronous:
+            label = QStringLiteral("Hřídel");
+            box->addItem(QStringLiteral("vstupní (pastorek)"), 0);
+            box->addItem(QStringLiteral("výstupní (kolo)"), 1);
+            break;
+    }
+    ui->label_analysis_setting->setText(label);
+    ui->label_analysis_setting->setVisible(!label.isEmpty());
+    box->setVisible(!label.isEmpty());
+    ui->pushButton_use_band->setVisible(view() == View::Kurtogram);
+    ui->pushButton_use_band->setEnabled(chosen_.has_value());
+}
+
+std::vector<double> AnalysisPage::tacho_of(const LastCycle& last) {
+    if (last.label && !last.label->tacho.empty()) return last.label->tacho;
+    const double f0c = last.label ? last.label->f0c : last.inputs.f0;
+    return vibsim::constant_speed_tacho(f0c, last.inputs.t_max);
+}
+
+void AnalysisPage::draw(const LastCycle& last) {
+    static const QString titles[] = {QStringLiteral("Kurtogram"), QStringLiteral("Spektrogram"),
+                                     QStringLiteral("Řádové spektrum"), QStringLiteral("Kepstrum"),
+                                     QStringLiteral("Synchronní průměr")};
+    vibsim::MplCanvas* c = begin(titles[static_cast<int>(view())], QString(), QString());
+    map_.reset();
+    if (last.y && last.y->size() >= 2) {
+        switch (view()) {
+            case View::Kurtogram:
+                draw_kurtogram(last, c);
+                break;
+            case View::Spectrogram:
+                draw_spectrogram(last, c);
+                break;
+            case View::Orders:
+                draw_orders(last, c);
+                break;
+            case View::Cepstrum:
+                draw_cepstrum(last, c);
+                break;
+            case View::Synchronous:
+                draw_synchronous(last, c);
+                break;
+        }
+    }
+    ui->pushButton_use_band->setEnabled(view() == View::Kurtogram && chosen_.has_value());
+    c->draw();
+}
+
+void AnalysisPage::draw_kurtogram(const LastCycle& last, vibsim::MplCanvas* c) {
+    const std::vector<double>& y = *last.y;
+    const int fs = last.inputs.fs;
+    const int top = vibsim::max_kurtogram_level(y.size());
+    const int level = std::min(ui->comboBox_analysis_setting->currentData().toInt(), top);
+    c->set_xlabel(QStringLiteral("Frekvence [Hz]"));
+    c->set_ylabel(QStringLiteral("Úroveň"));
+    if (level < 1) {
+        c->set_title(QStringLiteral("Kurtogram: záznam je na rozklad do pásem příliš krátký"));
+        return;
+    }
+    map_ = kurtogram_.compute(y.data(), y.size(), fs, level);
+    const vibsim::Kurtogram& k = *map_;
+    // Every row's band count divides 3 x 2^level: each band is whole columns; level 0 on top.
+    const int nx = 3 << level, ny = static_cast<int>(k.rows.size());
+    std::vector<double> cells(static_cast<std::size_t>(nx * ny));
+    QSharedPointer<QCPAxisTickerText> ticks(new QCPAxisTickerText);
+    for (int r = 0; r < ny; ++r) {
+        const std::vector<double>& row = k.rows[static_cast<std::size_t>(r)];
+        const int iy = ny - 1 - r;
+        for (int ix = 0; ix < nx; ++ix)
+            cells[static_cast<std::size_t>(ix + nx * iy)] =
+                row[static_cast<std::size_t>(ix) * row.size() / static_cast<std::size_t>(nx)];
+        ticks->addTick(iy + 0.5, level_text(k.levels[static_cast<std::size_t>(r)]));
+    }
+    c->color_map(nx, ny, QCPRange(0, fs / 2.0), QCPRange(0, ny), cells,
+                 QStringLiteral("Spektrální špičatost"));
+    c->yAxis->setTicker(ticks);
+    c->set_limits(vibsim::AxisRange{0.0, fs / 2.0}, vibsim::AxisRange{0.0, double(ny)});
+    if (!chosen_) chosen_ = k.best;
+    c->set_title(QStringLiteral("Kurtogram: nejvyšší špičatost %1 na úrovni %2, pásmo %3 ± %4 Hz")
+                     .arg(number(k.best.kurtosis), level_text(k.best.level),
+                          vibsim::czech_number(std::round(k.best.centre)),
+                          vibsim::czech_number(std::round(k.best.bandwidth / 2))));
+    show_chosen(c);
+}
+
+void AnalysisPage::show_chosen(vibsim::MplCanvas* c) {
+    if (!map_ || !chosen_) {
+        c->outline(std::nullopt);
+        return;
+    }
+    const std::size_t ny = map_->rows.size();
+    for (std::size_t r = 0; r < ny; ++r)
+        if (map_->levels[r] == chosen_->level) {
+            const double iy = static_cast<double>(ny - 1 - r);
+            c->outline(QRectF(chosen_->centre - chosen_->bandwidth / 2, iy, chosen_->bandwidth, 1));
+        }
+}
+
+void AnalysisPage::choose_at(double f, double row) {
+    if (!map_ || map_->rows.empty()) return;
+    const auto ny = static_cast<long>(map_->rows.size());
+    const long iy = std::clamp(static_cast<long>(std::floor(row)), 0L, ny - 1);
+    const auto r = static_cast<std::size_t>(ny - 1 - iy);
+    const std::size_t bands = map_->rows[r].size();
+    const double width = map_->fs / 2.0 / static_cast<double>(bands);
+    const auto b = static_cast<std::size_t>(
+        std::clamp(std::floor(f / width), 0.0, static_cast<double>(bands - 1)));
+    chosen_ = map_->band(r, b);
+    show_chosen(pane()->canvas);
+    pane()->canvas->replot();
+    ui->pushButton_use_band->setEnabled(true);
+}
+
+bool AnalysisPage::use_band() {
+    if (!chosen_) return false;
+    const double lo = std::max(0.0, std::floor(chosen_->centre - chosen_->bandwidth / 2));
+    const double hi = std::ceil(chosen_->centre + chosen_->bandwidth / 2);
+    ui->lineEdit_env_lo->setText(QString::number(lo, 'f', 0));
+    ui->lineEdit_env_hi->setText(QString::number(hi, 'f', 0));
+    return true;
+}
+
+void AnalysisPage::draw_spectrogram(const LastCycle& last, vibsim::MplCanvas* c) {
+    const std::vector<double>& y = *last.y;
+    const int fs = last.inputs.fs;
+    const auto length = std::min<std::size_t>(
+        static_cast<std::size_t>(ui->comboBox_analysis_setting->currentData().toInt()), y.size());
+    // 75 % overlap, or less where the frames would outnumber what a screen shows.
+    const double frames_at_75 = static_cast<double>(y.size() - length) / (length / 4.0) + 1;
+    const double overlap =
+        frames_at_75 > 1500 ? std::max(0.0, 1 - (y.size() - length) / (1499.0 * length)) : 0.75;
+    const vibsim::SpectrogramFrames& s =
+        spectrogram_.compute(y.data(), y.size(), fs, length, overlap);
+    std::vector<double> cells(s.frames * s.bins);
+    for (std::size_t j = 0; j < s.frames; ++j)
+        for (std::size_t k = 0; k < s.bins; ++k)
+            cells[j + s.frames * k] = vibsim::decibels(s.mag[j * s.bins + k], -200);
+    const double dt = s.frames > 1 ? s.t[1] - s.t[0] : static_cast<double>(length) / fs;
+    const QCPRange x(s.t.front() - dt / 2, s.t.back() + dt / 2);
+    const QCPRange f(-s.df / 2, (static_cast<double>(s.bins) - 0.5) * s.df);
+    c->color_map(static_cast<int>(s.frames), static_cast<int>(s.bins), x, f, cells,
+                 QStringLiteral("Amplituda [dB]"));
+    // The colours over the top 80 dB: the floor of an ideal record lies far below its lines.
+    QCPRange range = c->map()->dataRange();
+    range.lower = std::max(range.lower, range.upper - 80);
+    c->map()->setDataRange(range);
+    c->set_xlabel(QStringLiteral("Čas [s]"));
+    c->set_ylabel(QStringLiteral("Frekvence [Hz]"));
+    c->set_title(QStringLiteral("Spektrogram: okno %1 vzorků (Hann), překrytí %2 %")
+                     .arg(length)
+                     .arg(std::lround(overlap * 100)));
+    c->set_limits(vibsim::AxisRange{x.lower, x.upper}, vibsim::AxisRange{0.0, fs / 2.0});
+}
+
+void AnalysisPage::draw_orders(const LastCycle& last, vibsim::MplCanvas* c) {
+    const std::vector<double>& y = *last.y;
+    const auto per_turn =
+        static_cast<std::size_t>(ui->comboBox_analysis_setting->currentData().toInt());
+    std::vector<double> orders, mag;
+    orders_.compute(y.data(), y.size(), last.inputs.fs, tacho_of(last), per_turn, orders, mag);
+    c->set_xlabel(QStringLiteral("Řád [× otáčková frekvence]"));
+    c->set_ylabel(with_units(last) ? QStringLiteral("Zrychlení [m/s²]")
+                                   : QStringLiteral("Amplituda"));
+    if (orders.size() < 2) {
+        c->set_title(QStringLiteral("Řádové spektrum: záznam nemá ani dvě otáčky"));
+        return;
+    }
+    c->plot(orders, mag, 1);
+    // The orders of the characteristic frequencies: 1x and 2x, the bearing's, the mesh.
+    if (last.label && last.label->f0c > 0) {
+        const vibsim::RecordLabel& l = *last.label;
+        const struct {
+            double f;
+            const char* color;
+            const char* name;
+        } marks[] = {{l.f0c, "gold", "1×"},        {2 * l.f0c, "goldenrod", "2×"},
+                     {l.bpfo, "blue", "BPFO"},     {l.bpfi, "cyan", "BPFI"},
+                     {l.bsf, "darkviolet", "BSF"}, {l.ftf, "deeppink", "FTF"},
+                     {l.f_mesh, "peru", "Zubová"}};
+        for (const auto& m : marks)
+            if (m.f > 0 && m.f / l.f0c < per_turn / 2.0)
+                c->axvline({m.f / l.f0c, m.color, true, m.name});
+        c->show_legend_upper_right();
+    }
+    c->set_title(QStringLiteral("Řádové spektrum: otáček %1, vzorků na otáčku %2")
+                     .arg(static_cast<qulonglong>(std::lround(1 / orders[1])))
+                     .arg(per_turn));
+    c->set_limits(vibsim::AxisRange{0.0, orders.back()}, std::nullopt);
+}
+
+void AnalysisPage::draw_cepstrum(const LastCycle& last, vibsim::MplCanvas* c) {
+    const std::vector<double>& y = *last.y;
+    const int fs = last.inputs.fs;
+    std::vector<double> q, cep;
+    cepstrum_.compute(y.data(), y.size(), fs, q, cep);
+    c->set_xlabel(QStringLiteral("Kvefrence [s]"));
+    c->set_ylabel(QStringLiteral("Kepstrum"));
+    // The first half millisecond holds the spectrum's overall shape, far above the rahmonics.
+    const auto first = std::min(q.size() - 1, static_cast<std::size_t>(std::ceil(0.0005 * fs)));
+    c->plot(q, cep, first);
+    if (last.label && last.label->f0c > 0) {
+        const vibsim::RecordLabel& l = *last.label;
+        c->axvline({1 / l.f0c, "gold", true, "Otáčka hřídele"});
+        if (l.f_gear > 0) c->axvline({1 / l.f_gear, "sandybrown", true, "Otáčka kola"});
+        c->show_legend_upper_right();
+    }
+    const double upper = std::min(q.back(), last.inputs.t_max / 2);
+    c->set_title(QStringLiteral("Kepstrum"));
+    c->set_limits(vibsim::AxisRange{0.0, upper}, std::nullopt);
+}
+
+void AnalysisPage::draw_synchronous(const LastCycle& last, vibsim::MplCanvas* c) {
+    const std::vector<double>& y = *last.y;
+    const bool output = ui->comboBox_analysis_setting->currentData().toInt() == 1;
+    const vibsim::GearboxSpecs& g = last.inputs.gearbox;
+    const double ratio = output && g.gear > 0 ? static_cast<double>(g.pinion) / g.gear : 1.0;
+    constexpr std::size_t kPerTurn = 512;
+    std::size_t turns = 0;
+    const std::vector<double> avg = vibsim::synchronous_average(
+        y.data(), y.size(), last.inputs.fs, tacho_of(last), ratio, kPerTurn, &turns);
+    c->set_xlabel(QStringLiteral("Úhel [°]"));
+    c->set_ylabel(with_units(last) ? QStringLiteral("Zrychlení [m/s²]")
+                                   : QStringLiteral("Amplituda"));
+    if (avg.empty()) {
+        c->set_title(QStringLiteral("Synchronní průměr: záznam nemá ani jednu celou otáčku"));
+        return;
+    }
+    std::vector<double> angle(avg.size());
+    for (std::size_t k = 0; k < angle.size(); ++k) angle[k] = 360.0 * k / kPerTurn;
+    c->plot(angle, avg);
+    c->set_title(
+        QStringLiteral("Synchronní průměr %1, otáček: %2")
+            .arg(output ? QStringLiteral("výstupního kola") : QStringLiteral("vstupního hřídele"))
+            .arg(turns));
+    c->set_limits(vibsim::AxisRange{0.0, 360.0}, std::nullopt);
+}

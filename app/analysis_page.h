@@ -1,0 +1,50 @@
+#pragma once
+#include <optional>
+
+#include "cepstrum.h"
+#include "kurtogram.h"
+#include "order_tracking.h"
+#include "plot_pages.h"
+#include "spectrogram.h"
+
+// The analyst's second set of views (tab 3), one at a time as its switch chooses: the fast
+// kurtogram (a colour map of level x frequency; a click chooses a band, "Použít pásmo" makes it
+// the envelope's), the spectrogram (time x frequency), the order spectrum (against orders of
+// the shaft, from the tacho), the cepstrum (against quefrency) and the time-synchronous average
+// over the turns of the input or the output shaft. Each is made from the record in view only
+// when the page is drawn. GUI thread only.
+class AnalysisPage : public PlotPage {
+  public:
+    enum class View { Kurtogram, Spectrogram, Orders, Cepstrum, Synchronous };
+    AnalysisPage(Ui::MainWindow* ui, const FormBinding& form);
+    void record_changed(const LastCycle&) override { chosen_.reset(); }
+    void draw(const LastCycle& last) override;
+
+    View view() const;
+    // The view's own setting (the kurtogram's level, the spectrogram's frame, the samples a
+    // turn, the shaft) offered for the view chosen.
+    void fill_setting();
+    // The kurtogram's band at a point of its map; the band chosen (the best one after a draw).
+    void choose_at(double f, double row);
+    const std::optional<vibsim::KurtogramBand>& chosen_band() const { return chosen_; }
+    // The chosen band, to whole hertz, into the envelope's band fields; whether there was one.
+    bool use_band();
+
+  private:
+    void draw_kurtogram(const LastCycle& last, vibsim::MplCanvas* c);
+    void draw_spectrogram(const LastCycle& last, vibsim::MplCanvas* c);
+    void draw_orders(const LastCycle& last, vibsim::MplCanvas* c);
+    void draw_cepstrum(const LastCycle& last, vibsim::MplCanvas* c);
+    void draw_synchronous(const LastCycle& last, vibsim::MplCanvas* c);
+    // The record's tacho: the realistic machine's own, or whole turns at the ideal machine's
+    // constant speed.
+    static std::vector<double> tacho_of(const LastCycle& last);
+    void show_chosen(vibsim::MplCanvas* c);
+
+    vibsim::FastKurtogram kurtogram_;
+    vibsim::Spectrogram spectrogram_;
+    vibsim::OrderSpectrum orders_;
+    vibsim::Cepstrum cepstrum_;
+    std::optional<vibsim::Kurtogram> map_;  // the kurtogram drawn last
+    std::optional<vibsim::KurtogramBand> chosen_;
+};
