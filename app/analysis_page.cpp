@@ -36,6 +36,7 @@ AnalysisPage::View AnalysisPage::view() const {
 void AnalysisPage::fill_setting() {
     QComboBox* box = ui->comboBox_analysis_setting;
     const QSignalBlocker quiet(box);
+    box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     box->clear();
     QString label;
     switch (view()) {
@@ -80,6 +81,8 @@ void AnalysisPage::draw(const LastCycle& last) {
                                      QStringLiteral("Řádové spektrum"), QStringLiteral("Kepstrum"),
                                      QStringLiteral("Synchronní průměr")};
     vibsim::MplCanvas* c = begin(titles[static_cast<int>(view())], QString(), QString());
+    c->yAxis->setTicker(
+        QSharedPointer<QCPAxisTicker>(new QCPAxisTicker));  // the kurtogram's levels gone
     map_.reset();
     if (last.y && last.y->size() >= 2) {
         switch (view()) {
@@ -134,8 +137,13 @@ void AnalysisPage::draw_kurtogram(const LastCycle& last, vibsim::MplCanvas* c) {
     c->yAxis->setTicker(ticks);
     c->set_limits(vibsim::AxisRange{0.0, fs / 2.0}, vibsim::AxisRange{0.0, double(ny)});
     if (!chosen_) chosen_ = k.best;
-    c->set_title(QStringLiteral("Kurtogram: nejvyšší špičatost %1 na úrovni %2, pásmo %3 ± %4 Hz")
-                     .arg(number(k.best.kurtosis), level_text(k.best.level),
+    // Impulsive bands stand out above 0; a band below (a steady line's) shows as none.
+    QCPRange range = c->map()->dataRange();
+    range.lower = 0;
+    if (range.upper <= 0) range.upper = 1;
+    c->map()->setDataRange(range);
+    c->set_title(QStringLiteral("Kurtogram: nejvyšší K %1 v pásmu %2 ± %3\u00a0Hz")
+                     .arg(number(k.best.kurtosis, 2),
                           vibsim::czech_number(std::round(k.best.centre)),
                           vibsim::czech_number(std::round(k.best.bandwidth / 2))));
     show_chosen(c);
@@ -253,8 +261,8 @@ void AnalysisPage::draw_cepstrum(const LastCycle& last, vibsim::MplCanvas* c) {
     cepstrum_.compute(y.data(), y.size(), fs, q, cep);
     c->set_xlabel(QStringLiteral("Kvefrence [s]"));
     c->set_ylabel(QStringLiteral("Kepstrum"));
-    // The first half millisecond holds the spectrum's overall shape, far above the rahmonics.
-    const auto first = std::min(q.size() - 1, static_cast<std::size_t>(std::ceil(0.0005 * fs)));
+    // The first two milliseconds hold the spectrum's overall shape, far above the rahmonics.
+    const auto first = std::min(q.size() - 1, static_cast<std::size_t>(std::ceil(0.002 * fs)));
     c->plot(q, cep, first);
     if (last.label && last.label->f0c > 0) {
         const vibsim::RecordLabel& l = *last.label;
@@ -262,7 +270,9 @@ void AnalysisPage::draw_cepstrum(const LastCycle& last, vibsim::MplCanvas* c) {
         if (l.f_gear > 0) c->axvline({1 / l.f_gear, "sandybrown", true, "Otáčka kola"});
         c->show_legend_upper_right();
     }
-    const double upper = std::min(q.back(), last.inputs.t_max / 2);
+    // Five of the longest period's rahmonics, within half the record.
+    double upper = std::min(q.back(), last.inputs.t_max / 2);
+    if (last.label && last.label->f_gear > 0) upper = std::min(upper, 5 / last.label->f_gear);
     c->set_title(QStringLiteral("Kepstrum"));
     c->set_limits(vibsim::AxisRange{0.0, upper}, std::nullopt);
 }

@@ -95,6 +95,9 @@ MplCanvas::MplCanvas(QWidget* parent) : QCustomPlot(parent) {
     plotLayout()->insertRow(0);
     title_ = new QCPTextElement(this, QString(), QFont(font().family(), 11, QFont::Bold));
     plotLayout()->addElement(0, 0, title_);
+    // A long title is cut at the plot's edges rather than widening the window past a small
+    // screen: its width is not a minimum of the plot's.
+    title_->setMinimumSize(1, 0);
     setAutoAddPlottableToLegend(false);
     axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignRight);
     setPlottingHints(QCP::phCacheLabels);
@@ -180,7 +183,7 @@ void MplCanvas::outline(std::optional<QRectF> rect) {
     }
     if (!outline_) {
         outline_ = new QCPItemRect(this);
-        outline_->setPen(QPen(Qt::white, points_to_pixels(1.6)));
+        outline_->setPen(QPen(QColor(214, 39, 40), points_to_pixels(2.0)));
     }
     outline_->topLeft->setCoords(rect->left(), rect->bottom());
     outline_->bottomRight->setCoords(rect->right(), rect->top());
