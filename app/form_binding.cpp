@@ -96,7 +96,7 @@ void FormBinding::gui_visuals() {
              ui->spinBox_contact_angle, ui->spinBox_pinion, ui->spinBox_gear,
              ui->doubleSpinBox_slip, ui->doubleSpinBox_load_zone, ui->spinBox_mode_count,
              ui->doubleSpinBox_f_end, ui->doubleSpinBox_depth, ui->doubleSpinBox_period,
-             ui->doubleSpinBox_snr})
+             ui->doubleSpinBox_snr, ui->spinBox_averages})
         box->setButtonSymbols(QAbstractSpinBox::NoButtons);
 }
 

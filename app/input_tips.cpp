@@ -114,6 +114,22 @@ std::vector<InputTip> input_tips(Ui::MainWindow* ui) {
         {ui->checkBox_env_full,
          QStringLiteral("Frekvenční osa obálkového spektra přes celý rozsah (do fs/2); jinak do "
                         "desetinásobku největší ložiskové frekvence, kde leží první násobky vad")},
+        {ui->comboBox_spectrum_window,
+         QStringLiteral("Okno spektra jako u analyzátoru: žádné (spektrum programu), Hann (malý "
+                        "únik do sousedních čar) nebo flat-top (amplituda každé čáry do 0,12 %); "
+                        "amplituda je korigována na zisk okna")},
+        {ui->comboBox_averaging,
+         QStringLiteral("Průměrování spekter po sobě jdoucích záznamů (z výkonu): lineární přes "
+                        "posledních N, exponenciální s vahou 1/N, držení maxima v každé čáře")},
+        {ui->spinBox_averages,
+         QStringLiteral("Počet průměrů N, 1 až 1000; „Vynulovat“ začne průměr znovu")},
+        {ui->comboBox_analysis_view,
+         QStringLiteral("Pohled analytika na záznam: kurtogram (pásmo rázů), spektrogram (rozběh), "
+                        "řádové spektrum (čáry vázané na otáčky), kepstrum (rodiny čar), "
+                        "synchronní průměr (co se točí s hřídelí)")},
+        {ui->pushButton_use_band,
+         QStringLiteral("Zvolené pásmo kurtogramu (klepnutím do mapy, jinak nejlepší) se stane "
+                        "pásmem obálkového spektra")},
         {ui->lineEdit_t_x_min, QStringLiteral("Dolní mez časové osy [s], nezáporné číslo s "
                                               "desetinnou čárkou; prázdné: automaticky")},
         {ui->lineEdit_t_x_max, QStringLiteral("Horní mez časové osy [s], nezáporné číslo s "

@@ -123,6 +123,45 @@ bool SpectrumPage::graph_vertical_lines(const LastCycle& last) {
     return !marks.empty();
 }
 
+void SpectrumPage::record_changed(const LastCycle& last) {
+    analysed_.reset();
+    const int window = ui->comboBox_spectrum_window->currentIndex();
+    const int mode = ui->comboBox_averaging->currentIndex();
+    if ((window <= 0 && mode <= 0) || !last.y || last.y->size() < 2) return;
+    static const vibsim::SpectrumWindow windows[] = {vibsim::SpectrumWindow::None,
+                                                     vibsim::SpectrumWindow::Hann,
+                                                     vibsim::SpectrumWindow::FlatTop};
+    std::vector<double> f, mag;
+    analyser_.compute(last.y->data(), last.y->size(), last.inputs.fs,
+                      windows[std::clamp(window, 0, 2)], f, mag);
+    if (mode > 0) {
+        using M = vibsim::SpectrumAverage::Mode;
+        static const M modes[] = {M::Linear, M::Exponential, M::PeakHold};
+        const M m = modes[std::clamp(mode, 1, 3) - 1];
+        const auto n = static_cast<std::size_t>(ui->spinBox_averages->value());
+        if (!average_ || average_->mode() != m || average_->length() != n) {
+            average_.emplace(m, n);
+            added_seed_.reset();
+        }
+        const std::optional<std::uint64_t> seed =
+            last.label ? std::optional<std::uint64_t>(last.label->seed) : std::nullopt;
+        if (seed && seed == added_seed_ && average_->count() > 0) {
+            mag = average_->current();
+        } else {
+            mag = average_->add(mag);
+            added_seed_ = seed;
+        }
+    } else {
+        average_.reset();
+    }
+    analysed_ = std::make_shared<const std::vector<double>>(std::move(mag));
+}
+
+void SpectrumPage::reset_average(const LastCycle& last) {
+    average_.reset();
+    record_changed(last);
+}
+
 void SpectrumPage::draw(const LastCycle& last) {
     static const char* const conventions[] = {"0-špička", "RMS", "špička-špička"};
     const bool units = with_units(last);
@@ -133,7 +172,21 @@ void SpectrumPage::draw(const LastCycle& last) {
                           quantity_label(db),
                           QString::fromUtf8(conventions[static_cast<int>(convention())]))
                     : amplitude_label());
-    vibsim::Row mag = last.x_mag_plot;
+    vibsim::Row mag = analysed_ ? analysed_ : last.x_mag_plot;
+    if (analysed_) {
+        static const char* const windows[] = {"bez okna", "Hann", "flat-top"};
+        static const char* const modes[] = {"", "lineární", "exponenciální", "držení maxima"};
+        QString title =
+            QStringLiteral("Frekvenční doména (%1")
+                .arg(QString::fromUtf8(
+                    windows[std::clamp(ui->comboBox_spectrum_window->currentIndex(), 0, 2)]));
+        if (averaged() > 0)
+            title += QStringLiteral(", %1, záznamů: %2")
+                         .arg(QString::fromUtf8(
+                             modes[std::clamp(ui->comboBox_averaging->currentIndex(), 1, 3)]))
+                         .arg(averaged());
+        c->set_title(title + QStringLiteral(")"));
+    }
     // A realistic record's spectrum in the quantity and the convention chosen.
     if (units && last.f_plot && mag &&
         (quantity() != vibsim::Quantity::Acceleration ||
@@ -327,6 +380,13 @@ PlotPages::PlotPages(Ui::MainWindow* form_ui, const FormBinding& form, const Sim
                                 QLocale(QLocale::Czech).toString(b->level, 'f', 1),
                                 QLocale(QLocale::Czech).toString(b->kurtosis, 'g', 3)));
     });
+    for (QComboBox* box : {ui->comboBox_spectrum_window, ui->comboBox_averaging})
+        connect(box, qOverload<int>(&QComboBox::currentIndexChanged), this,
+                &PlotPages::analyser_changed);
+    connect(ui->spinBox_averages, qOverload<int>(&QSpinBox::valueChanged), this,
+            &PlotPages::analyser_changed);
+    connect(ui->pushButton_average_reset, &QPushButton::clicked, this,
+            &PlotPages::analyser_changed);
     connect(ui->pushButton_use_band, &QPushButton::clicked, this, [this] {
         if (analysis_->use_band()) emit envelope_band_chosen();
     });
@@ -428,6 +488,11 @@ void PlotPages::record_changed() {
 }
 
 bool PlotPages::graph_vertical_lines() { return spectrum_->graph_vertical_lines(loop_.last()); }
+
+void PlotPages::analyser_changed() {
+    spectrum_->reset_average(loop_.last());
+    redraw_if_shown(spectrum_);
+}
 
 void PlotPages::redraw_page(int page) {
     if (page < 0 || page >= static_cast<int>(pages_.size())) return;

@@ -6,12 +6,14 @@
 #include <optional>
 #include <vector>
 
+#include "analyser_spectrum.h"
 #include "envelope_spectrum.h"
 #include "indicators.h"
 #include "mplcanvas.h"
 #include "mplwidget.h"
 #include "navigation_toolbar.h"
 #include "simulation_loop.h"
+#include "spectrum_average.h"
 
 class AnalysisPage;
 class FormBinding;
@@ -68,13 +70,27 @@ class PlotPage {
     bool cursors_;
 };
 
-// The amplitude spectrum (tab 0), with the fault marks.
+// The amplitude spectrum (tab 0), with the fault marks; as an analyser takes it when a window
+// or an average is chosen ("Spektrum analyzátoru"): each record through the window, averaged
+// with those before it since the last reset.
 class SpectrumPage : public PlotPage {
   public:
     SpectrumPage(Ui::MainWindow* ui, const FormBinding& form);
+    // The record's analyser spectrum, added to the average.
+    void record_changed(const LastCycle& last) override;
     void draw(const LastCycle& last) override;
     // Draws the marks of every ticked fault; whether any was drawn.
     bool graph_vertical_lines(const LastCycle& last);
+    // The average starts again, from the record on screen.
+    void reset_average(const LastCycle& last);
+    std::size_t averaged() const { return average_ ? average_->count() : 0; }
+
+  private:
+    vibsim::AnalyserSpectrum analyser_;
+    std::optional<vibsim::SpectrumAverage> average_;
+    vibsim::Row analysed_;  // the spectrum shown; null: the record's own (no window, no average)
+    // The record added last: a record is averaged once, however often the pages hear of it.
+    std::optional<std::uint64_t> added_seed_;
 };
 
 // The time waveform (tab 1); a realistic record also as velocity or displacement.
@@ -125,6 +141,8 @@ class PlotPages : public QObject {
     void update_graph();
     // A limit was typed: no zoomed view is held over it.
     void drop_held_views();
+    // The analyser's window or average changed, or its reset was pressed.
+    void analyser_changed();
     // A tab was chosen: drawn if it is out of date.
     void page_chosen(int page);
     // A new record: what every page derives from it.

@@ -20,7 +20,10 @@ class SpectrumAverage {
     // Adds a spectrum; the average so far, valid until the next call.
     const std::vector<double>& add(const std::vector<double>& mag);
     void reset();
-    std::size_t count() const { return count_; }  // spectra since the reset
+    const std::vector<double>& current() const { return out_; }  // the average so far
+    std::size_t count() const { return count_; }                 // spectra since the reset
+    Mode mode() const { return mode_; }
+    std::size_t length() const { return n_; }
 
   private:
     Mode mode_;

@@ -648,3 +648,39 @@ TEST_F(PlotTest, TheAnalystsPageFindsTheBandAndDrawsEveryView) {
         }
     }
 }
+
+// The spectrum as an analyser takes it: through the chosen window, averaged over the records
+// since the reset, each record once however often the pages hear of it; the plain spectrum
+// again when neither is chosen.
+TEST_F(PlotTest, TheAnalysersWindowAndAverage) {
+    ui->doubleSpinBox_t_max->setValue(0.1);
+    window->data_stream();
+    const vibsim::Row plain = window->last_cycle().x_mag_plot;
+    EXPECT_EQ(spectrum()->title()->text(), QStringLiteral("Frekvenční doména"));
+    ui->comboBox_spectrum_window->setCurrentIndex(2);  // flat-top
+    window->data_stream();
+    const LastCycle& last = window->last_cycle();
+    std::vector<double> f, want;
+    vibsim::AnalyserSpectrum(false).compute(last.y->data(), last.y->size(), last.inputs.fs,
+                                            vibsim::SpectrumWindow::FlatTop, f, want);
+    double drawn = 0;
+    for (auto it = spectrum()->line()->data()->constBegin();
+         it != spectrum()->line()->data()->constEnd(); ++it)
+        drawn = std::max(drawn, it->value);
+    EXPECT_DOUBLE_EQ(drawn, *std::max_element(want.begin() + 1, want.end()));
+    EXPECT_TRUE(spectrum()->title()->text().contains(QStringLiteral("flat-top")));
+
+    ui->comboBox_averaging->setCurrentIndex(1);  // linear
+    for (int k = 0; k < 3; ++k) window->data_stream();
+    window->plot_pages().record_changed();  // the same record again: not averaged twice
+    window->update_graph();
+    EXPECT_TRUE(spectrum()->title()->text().contains(QStringLiteral("záznamů: 4")))
+        << qPrintable(spectrum()->title()->text());
+    ui->pushButton_average_reset->click();
+    EXPECT_TRUE(spectrum()->title()->text().contains(QStringLiteral("záznamů: 1")))
+        << qPrintable(spectrum()->title()->text());
+    ui->comboBox_averaging->setCurrentIndex(0);
+    ui->comboBox_spectrum_window->setCurrentIndex(0);
+    window->data_stream();
+    EXPECT_EQ(spectrum()->title()->text(), QStringLiteral("Frekvenční doména"));
+}

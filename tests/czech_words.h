@@ -28,6 +28,21 @@ inline const std::set<std::string>& allowed_ascii_words() {
         "i",
         "jader",
         "jakkoli",
+        "Pohled",
+        "analytika",
+        "rodiny",
+        "co",
+        "kurtogramu",
+        "mapy",
+        "stane",
+        "okna",
+        "spekter",
+        "vahou",
+        "znovu",
+        "maxima",
+        "Okno",
+        "okno",
+        "Vynulovat",
         "kepstrum",
         "Kepstrum",
         "kurtogram",
@@ -326,6 +341,10 @@ inline const std::set<std::string>& allowed_ascii_words() {
         "ulimit",
         "gen",
         "pcm",
+        // the analysers' windows
+        "Hann",
+        "flat",
+        "top",
     };
     return words;
 }
