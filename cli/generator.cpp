@@ -74,9 +74,13 @@ class MetadataWriter {
         s += "\n  },\n";
         if (o.exercise) {
             // The key for the teacher: the exercise's code and its hidden faults.
-            const Exercise e = draw_exercise(*exercise_seed(*o.exercise));
-            s += "  \"exercise\": {\"code\": \"" + exercise_code(e.seed) +
-                 "\", \"faults\": " + names_json(e.faults) + "},\n";
+            const ExerciseCode code = *parse_exercise_code(*o.exercise);
+            const Exercise e = draw_exercise(code.seed, code.kind);
+            s += "  \"exercise\": {\"code\": \"" + exercise_code(e.seed, e.kind) +
+                 "\", \"faults\": " + names_json(e.faults);
+            if (e.kind == ExerciseKind::Realistic)
+                s += ", \"zone\": \"" + std::string(1, static_cast<char>('A' + e.zone - 1)) + "\"";
+            s += "},\n";
         }
         s += "  \"records\": [";
         return put(s);
@@ -176,7 +180,9 @@ int run_generator(const std::vector<std::string>& args, std::FILE* out, std::FIL
             print(out, generator_help());
             return 0;
         case ParsedOptions::Action::NewExercise:
-            print(out, exercise_code(RandomSource::random_seed() % kExerciseSeeds) + "\n");
+            print(out,
+                  exercise_code(RandomSource::random_seed() % kExerciseSeeds, parsed.new_exercise) +
+                      "\n");
             return 0;
         case ParsedOptions::Action::Version:
             print(out, "vibsim-gen " VIBSIM_VERSION "\n");

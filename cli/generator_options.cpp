@@ -362,7 +362,28 @@ ParsedOptions parse_generator_options(const std::vector<std::string>& args) {
         std::string option = args[i], value;
         if (option == "--help" || option == "-h") return {ParsedOptions::Action::Help, o, {}};
         if (option == "--version") return {ParsedOptions::Action::Version, o, {}};
-        if (option == "--new-exercise") return {ParsedOptions::Action::NewExercise, o, {}};
+        if (option == "--new-exercise") {
+            // With --model realistic a code of a realistic exercise; nothing else goes with it.
+            ParsedOptions fresh{ParsedOptions::Action::NewExercise, o, {}};
+            for (std::size_t j = 0; j < args.size(); ++j) {
+                const std::string& a = args[j];
+                if (a == "--new-exercise") continue;
+                std::string model;
+                if (a == "--model" && j + 1 < args.size())
+                    model = args[++j];
+                else if (a.rfind("--model=", 0) == 0)
+                    model = a.substr(8);
+                else
+                    return {ParsedOptions::Action::Error, o,
+                            "Volbu „" + a + "“ nelze spojit s --new-exercise (jen --model)."};
+                if (model == "realistic")
+                    fresh.new_exercise = ExerciseKind::Realistic;
+                else if (model != "ideal")
+                    return {ParsedOptions::Action::Error, o,
+                            "Volba --model přijímá ideal nebo realistic, zadáno: „" + model + "“."};
+            }
+            return fresh;
+        }
         if (option == "-o") option = "--output";
         const std::size_t eq = option.find('=');
         const bool inline_value = option.rfind("--", 0) == 0 && eq != std::string::npos;
@@ -420,14 +441,15 @@ ParsedOptions parse_generator_options(const std::vector<std::string>& args) {
     if (o.exercise) {
         // The exercise is the machine: its own settings, mode and hidden faults, and its
         // records come from its seed, so that a class gets the teacher's very records.
-        const std::optional<std::uint64_t> seed = exercise_seed(*o.exercise);
-        if (!seed) {
+        const std::optional<ExerciseCode> code = parse_exercise_code(*o.exercise);
+        if (!code) {
             p.fail("Kód cvičení „" + *o.exercise +
-                   "“ není platný: zkontrolujte jej (11 znaků bez pomlčky, číslice 2–9 a písmena "
-                   "A–Z bez I, "
-                   "L a O; poslední znak je kontrolní).");
+                   "“ není platný: zkontrolujte jej (11 znaků bez pomlčky, u realistického "
+                   "cvičení s R na začátku 12; číslice 2–9 a písmena A–Z bez I, L a O; poslední "
+                   "znak je kontrolní).");
             return p.result;
         }
+        const std::optional<std::uint64_t> seed = code->seed;
         for (const std::string& a : args)
             for (const char* own :
                  {"--f0", "--fs", "--t-max", "--rolling-elements", "--ball-diameter",
@@ -438,7 +460,7 @@ ParsedOptions parse_generator_options(const std::vector<std::string>& args) {
                            " nelze spojit s --exercise: stroj, poruchy i semínko dává cvičení.");
                     return p.result;
                 }
-        in = draw_exercise(*seed).machine;
+        in = draw_exercise(*seed, code->kind).machine;
         o.seed = *seed;
         ball = static_cast<int>(in.bearing.d);
         pitch = static_cast<int>(in.bearing.p);
@@ -637,7 +659,9 @@ std::string generator_help() {
          "                         systém; díly dohromady dají celou sadu)\n"
       << "  --exercise KÓD         záznamy cvičení s tímto kódem (stroj, průběh a skryté\n"
          "                         poruchy dává cvičení; odpověď je v metadatech)\n"
-         "  --new-exercise         vypíše nový kód cvičení\n"
+         "  --new-exercise         vypíše nový kód cvičení (s --model realistic kód\n"
+         "                         realistického cvičení: hledá se pásmo, poruchy i pásmo\n"
+         "                         mohutnosti vibrací)\n"
       << "  --jobs N               počet vláken, " << kJobs.min << " až " << kJobs.max
       << " (výchozí počet jader, zde " << kJobs.value
       << "); výstup na něm nezávisí\n"

@@ -6,6 +6,7 @@
 
 #include "cycle.h"
 #include "data_format.h"
+#include "exercise.h"
 
 namespace vibsim {
 
@@ -40,6 +41,8 @@ struct ParsedOptions {
     Action action = Action::Error;
     GeneratorOptions options;
     std::string message;  // Czech, for Error: the option and what it accepts
+    // NewExercise: the kind of exercise (--model realistic: a realistic one).
+    ExerciseKind new_exercise = ExerciseKind::Ideal;
 };
 
 // Reads the arguments (without the program's name). Decimal values take a dot.

@@ -206,7 +206,66 @@ std::vector<FaultEvidence> evidence(const Exercise& e, std::uint64_t record, Evi
 
 }  // namespace
 
-Exercise draw_exercise(std::uint64_t seed) {
+// A realistic exercise, step by step, in an order that may never change. Its machine is the
+// ideal exercise's kind of machine, then the realistic machine's own draws.
+Exercise draw_realistic(std::uint64_t seed) {
+    RandomSource rng(seed ^ 0x7265616c69737469ULL);  // "realisti": apart from the first kind
+    Exercise e;
+    e.seed = seed;
+    e.kind = ExerciseKind::Realistic;
+    CycleInputs& m = e.machine;
+    m.model = MachineModel::Realistic;
+    m.f0 = pick(rng, 1000, 6000) / 100.0;
+    const int rates[] = {20480, 25600, 51200};
+    m.fs = pick_of(rng, rates);
+    const double lengths[] = {1.0, 2.0};
+    m.t_max = pick_of(rng, lengths);
+    const int pitch = pick(rng, 30, 120);
+    const int ball = pick(rng, std::max(3, pitch / 8), pitch / 4);
+    const int angles[] = {0, 0, 0, 15, 25, 40};
+    m.bearing = {pick(rng, 7, 16), double(ball), double(pitch), double(pick_of(rng, angles))};
+    const int pinion = pick(rng, 15, 40);
+    m.gearbox = {pinion, pick(rng, pinion + 5, 90)};
+    m.waveform_real = true;  // the defects' impacts alone: the envelope has to be taken
+    RealisticModel& r = m.realistic;
+    r.slip = pick(rng, 5, 20) / 1000.0;  // 0.5 to 2 %
+    r.load_zone = pick(rng, 30, 70) / 100.0;
+    // One mode between 2 kHz and 0.4 fs (at most 9 kHz), to 10 Hz: the band to be found.
+    const int top = std::min(900, m.fs * 4 / 100);
+    r.modes[0] = {pick(rng, 200, top) * 10.0, pick(rng, 30, 120) / 1000.0, 1.0};
+    r.mode_count = 1;
+    if (rng.uniform() < 0.3) {
+        r.speed = SpeedProfile::Fluctuation;
+        r.depth = pick(rng, 1, 3) / 100.0;
+        r.period = pick(rng, 5, 20) / 10.0;
+    }
+    // One or two hidden faults (60 %, 40 %), each with a severity of 0.2 to 1 in steps of 0.05.
+    const int count = rng.uniform() < 0.6 ? 1 : 2;
+    std::vector<FaultSwitches::Flag> pool = findable_faults();
+    FaultSwitches faults;
+    for (int k = 0; k < count; ++k) {
+        const int at = pick(rng, 0, static_cast<int>(pool.size()) - 1);
+        const FaultSwitches::Flag flag = pool[static_cast<std::size_t>(at)];
+        faults.*flag = true;
+        for (std::size_t row = 0; row < kFaultCount; ++row)
+            if (kFaultTable[row].flag == flag) r.severity[row] = pick(rng, 4, 20) / 20.0;
+        pool.erase(pool.begin() + at);
+    }
+    faults.noise = true;
+    faults.gearbox = true;
+    m.faults = faults;
+    r.snr_db = pick(rng, 0, 30) / 2.0;  // 0 to 15 dB
+    r.machine_class = static_cast<MachineClass>(pick(rng, 0, 3));
+    for (const FaultInfo& f : kFaultTable)
+        if (f.exercise > 0 && faults.*f.flag) e.faults.emplace_back(f.name);
+    // The zone to grade: the first record's, as the student sees it first.
+    RandomSource first(record_seed(seed, 0));
+    e.zone = simulate_record(m, first).zone;
+    return e;
+}
+
+Exercise draw_exercise(std::uint64_t seed, ExerciseKind kind) {
+    if (kind == ExerciseKind::Realistic) return draw_realistic(seed);
     RandomSource rng(seed ^ 0x6578657263697365ULL);  // "exercise": apart from record seeds
     EvidenceLab& lab = EvidenceLab::of_this_thread();
     for (;;) {
@@ -222,7 +281,8 @@ std::vector<FaultEvidence> exercise_evidence(const Exercise& e, std::uint64_t re
     return evidence(e, record, EvidenceLab::of_this_thread());
 }
 
-std::string exercise_code(std::uint64_t seed) {
+std::string exercise_code(std::uint64_t seed, ExerciseKind kind) {
+    const std::string prefix = kind == ExerciseKind::Realistic ? "R" : "";
     int v[kPayload];
     for (int i = kPayload - 1; i >= 0; --i) {
         v[i] = static_cast<int>(seed % kBase);
@@ -233,7 +293,22 @@ std::string exercise_code(std::uint64_t seed) {
         if (i == 5) code += '-';
         code += kAlphabet[v[i]];
     }
-    return code + kAlphabet[check_of(v)];
+    return prefix + code + kAlphabet[check_of(v)];
+}
+
+std::optional<ExerciseCode> parse_exercise_code(const std::string& code) {
+    std::string symbols;
+    for (char c : code)
+        if (c != '-' && c != ' ')
+            symbols += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (symbols.size() == kPayload + 2 && symbols[0] == 'R') {
+        const std::optional<std::uint64_t> seed = exercise_seed(symbols.substr(1));
+        if (seed) return ExerciseCode{*seed, ExerciseKind::Realistic};
+        return std::nullopt;
+    }
+    const std::optional<std::uint64_t> seed = exercise_seed(symbols);
+    if (seed) return ExerciseCode{*seed, ExerciseKind::Ideal};
+    return std::nullopt;
 }
 
 std::optional<std::uint64_t> exercise_seed(const std::string& code) {
@@ -262,6 +337,16 @@ Diagnosis score_diagnosis(const FaultSwitches& hidden, const FaultSwitches& repo
     const std::size_t hidden_count = d.found.size() + d.missed.size();
     const std::size_t total = hidden_count + d.false_alarms.size();
     d.score_percent = total == 0 ? 100 : static_cast<int>(100 * d.found.size() / total);
+    return d;
+}
+
+Diagnosis score_diagnosis(const Exercise& e, const FaultSwitches& reported, int graded) {
+    Diagnosis d = score_diagnosis(e.machine.faults, reported);
+    if (e.kind != ExerciseKind::Realistic) return d;
+    d.zone_graded = graded >= 1 && graded <= 4;
+    d.zone_right = d.zone_graded && graded == e.zone;
+    const std::size_t total = d.found.size() + d.missed.size() + d.false_alarms.size() + 1;
+    d.score_percent = static_cast<int>(100 * (d.found.size() + (d.zone_right ? 1 : 0)) / total);
     return d;
 }
 

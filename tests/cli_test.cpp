@@ -1219,6 +1219,25 @@ TEST_F(GeneratorTest, AnExercisesRecordsAndItsKey) {
     ASSERT_EQ(run({"--new-exercise"}), 0);
     ASSERT_EQ(printed.size(), 13u);  // "XXXXX-XXXXXX" and the line break
     EXPECT_TRUE(vibsim::exercise_seed(printed.substr(0, 12))) << printed;
+
+    // A realistic exercise: its R code, its realistic machine in the files, its zone in the key.
+    ASSERT_EQ(run({"--new-exercise", "--model", "realistic"}), 0);
+    ASSERT_EQ(printed.size(), 14u) << printed;  // "RXXXXX-XXXXXX" and the line break
+    const auto fresh = vibsim::parse_exercise_code(printed.substr(0, 13));
+    ASSERT_TRUE(fresh) << printed;
+    EXPECT_EQ(fresh->kind, vibsim::ExerciseKind::Realistic);
+    ASSERT_EQ(run({"--exercise", "R22226-BQ524K", "--records", "1", "-o", path("rx.csv"),
+                   "--metadata", path("rx.json")}),
+              0)
+        << errors;
+    const Json key = json_of(path("rx.json"));
+    EXPECT_EQ(key["exercise"]["code"].get<std::string>(), "R22226-BQ524K");
+    EXPECT_EQ(key["exercise"]["zone"].get<std::string>(), "C");
+    EXPECT_EQ(key["exercise"]["faults"].get<Names>(),
+              (Names{"misalignment-angular", "gearbox-local"}));
+    EXPECT_EQ(key["settings"]["model"].get<std::string>(), "realistic");
+    EXPECT_EQ(run({"--new-exercise", "--records", "3"}), 2);
+    EXPECT_EQ(run({"--new-exercise", "--model", "fast"}), 2);
 }
 
 }  // namespace

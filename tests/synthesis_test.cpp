@@ -1934,6 +1934,74 @@ TEST(Exercise, EveryHiddenFaultShowsInItsView) {
     EXPECT_EQ(redrawn.seed, *exercise_seed("RZGW3-265F9D"));
 }
 
+// A realistic exercise's code: its leading R and every value it draws, for every later
+// version; the code of the first kind without the R keeps its own exercise.
+TEST(Exercise, ARealisticCodeGivesItsExercise) {
+    const std::string code = exercise_code(123456789ULL, ExerciseKind::Realistic);
+    EXPECT_EQ(code, "R22226-BQ524K");
+    const std::optional<ExerciseCode> parsed = parse_exercise_code("r22226bq524k");
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(parsed->seed, 123456789ULL);
+    EXPECT_EQ(parsed->kind, ExerciseKind::Realistic);
+    EXPECT_EQ(parse_exercise_code("22226-BQ524K")->kind, ExerciseKind::Ideal);
+    EXPECT_FALSE(exercise_seed(code));  // the first kind's reader takes no R code
+    for (const char* bad : {"R22226-BQ524L", "P22226-BQ524K", "RR2226-BQ524K"})
+        EXPECT_FALSE(parse_exercise_code(bad)) << bad;
+
+    const Exercise e = draw_exercise(123456789ULL, ExerciseKind::Realistic);
+    const CycleInputs& m = e.machine;
+    const RealisticModel& r = m.realistic;
+    EXPECT_EQ(e.kind, ExerciseKind::Realistic);
+    EXPECT_EQ(m.model, MachineModel::Realistic);
+    EXPECT_EQ(m.f0, 20.37);
+    EXPECT_EQ(m.fs, 51200);
+    EXPECT_EQ(m.t_max, 2.0);
+    EXPECT_EQ(m.bearing.n, 9);
+    EXPECT_EQ(m.bearing.d, 12.0);
+    EXPECT_EQ(m.bearing.p, 100.0);
+    EXPECT_EQ(m.bearing.theta_deg, 40.0);
+    EXPECT_EQ(m.gearbox.pinion, 37);
+    EXPECT_EQ(m.gearbox.gear, 49);
+    EXPECT_TRUE(m.waveform_real);
+    EXPECT_EQ(r.slip, 0.005);
+    EXPECT_EQ(r.load_zone, 0.46);
+    EXPECT_EQ(r.mode_count, 1);
+    EXPECT_EQ(r.modes[0].f, 5160.0);
+    EXPECT_EQ(r.modes[0].zeta, 0.095);
+    EXPECT_EQ(r.modes[0].gain, 1.0);
+    EXPECT_EQ(r.speed, SpeedProfile::Constant);
+    EXPECT_EQ(r.snr_db, 5.0);
+    EXPECT_EQ(r.machine_class, MachineClass::I);
+    EXPECT_EQ(e.faults, (std::vector<std::string>{"misalignment-angular", "gearbox-local"}));
+    for (std::size_t row = 0; row < kFaultCount; ++row) {
+        if (kFaultTable[row].flag == &FaultSwitches::misalignment_angular) {
+            EXPECT_EQ(r.severity[row], 0.25);
+        }
+        if (kFaultTable[row].flag == &FaultSwitches::gearbox_local) {
+            EXPECT_EQ(r.severity[row], 0.5);
+        }
+    }
+    EXPECT_TRUE(m.faults.noise);
+    EXPECT_EQ(e.zone, 3);  // C: the first record's overall velocity for class I
+
+    // The score counts the zone as one more item.
+    const FaultSwitches both =
+        FaultSwitches::of({&FaultSwitches::misalignment_angular, &FaultSwitches::gearbox_local});
+    const struct {
+        FaultSwitches reported;
+        int zone, score;
+    } cases[] = {{both, 3, 100},
+                 {both, 2, 66},
+                 {both, 0, 66},  // not graded
+                 {FaultSwitches::of({&FaultSwitches::gearbox_local}), 3, 66},
+                 {FaultSwitches::of({&FaultSwitches::bpfo}), 3, 25}};
+    for (const auto& c : cases) {
+        const Diagnosis d = score_diagnosis(e, c.reported, c.zone);
+        EXPECT_EQ(d.score_percent, c.score) << c.zone;
+        EXPECT_EQ(d.zone_right, c.zone == 3);
+    }
+}
+
 TEST(Exercise, MistypedCodesAreRefused) {
     const std::string code = exercise_code(123456789ULL);   // "22226-BQ524K"
     EXPECT_EQ(exercise_seed("22226bq524k"), 123456789ULL);  // no dash, lower case
