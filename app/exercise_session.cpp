@@ -25,24 +25,40 @@ void ExerciseSession::lock_diagnosis(bool locked) {
 }
 
 void ExerciseSession::new_exercise(std::uint64_t random) {
+    // The model chosen in the form says which kind: a realistic exercise for the realistic one.
+    // (While one runs, the form shows the ideal fields: the next is of the running one's kind.)
+    const bool realistic = exercise_ ? exercise_->kind == vibsim::ExerciseKind::Realistic
+                                     : ui->radioButton_model_realistic->isChecked();
+    const vibsim::ExerciseKind kind =
+        realistic ? vibsim::ExerciseKind::Realistic : vibsim::ExerciseKind::Ideal;
     const QString code =
-        QString::fromStdString(vibsim::exercise_code(random % vibsim::kExerciseSeeds));
+        QString::fromStdString(vibsim::exercise_code(random % vibsim::kExerciseSeeds, kind));
     ui->lineEdit_exercise_code->setText(code);
     load_exercise(code);
 }
 
 void ExerciseSession::load_exercise(const QString& code) {
-    const std::optional<std::uint64_t> seed = vibsim::exercise_seed(code.toStdString());
-    if (!seed) {
+    const std::optional<vibsim::ExerciseCode> parsed =
+        vibsim::parse_exercise_code(code.toStdString());
+    if (!parsed) {
         ui->label_exercise_result->setText(
             QStringLiteral("Kód „%1“ není platný: zkontrolujte jej (11 znaků bez pomlčky, "
-                           "číslice 2–9 a písmena A–Z bez I, L a O; pomlčku lze vynechat).")
+                           "u realistického cvičení s R na začátku 12; číslice 2–9 a písmena "
+                           "A–Z bez I, L a O; pomlčku lze vynechat).")
                 .arg(code));
         return;
     }
+    const std::optional<std::uint64_t> seed = parsed->seed;
     stop_loop_();
-    if (!exercise_) before_exercise_ = form_.snapshot();
-    exercise_ = vibsim::draw_exercise(*seed);
+    if (!exercise_) {
+        before_exercise_ = form_.snapshot();
+        realistic_before_ = ui->radioButton_model_realistic->isChecked();
+    }
+    // The form shows the machine an exercise states; a realistic exercise's own settings (its
+    // mode, slip, severities) are what the student is to find: the realistic fields stay hidden.
+    ui->radioButton_model_ideal->setChecked(true);
+    exercise_ = vibsim::draw_exercise(*seed, parsed->kind);
+    const bool realistic = parsed->kind == vibsim::ExerciseKind::Realistic;
     exercise_record_ = 0;
     scored_ = false;
     const vibsim::CycleInputs& m = exercise_->machine;
@@ -54,10 +70,19 @@ void ExerciseSession::load_exercise(const QString& code) {
                    m.gearbox.pinion, m.gearbox.gear, m.waveform_real, start});
     lock(true);
     lock_diagnosis(false);
-    ui->lineEdit_exercise_code->setText(QString::fromStdString(vibsim::exercise_code(*seed)));
+    ui->comboBox_exercise_zone->setCurrentIndex(0);
+    ui->comboBox_exercise_zone->setEnabled(realistic);
+    ui->lineEdit_exercise_code->setText(
+        QString::fromStdString(vibsim::exercise_code(*seed, parsed->kind)));
+    static const char* const classes[] = {"I", "II", "III", "IV"};
     ui->label_exercise_result->setText(
-        QStringLiteral("Cvičení běží: spusťte simulaci, najděte poruchy, zaškrtněte je a "
-                       "klepněte na „Vyhodnotit“."));
+        realistic
+            ? QStringLiteral("Realistické cvičení běží (stroj třídy %1): spusťte simulaci, "
+                             "najděte pásmo rázů (kurtogram), poruchy zaškrtněte, určete pásmo "
+                             "mohutnosti a klepněte na „Vyhodnotit“.")
+                  .arg(QString::fromLatin1(classes[static_cast<int>(m.realistic.machine_class)]))
+            : QStringLiteral("Cvičení běží: spusťte simulaci, najděte poruchy, zaškrtněte je a "
+                             "klepněte na „Vyhodnotit“."));
     emit machine_changed();
 }
 
@@ -68,8 +93,9 @@ void ExerciseSession::score_exercise() {
     if (!exercise_ || scored_) return;
     scored_ = true;
     lock_diagnosis(true);
-    const vibsim::Diagnosis d =
-        vibsim::score_diagnosis(exercise_->machine.faults, form_.switches());
+    const int graded = ui->comboBox_exercise_zone->currentIndex();  // 0: not graded
+    ui->comboBox_exercise_zone->setEnabled(false);
+    const vibsim::Diagnosis d = vibsim::score_diagnosis(*exercise_, form_.switches(), graded);
     // The faults by the names the form gives them.
     auto czech = [this](const std::vector<std::string>& names) {
         QStringList out;
@@ -85,6 +111,12 @@ void ExerciseSession::score_exercise() {
             .arg(czech(d.found), czech(d.missed), czech(d.false_alarms))
             .arg(d.score_percent)
             .arg(czech(exercise_->faults)) +
+        (exercise_->kind == vibsim::ExerciseKind::Realistic
+             ? QStringLiteral("\nPásmo mohutnosti: %1, správně %2.")
+                   .arg(d.zone_graded ? QString(QChar('A' + graded - 1))
+                                      : QStringLiteral("neurčeno"))
+                   .arg(QChar('A' + exercise_->zone - 1))
+             : QString()) +
         QStringLiteral("\nVyhodnoceno: diagnóza je uzamčena do konce cvičení."));
 }
 
@@ -95,7 +127,10 @@ void ExerciseSession::end_exercise() {
     scored_ = false;
     lock(false);
     form_.restore(before_exercise_);
+    if (realistic_before_) ui->radioButton_model_realistic->setChecked(true);
     lock_diagnosis(false);
+    ui->comboBox_exercise_zone->setCurrentIndex(0);
+    ui->comboBox_exercise_zone->setEnabled(false);
     ui->label_exercise_result->clear();
     emit machine_changed();
 }

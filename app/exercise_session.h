@@ -52,6 +52,7 @@ class ExerciseSession : public QObject {
     FormBinding::Snapshot before_exercise_{};
     std::uint64_t exercise_record_ = 0;  // the index of the next record of the exercise
     bool scored_ = false;                // the diagnosis was scored: locked until the exercise ends
+    bool realistic_before_ = false;      // the form's model before the exercise
     // The diagnosis' check boxes (every fault an exercise may hide) on or off.
     void lock_diagnosis(bool locked);
 };

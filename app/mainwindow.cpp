@@ -138,6 +138,8 @@ void MainWindow::connect_signals_slots() {
     connect(ui->pushButton_exercise_end, &QPushButton::clicked, this, &MainWindow::end_exercise);
     // A new machine (an exercise loaded or ended): the last machine's record and marks go.
     connect(exercise_, &ExerciseSession::machine_changed, this, [this] {
+        // A realistic exercise's zone is the student's to grade: its mark stays hidden.
+        pages_->set_zone_hidden(exercise_->running());
         loop_->forget();
         pages_->record_changed();
         ui->pushButton_export->setEnabled(false);

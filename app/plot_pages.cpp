@@ -465,6 +465,10 @@ void PlotPages::show_indicators(const LastCycle& last) {
     text += QStringLiteral(" · celková rychlost %1\u00a0mm/s RMS (10–1000\u00a0Hz)")
                 .arg(number(l.velocity_rms));
     ui->label_indicators->setText(text);
+    if (zone_hidden_) {
+        zone->hide();
+        return;
+    }
     // The zone as a coloured mark: A green, B yellow-green, C orange, D red.
     static const char* const colours[] = {"#2e7d32", "#9e9d24", "#ef6c00", "#c62828"};
     static const char* const classes[] = {"I", "II", "III", "IV"};

@@ -148,6 +148,8 @@ class PlotPages : public QObject {
     // A new record: what every page derives from it.
     void record_changed();
     bool graph_vertical_lines();
+    // During an exercise the strip shows the overall velocity but not its zone.
+    void set_zone_hidden(bool hidden) { zone_hidden_ = hidden; }
 
     const QList<vibsim::NavigationToolbar*>& toolbars() const { return toolbars_; }
     const EnvelopePage& envelope() const { return *envelope_; }
@@ -174,6 +176,7 @@ class PlotPages : public QObject {
     SpectrumPage* spectrum_;
     EnvelopePage* envelope_;
     AnalysisPage* analysis_;
+    bool zone_hidden_ = false;
     std::vector<std::unique_ptr<PlotPage>> pages_;  // in the order of the tabs
     QList<vibsim::NavigationToolbar*> toolbars_;
 };

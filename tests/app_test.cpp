@@ -645,6 +645,37 @@ TEST_F(WindowTest, AnExerciseIsScoredOnceAndItsDiagnosisLocked) {
     EXPECT_TRUE(ui->pushButton_exercise_score->isEnabled());
 }
 
+// A realistic exercise: its R code runs the realistic machine, the form shows only what the
+// exercise states (its class among it), the strip the overall velocity without its zone; the
+// student grades the zone, and the score counts it.
+TEST_F(WindowTest, ARealisticExerciseIsGradedWithItsZone) {
+    ui->radioButton_model_realistic->setChecked(true);
+    window->new_exercise();
+    EXPECT_TRUE(ui->lineEdit_exercise_code->text().startsWith(QLatin1Char('R')))
+        << qPrintable(ui->lineEdit_exercise_code->text());
+    window->load_exercise(QStringLiteral("R22226-BQ524K"));  // class I, zone C
+    ASSERT_TRUE(window->exercise_running());
+    EXPECT_TRUE(ui->radioButton_model_ideal->isChecked());  // the realistic fields hidden
+    EXPECT_TRUE(ui->comboBox_exercise_zone->isEnabled());
+    EXPECT_TRUE(ui->label_exercise_result->text().contains(QStringLiteral("třídy I")));
+    window->calc_functions();
+    EXPECT_EQ(window->last_cycle().inputs.model, vibsim::MachineModel::Realistic);
+    EXPECT_TRUE(ui->label_indicators->text().contains(QStringLiteral("celková rychlost")));
+    EXPECT_TRUE(ui->label_zone->isHidden());
+    ui->checkBox_MisalignmentA->setChecked(true);
+    ui->checkBox_gearboxLocal->setChecked(true);
+    ui->comboBox_exercise_zone->setCurrentIndex(3);  // C
+    window->score_exercise();
+    const QString said = ui->label_exercise_result->text();
+    EXPECT_TRUE(said.contains(QStringLiteral("Skóre: 100\u00a0%"))) << qPrintable(said);
+    EXPECT_TRUE(said.contains(QStringLiteral("Pásmo mohutnosti: C, správně C.")))
+        << qPrintable(said);
+    EXPECT_FALSE(ui->comboBox_exercise_zone->isEnabled());
+    window->end_exercise();
+    EXPECT_TRUE(ui->radioButton_model_realistic->isChecked());  // the form as it was
+    EXPECT_FALSE(ui->comboBox_exercise_zone->isEnabled());
+}
+
 TEST_F(WindowTest, AnExerciseHidesItsFaultScoresTheDiagnosisAndEnds) {
     const MainWindow::Acquisition before = window->acquisition();
     QStringList tips_before;

@@ -28,6 +28,7 @@ inline const std::set<std::string>& allowed_ascii_words() {
         "i",
         "jader",
         "jakkoli",
+        "modelem",
         "Pohled",
         "analytika",
         "rodiny",
@@ -341,6 +342,8 @@ inline const std::set<std::string>& allowed_ascii_words() {
         "ulimit",
         "gen",
         "pcm",
+        // the leading symbol of a realistic exercise's code
+        "R",
         // the analysers' windows
         "Hann",
         "flat",
