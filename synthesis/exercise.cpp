@@ -61,6 +61,25 @@ const std::vector<FaultSwitches::Flag>& findable_faults() {
 
 namespace {
 
+// A rolling bearing (the ball between an eighth and a quarter of the pitch diameter) and a gear
+// pair, in this order of draws.
+void draw_bearing_and_gears(RandomSource& rng, CycleInputs& m) {
+    const int pitch = pick(rng, 30, 120);
+    const int ball = pick(rng, std::max(3, pitch / 8), pitch / 4);
+    const int angles[] = {0, 0, 0, 15, 25, 40};
+    m.bearing = {pick(rng, 7, 16), double(ball), double(pitch), double(pick_of(rng, angles))};
+    const int pinion = pick(rng, 15, 40);
+    m.gearbox = {pinion, pick(rng, pinion + 5, 90)};
+}
+
+// The names of the hidden faults, in table order.
+std::vector<std::string> hidden_names(const FaultSwitches& faults) {
+    std::vector<std::string> names;
+    for (const FaultInfo& f : kFaultTable)
+        if (f.exercise > 0 && faults.*f.flag) names.emplace_back(f.name);
+    return names;
+}
+
 // One candidate of the draw, step by step; every step is one or more uniform draws in this
 // order, and the order may never change (it would give every code another exercise).
 Exercise draw_candidate(RandomSource& rng, std::uint64_t seed) {
@@ -73,13 +92,7 @@ Exercise draw_candidate(RandomSource& rng, std::uint64_t seed) {
     m.fs = pick_of(rng, rates);
     const double lengths[] = {0.5, 1.0, 1.0, 2.0};
     m.t_max = pick_of(rng, lengths);
-    // A rolling bearing: the ball between an eighth and a quarter of the pitch diameter.
-    const int pitch = pick(rng, 30, 120);
-    const int ball = pick(rng, std::max(3, pitch / 8), pitch / 4);
-    const int angles[] = {0, 0, 0, 15, 25, 40};
-    m.bearing = {pick(rng, 7, 16), double(ball), double(pitch), double(pick_of(rng, angles))};
-    const int pinion = pick(rng, 15, 40);
-    m.gearbox = {pinion, pick(rng, pinion + 5, 90)};
+    draw_bearing_and_gears(rng, m);
     m.waveform_real = rng.uniform() < 0.5;
     // Zero to three hidden faults (10 %, 40 %, 35 %, 15 %), chosen without repetition.
     const double u = rng.uniform();
@@ -94,8 +107,7 @@ Exercise draw_candidate(RandomSource& rng, std::uint64_t seed) {
     faults.noise = rng.uniform() < 0.5;  // a nuisance, not a fault to find
     faults.gearbox = true;
     m.faults = faults;
-    for (const FaultInfo& f : kFaultTable)
-        if (f.exercise > 0 && faults.*f.flag) e.faults.emplace_back(f.name);
+    e.faults = hidden_names(faults);
     return e;
 }
 
@@ -220,12 +232,7 @@ Exercise draw_realistic(std::uint64_t seed) {
     m.fs = pick_of(rng, rates);
     const double lengths[] = {1.0, 2.0};
     m.t_max = pick_of(rng, lengths);
-    const int pitch = pick(rng, 30, 120);
-    const int ball = pick(rng, std::max(3, pitch / 8), pitch / 4);
-    const int angles[] = {0, 0, 0, 15, 25, 40};
-    m.bearing = {pick(rng, 7, 16), double(ball), double(pitch), double(pick_of(rng, angles))};
-    const int pinion = pick(rng, 15, 40);
-    m.gearbox = {pinion, pick(rng, pinion + 5, 90)};
+    draw_bearing_and_gears(rng, m);
     m.waveform_real = true;  // the defects' impacts alone: the envelope has to be taken
     RealisticModel& r = m.realistic;
     r.slip = pick(rng, 5, 20) / 1000.0;  // 0.5 to 2 %
@@ -256,8 +263,7 @@ Exercise draw_realistic(std::uint64_t seed) {
     m.faults = faults;
     r.snr_db = pick(rng, 0, 30) / 2.0;  // 0 to 15 dB
     r.machine_class = static_cast<MachineClass>(pick(rng, 0, 3));
-    for (const FaultInfo& f : kFaultTable)
-        if (f.exercise > 0 && faults.*f.flag) e.faults.emplace_back(f.name);
+    e.faults = hidden_names(faults);
     // The zone to grade: the first record's, as the student sees it first.
     RandomSource first(record_seed(seed, 0));
     e.zone = simulate_record(m, first).zone;
