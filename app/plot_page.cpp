@@ -132,8 +132,12 @@ void SpectrumPage::record_changed(const LastCycle& last) {
                                                      vibsim::SpectrumWindow::Hann,
                                                      vibsim::SpectrumWindow::FlatTop};
     std::vector<double> f, mag;
-    analyser_.compute(last.y->data(), last.y->size(), last.inputs.fs,
-                      windows[std::clamp(window, 0, 2)], f, mag);
+    // Without a window the record's own spectrum is the cycle's: averaged as it is.
+    if (window <= 0 && last.x_mag_plot)
+        mag = *last.x_mag_plot;
+    else
+        analyser_.compute(last.y->data(), last.y->size(), last.inputs.fs,
+                          windows[std::clamp(window, 0, 2)], f, mag);
     if (mode > 0) {
         using M = vibsim::SpectrumAverage::Mode;
         static const M modes[] = {M::Linear, M::Exponential, M::PeakHold};

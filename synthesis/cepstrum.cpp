@@ -35,7 +35,6 @@ void Cepstrum::plan_for(std::size_t n) {
     }
     {
         std::lock_guard<std::mutex> lock(fftw_planner_mutex());
-        // FFTW_PRESERVE_INPUT is not needed: the log spectrum is written anew for each record.
         plan_ = fftw_plan_dft_c2r_1d(static_cast<int>(n), in, out_, FFTW_ESTIMATE);
     }
     if (!plan_) {
@@ -50,8 +49,8 @@ void Cepstrum::compute(const double* y, std::size_t n, int fs, std::vector<doubl
     q.clear();
     c.clear();
     if (n < 2) return;
-    std::vector<double> f, mag;
-    spectrum_.compute(y, n, fs, f, mag);
+    std::vector<double>& mag = mag_;
+    spectrum_.compute(y, n, fs, f_, mag);
     plan_for(n);
     const double top = *std::max_element(mag.begin(), mag.end());
     const double floor = top > 0 ? top * 1e-15 : 1e-300;

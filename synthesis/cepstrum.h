@@ -25,6 +25,7 @@ class Cepstrum {
     void plan_for(std::size_t n);
     void release();
     Spectrum spectrum_{false};
+    std::vector<double> f_, mag_;  // the record's spectrum, kept from record to record
     std::size_t n_ = 0;
     void* log_ = nullptr;    // fftw_complex[n/2 + 1]
     double* out_ = nullptr;  // n
