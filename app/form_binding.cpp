@@ -79,14 +79,15 @@ void FormBinding::build_form() {
     // The rolling elements stay smaller than the pitch circle: each field bounds the other.
     auto* ball = ui->spinBox_ball_diameter;
     auto* pitch = ui->spinBox_pitch_diameter;
+    // (The form's fields take whole millimetres; the engine's limits are whole too.)
+    const int ball_max = static_cast<int>(R::ball_diameter.max);
+    const int pitch_min = static_cast<int>(R::pitch_diameter.min);
     ball->setMaximum(pitch->value() - 1);
-    pitch->setMinimum(std::max(R::pitch_diameter.min, ball->value() + 1));
-    connect(pitch, qOverload<int>(&QSpinBox::valueChanged), ball, [ball](int p) {
-        ball->setMaximum(std::min(vibsim::ranges::ball_diameter.max, p - 1));
-    });
-    connect(ball, qOverload<int>(&QSpinBox::valueChanged), pitch, [pitch](int d) {
-        pitch->setMinimum(std::max(vibsim::ranges::pitch_diameter.min, d + 1));
-    });
+    pitch->setMinimum(std::max(pitch_min, ball->value() + 1));
+    connect(pitch, qOverload<int>(&QSpinBox::valueChanged), ball,
+            [ball, ball_max](int p) { ball->setMaximum(std::min(ball_max, p - 1)); });
+    connect(ball, qOverload<int>(&QSpinBox::valueChanged), pitch,
+            [pitch, pitch_min](int d) { pitch->setMinimum(std::max(pitch_min, d + 1)); });
 }
 
 void FormBinding::gui_visuals() {

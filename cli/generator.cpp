@@ -15,6 +15,7 @@
 #include "exercise.h"
 #include "generator_options.h"
 #include "interrupt.h"
+#include "machines.h"
 #include "output_file.h"
 #include "random_source.h"
 #include "record_pipeline.h"
@@ -52,6 +53,11 @@ std::string json(const decltype(Setting::value)& value) {
 // large a set.
 std::vector<Setting> generator_settings(const GeneratorOptions& o, std::size_t samples) {
     std::vector<Setting> s = set_settings(o.inputs, samples);
+    if (o.machines.size() == 1) s.push_back({"machine", o.machines[0]});
+    if (o.machines.size() > 1) s.push_back({"machine", o.machines});
+    const std::vector<Setting> design = design_settings(o.design);
+    s.insert(s.end(), design.begin(), design.end());
+    if (o.float32) s.push_back({"dtype", std::string("float32")});
     s.push_back({"records", o.records});
     if (o.only_record) s.push_back({"record", *o.only_record});
     if (o.first) s.push_back({"first", *o.first});
@@ -88,12 +94,19 @@ class MetadataWriter {
     // A record's entry; a record written as a sound also states its scale (the WAV sample
     // is the record times wav_scale), so that the record can be had back from the sound. A
     // realistic record also states its own draws and its tacho pulses.
-    static std::string label(const RecordLabel& l, bool realistic,
+    static std::string label(const RecordLabel& l, const DatasetHeader& h,
                              const std::vector<double>* sound = nullptr) {
+        const bool realistic = h.realistic;
         std::string s =
             "    {\"index\": " + std::to_string(l.index) + ", \"seed\": " + std::to_string(l.seed);
         for (const LabelColumn* c : label_columns(realistic))
             s += std::string(", \"") + c->name + "\": " + number(l.*c->field);
+        // A set built for learning: its columns, the part of the split by its name.
+        for (std::size_t i = 0; i < h.learning.size() && i < l.learning.size(); ++i)
+            s += ", \"" + h.learning[i] + "\": " +
+                 (h.learning[i] == "split"
+                      ? "\"" + h.splits[static_cast<std::size_t>(l.split)] + "\""
+                      : number(l.learning[i]));
         if (realistic) {
             s += ", \"tacho\": [";
             for (std::size_t i = 0; i < l.tacho.size(); ++i)
@@ -184,6 +197,9 @@ int run_generator(const std::vector<std::string>& args, std::FILE* out, std::FIL
                   exercise_code(RandomSource::random_seed() % kExerciseSeeds, parsed.new_exercise) +
                       "\n");
             return 0;
+        case ParsedOptions::Action::ListMachines:
+            print(out, machine_list());
+            return 0;
         case ParsedOptions::Action::Version:
             print(out, "vibsim-gen " VIBSIM_VERSION "\n");
             return 0;
@@ -247,12 +263,14 @@ int run_generator(const std::vector<std::string>& args, std::FILE* out, std::FIL
     }
 
     const std::uint64_t seed = o.seed ? *o.seed : RandomSource::random_seed();
-    RecordSet set{o.inputs, seed, first_record(o), records_to_make(o)};
+    RecordSet set{o.inputs, seed, first_record(o), records_to_make(o), o.design};
     DatasetHeader header{
         seed, o.inputs.fs, {}, set.count, make_time_grid(o.inputs.fs, o.inputs.t_max)};
     const std::size_t samples = header.grid.size();
     header.settings = generator_settings(o, samples);
     header.realistic = o.inputs.model == MachineModel::Realistic;
+    if (o.design.on) header.learning = learning_columns(o.design, header.realistic);
+    header.splits = o.design.split.names;
     MetadataWriter labels(meta.get());
     std::unique_ptr<RecordWriter> records;
     bool ok;
@@ -269,7 +287,6 @@ int run_generator(const std::vector<std::string>& args, std::FILE* out, std::FIL
     // order.
     Progress shown(err, progress, set.count);
     const bool sound = !format_info(o.format).many_records;
-    const bool realistic = o.inputs.model == MachineModel::Realistic;
     long long made = 0;
     if (ok) {
         RecordPipeline pipeline(
@@ -280,7 +297,7 @@ int run_generator(const std::vector<std::string>& args, std::FILE* out, std::FIL
             ok = (text ? data->write(m->line.data(), m->used)
                        : records->add(m->values.data(), m->values.size(), m->label)) &&
                  labels.record(
-                     MetadataWriter::label(m->label, realistic, sound ? &m->values : nullptr));
+                     MetadataWriter::label(m->label, header, sound ? &m->values : nullptr));
             pipeline.release();
             shown.update(++made);
         }

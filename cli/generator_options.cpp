@@ -11,6 +11,9 @@
 
 #include "data_format.h"
 #include "exercise.h"
+#include "learning_options.h"
+#include "machines.h"
+#include "parse_text.h"
 #include "ranges.h"
 #include "time_grid.h"
 
@@ -28,34 +31,6 @@ constexpr const char* kRealisticOptions[] = {
     "--slip", "--load-zone",   "--speed", "--f-end",    "--depth",        "--period",
     "--snr",  "--noise-color", "--modes", "--severity", "--machine-class"};
 
-template <typename T>
-std::string text_of(T v) {
-    std::ostringstream s;
-    s << v;
-    return s.str();
-}
-
-// A whole number in [lo, hi], the whole text and nothing else.
-template <typename T>
-bool parse_integer(const std::string& text, T lo, T hi, T& out) {
-    const char* end = text.data() + text.size();
-    T v{};
-    const auto r = std::from_chars(text.data(), end, v);
-    if (r.ec != std::errc() || r.ptr != end || v < lo || v > hi) return false;
-    out = v;
-    return true;
-}
-
-// A decimal number with a dot, the whole text, in [lo, hi].
-bool parse_decimal(const std::string& text, double lo, double hi, double& out) {
-    const char* end = text.data() + text.size();
-    double v = 0;
-    const auto r = std::from_chars(text.data(), end, v, std::chars_format::fixed);
-    if (r.ec != std::errc() || r.ptr != end || !std::isfinite(v) || v < lo || v > hi) return false;
-    out = v;
-    return true;
-}
-
 std::string fault_list() {
     std::string s;
     for (const FaultInfo& f : kFaultTable) s += (s.empty() ? "" : ", ") + std::string(f.name);
@@ -67,19 +42,6 @@ std::string fault_list_without_noise() {
     for (const FaultInfo& f : kFaultTable)
         if (f.flag != &FaultSwitches::noise) s += (s.empty() ? "" : ", ") + std::string(f.name);
     return s;
-}
-
-// The pieces of a text between the separators ("a,b" gives "a", "b"; "" gives none).
-std::vector<std::string> split(const std::string& text, char separator) {
-    std::vector<std::string> out;
-    if (text.empty()) return out;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t at = text.find(separator, start);
-        out.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
-        if (at == std::string::npos) return out;
-        start = at + 1;
-    }
 }
 
 bool impact_fault_on(const FaultSwitches& f) {
@@ -114,6 +76,10 @@ struct Parser {
     ParsedOptions result;
     bool failed = false;
 
+    // A sub-parser's verdict: empty, or its message.
+    void check(const std::string& message) {
+        if (!message.empty()) fail(message);
+    }
     void fail(std::string message) {
         if (failed) return;
         failed = true;
@@ -229,6 +195,129 @@ struct Parser {
     }
 };
 
+// The layout of a set built for learning, checked against the machine it is made of. False
+// (the parser failed) on a contradiction.
+bool design_options(Parser& p, GeneratorOptions& o, const std::set<std::string>& given,
+                    GroupBy group_by) {
+    DataDesign& d = o.design;
+    const CycleInputs& in = o.inputs;
+    const bool realistic = in.model == MachineModel::Realistic;
+    for (const char* own : {"--vary", "--degradation", "--split", "--group-by", "--runs",
+                            "--conditions", "--components"})
+        d.on = d.on || given.count(own) > 0;
+    d.on = d.on || o.machines.size() > 1;
+    if (!d.on) return true;
+    if (given.count("--exercise")) {
+        p.fail(
+            "Volby sad pro učení (--vary, --degradation, --split, --group-by, --runs, "
+            "--conditions, --components, více strojů) nelze spojit s --exercise.");
+        return false;
+    }
+    d.records = o.records;
+    bool speed_varied = false;
+    for (const Variation& v : d.vary) {
+        const std::string name = variation_name(v);
+        if (v.what == Variation::What::Speed) {
+            speed_varied = true;
+            if (given.count("--f0")) {
+                p.fail(
+                    "Volbu --f0 nelze spojit s --vary speed=...: otáčky losuje každá "
+                    "provozní podmínka.");
+                return false;
+            }
+            continue;
+        }
+        if (!realistic) {
+            p.fail("Parametr " + name +
+                   " volby --vary platí jen pro realistický stroj "
+                   "(--model realistic); ideálnímu lze měnit jen otáčky (speed).");
+            return false;
+        }
+        if (v.what == Variation::What::Severity && !(in.faults.*kFaultTable[v.fault_row].flag)) {
+            p.fail(std::string("Volba --vary mění míru poruchy ") + kFaultTable[v.fault_row].name +
+                   ", která není zapnuta: přidejte ji do --faults.");
+            return false;
+        }
+        if (v.what == Variation::What::Resonance && v.hi >= in.fs / 2.0) {
+            p.fail("Rezonance (--vary resonance) až " + text_of(v.hi) +
+                   " Hz musí ležet pod polovinou vzorkovací frekvence (" + text_of(in.fs / 2.0) +
+                   " Hz).");
+            return false;
+        }
+    }
+    if (d.degrading) {
+        const std::size_t row = d.degradation.fault_row;
+        if (!realistic) {
+            p.fail(
+                "Volba --degradation platí jen pro realistický stroj (--model realistic): "
+                "jen ten zná míru poruchy.");
+            return false;
+        }
+        if (!(in.faults.*kFaultTable[row].flag)) {
+            p.fail(std::string("Porucha ") + kFaultTable[row].name +
+                   " volby --degradation není zapnuta: přidejte ji do --faults.");
+            return false;
+        }
+        for (const Variation& v : d.vary)
+            if (v.what == Variation::What::Severity && v.fault_row == row) {
+                p.fail(std::string("Míru poruchy ") + kFaultTable[row].name +
+                       " dává --degradation; nelze ji zároveň losovat volbou --vary.");
+                return false;
+            }
+        // A set that degrades is one run to failure unless it is told how many.
+        if (!given.count("--runs")) d.runs = 1;
+    }
+    if (d.runs > o.records) {
+        p.fail("Volba --runs přijímá nejvýš tolik běhů, kolik je záznamů (--records " +
+               text_of(o.records) + "), zadáno: " + text_of(d.runs) + ".");
+        return false;
+    }
+    if (d.degrading && o.records < 2 * d.run_count()) {
+        p.fail("Běh do selhání (--degradation) potřebuje aspoň 2 záznamy: záznamů je " +
+               text_of(o.records) + " na " + text_of(d.run_count()) +
+               " běhů; zvyšte --records nebo snižte --runs.");
+        return false;
+    }
+    for (const std::string& name : o.machines) d.machines.push_back(machine_named(name)->bearing);
+    if (given.count("--conditions")) {
+        // A condition's speed: drawn, or the catalogue machine's published speed by number.
+        const CatalogueMachine* m = o.machines.empty() ? nullptr : machine_named(o.machines[0]);
+        if (!speed_varied && (given.count("--f0") || !m)) {
+            p.fail(
+                "Provozní podmínky (--conditions) se liší otáčkami: zadejte jejich rozsah "
+                "(--vary speed=OD:DO), nebo stroj z katalogu (--machine) bez --f0, jehož "
+                "podmínky jsou otáčky jeho sady.");
+            return false;
+        }
+        if (!speed_varied)
+            for (const double rpm : m->rpm)
+                if (rpm > 0) d.speeds.push_back(rpm / 60.0);
+    } else {
+        d.conditions = 0;  // each run its own condition
+    }
+    if (group_by != GroupBy::None && d.split.names.empty()) {
+        p.fail("Volba --group-by platí jen s rozdělením sady (--split).");
+        return false;
+    }
+    if (!d.split.names.empty()) {
+        d.split.by = group_by == GroupBy::None ? GroupBy::Run : group_by;
+        const long long groups = group_count(d);
+        const std::vector<long long> sizes = split_sizes(d.split, groups);
+        for (std::size_t i = 0; i < sizes.size(); ++i)
+            if (sizes[i] == 0 && d.split.fractions[i] > 0) {
+                const char* what = d.split.by == GroupBy::Machine     ? "strojů"
+                                   : d.split.by == GroupBy::Condition ? "provozních podmínek"
+                                                                      : "běhů";
+                p.fail("Sada má jen " + text_of(groups) + " skupin (" + what + ") pro rozdělení " +
+                       o.design.split.names[i] +
+                       " nezbývá žádná: zvyšte jejich počet (--runs, --conditions, --machine) "
+                       "nebo změňte podíly.");
+                return false;
+            }
+    }
+    return true;
+}
+
 }  // namespace
 
 ParsedOptions parse_generator_options(const std::vector<std::string>& args) {
@@ -243,25 +332,30 @@ ParsedOptions parse_generator_options(const std::vector<std::string>& args) {
     in.f0 = R::input_freq.value;
     in.fs = R::sampling_freq.value;
     in.t_max = R::t_max.value;
-    in.bearing = {R::rolling_elements.value, double(R::ball_diameter.value),
-                  double(R::pitch_diameter.value), double(R::contact_angle.value)};
+    in.bearing = {R::rolling_elements.value, R::ball_diameter.value, R::pitch_diameter.value,
+                  R::contact_angle.value};
     in.gearbox = {R::pinion.value, R::gear.value};
     in.faults = FaultSwitches::of({&FaultSwitches::imbalance, &FaultSwitches::gearbox});
     in.waveform_real = false;
     o.records = R::records.value;
     o.jobs = kJobs.value;
 
-    int ball = R::ball_diameter.value, pitch = R::pitch_diameter.value;
-    int n = in.bearing.n, angle = R::contact_angle.value;
+    GroupBy group_by = GroupBy::None;
+    double ball = R::ball_diameter.value, pitch = R::pitch_diameter.value;
+    double angle = R::contact_angle.value;
+    int n = in.bearing.n;
     using Handler = std::function<void(const std::string& option, const std::string& value)>;
     const std::map<std::string, Handler> with_value = {
         {"--f0", [&](auto& k, auto& v) { p.decimal(k, v, R::input_freq, in.f0, "Hz"); }},
         {"--fs", [&](auto& k, auto& v) { p.integer(k, v, R::sampling_freq, in.fs); }},
         {"--t-max", [&](auto& k, auto& v) { p.decimal(k, v, R::t_max, in.t_max, "s"); }},
         {"--rolling-elements", [&](auto& k, auto& v) { p.integer(k, v, R::rolling_elements, n); }},
-        {"--ball-diameter", [&](auto& k, auto& v) { p.integer(k, v, R::ball_diameter, ball); }},
-        {"--pitch-diameter", [&](auto& k, auto& v) { p.integer(k, v, R::pitch_diameter, pitch); }},
-        {"--contact-angle", [&](auto& k, auto& v) { p.integer(k, v, R::contact_angle, angle); }},
+        {"--ball-diameter",
+         [&](auto& k, auto& v) { p.decimal(k, v, R::ball_diameter, ball, "mm"); }},
+        {"--pitch-diameter",
+         [&](auto& k, auto& v) { p.decimal(k, v, R::pitch_diameter, pitch, "mm"); }},
+        {"--contact-angle",
+         [&](auto& k, auto& v) { p.decimal(k, v, R::contact_angle, angle, "°"); }},
         {"--pinion", [&](auto& k, auto& v) { p.integer(k, v, R::pinion, in.gearbox.pinion); }},
         {"--gear", [&](auto& k, auto& v) { p.integer(k, v, R::gear, in.gearbox.gear); }},
         {"--faults", [&](auto&, auto& v) { p.faults(v, in.faults); }},
@@ -296,6 +390,39 @@ ParsedOptions parse_generator_options(const std::vector<std::string>& args) {
                         " do " + text_of(R::records.max) + ", zadáno: „" + v + "“.");
          }},
         {"--exercise", [&](auto&, auto& v) { o.exercise = v; }},
+        {"--machine",
+         [&](auto& k, auto& v) {
+             for (const std::string& name : split(v, ',')) {
+                 if (!machine_named(name))
+                     return p.fail("Volba " + k + ": neznámý stroj „" + name +
+                                   "“; možné jsou: " + machine_names() +
+                                   " (více strojů oddělte čárkou; přehled: vibsim-gen "
+                                   "--list-machines).");
+                 o.machines.push_back(name);
+             }
+             if (o.machines.empty())
+                 p.fail("Volba " + k + " potřebuje jméno stroje: " + machine_names() + ".");
+         }},
+        {"--vary", [&](auto&, auto& v) { p.check(parse_vary(v, o.design.vary)); }},
+        {"--degradation",
+         [&](auto&, auto& v) {
+             o.design.degrading = true;
+             p.check(parse_degradation(v, o.design.degradation));
+         }},
+        {"--split", [&](auto&, auto& v) { p.check(parse_split(v, o.design.split)); }},
+        {"--group-by", [&](auto&, auto& v) { p.check(parse_group_by(v, group_by)); }},
+        {"--runs", [&](auto& k, auto& v) { p.integer(k, v, R::records, o.design.runs); }},
+        {"--conditions",
+         [&](auto& k, auto& v) {
+             p.integer(k, v, R::Range<int>{1, 1000000, 1}, o.design.conditions);
+         }},
+        {"--dtype",
+         [&](auto& k, auto& v) {
+             if (v == "float32" || v == "float64")
+                 o.float32 = v == "float32";
+             else
+                 p.fail("Volba " + k + " přijímá float64 nebo float32, zadáno: „" + v + "“.");
+         }},
         {"--jobs", [&](auto& k, auto& v) { p.integer(k, v, kJobs, o.jobs); }},
         {"--output", [&](auto& k, auto& v) { p.file_name(k, v, o.output); }},
         {"--metadata", [&](auto& k, auto& v) { p.file_name(k, v, o.metadata); }},
@@ -360,8 +487,17 @@ ParsedOptions parse_generator_options(const std::vector<std::string>& args) {
     std::set<std::string> given;  // an option given twice would silently lose one value
     for (std::size_t i = 0; i < args.size() && !p.failed; ++i) {
         std::string option = args[i], value;
+        if (option == "--components") {  // the one option without a value
+            if (!given.insert(option).second) {
+                p.fail("Volba --components je zadána dvakrát; zadejte ji jednou.");
+                break;
+            }
+            o.components = true;
+            continue;
+        }
         if (option == "--help" || option == "-h") return {ParsedOptions::Action::Help, o, {}};
         if (option == "--version") return {ParsedOptions::Action::Version, o, {}};
+        if (option == "--list-machines") return {ParsedOptions::Action::ListMachines, o, {}};
         if (option == "--new-exercise") {
             // With --model realistic a code of a realistic exercise; nothing else goes with it.
             ParsedOptions fresh{ParsedOptions::Action::NewExercise, o, {}};
@@ -411,7 +547,26 @@ ParsedOptions parse_generator_options(const std::vector<std::string>& args) {
     }
     if (p.failed) return p.result;
 
-    in.bearing = {n, double(ball), double(pitch), double(angle)};
+    if (!o.machines.empty()) {
+        const CatalogueMachine* m = machine_named(o.machines.front());
+        // The machine of a public data set: its bearing as the set gives it, and the set's
+        // first sampling rate and shaft speed unless others are asked for.
+        for (const char* own :
+             {"--rolling-elements", "--ball-diameter", "--pitch-diameter", "--contact-angle"})
+            if (given.count(own)) {
+                p.fail(std::string("Volbu ") + own +
+                       " nelze spojit s --machine: ložisko dává stroj z katalogu.");
+                return p.result;
+            }
+        n = m->bearing.n;
+        ball = m->bearing.d;
+        pitch = m->bearing.p;
+        angle = m->bearing.theta_deg;
+        if (!given.count("--fs")) in.fs = m->rates[0];
+        if (!given.count("--f0")) in.f0 = m->rpm[0] / 60.0;
+    }
+    in.bearing = {n, ball, pitch, angle};
+    if (!design_options(p, o, given, group_by)) return p.result;
     rm.slip = slip / 100.0;
     rm.depth = depth / 100.0;
     // The realistic machine's options mean nothing to the ideal one: said rather than ignored.
@@ -454,7 +609,7 @@ ParsedOptions parse_generator_options(const std::vector<std::string>& args) {
             for (const char* own :
                  {"--f0", "--fs", "--t-max", "--rolling-elements", "--ball-diameter",
                   "--pitch-diameter", "--contact-angle", "--pinion", "--gear", "--faults", "--mode",
-                  "--seed", "--model"})
+                  "--seed", "--model", "--machine"})
                 if (a == own || a.rfind(std::string(own) + "=", 0) == 0) {
                     p.fail(std::string("Volbu ") + own +
                            " nelze spojit s --exercise: stroj, poruchy i semínko dává cvičení.");
@@ -462,8 +617,8 @@ ParsedOptions parse_generator_options(const std::vector<std::string>& args) {
                 }
         in = draw_exercise(*seed, code->kind).machine;
         o.seed = *seed;
-        ball = static_cast<int>(in.bearing.d);
-        pitch = static_cast<int>(in.bearing.p);
+        ball = in.bearing.d;
+        pitch = in.bearing.p;
     }
     if (ball >= pitch)
         p.fail("Průměr valivého tělesa (--ball-diameter " + text_of(ball) +
@@ -590,15 +745,18 @@ std::string generator_help() {
       << "  --t-max S              délka záznamu, " << R::t_max.min << " až " << R::t_max.max
       << " s (výchozí " << R::t_max.value << ")\n"
       << "Ložisko:\n"
+      << "  --machine JMÉNO        stroj veřejné sady dat (" << machine_names()
+      << "): jeho ložisko, první vzorkovací frekvence a otáčky sady (--fs a --f0 je "
+         "změní); přehled: --list-machines\n"
       << "  --rolling-elements N   počet valivých těles, " << R::rolling_elements.min << " až "
       << R::rolling_elements.max << " (výchozí " << R::rolling_elements.value << ")\n"
       << "  --ball-diameter MM     průměr valivého tělesa, " << R::ball_diameter.min << " až "
-      << R::ball_diameter.max << " mm, menší než roztečný (výchozí " << R::ball_diameter.value
-      << ")\n"
+      << R::ball_diameter.max << " mm na tisíciny, menší než roztečný (výchozí "
+      << R::ball_diameter.value << ")\n"
       << "  --pitch-diameter MM    roztečný průměr, " << R::pitch_diameter.min << " až "
-      << R::pitch_diameter.max << " mm (výchozí " << R::pitch_diameter.value << ")\n"
+      << R::pitch_diameter.max << " mm na tisíciny (výchozí " << R::pitch_diameter.value << ")\n"
       << "  --contact-angle STUPNĚ stykový úhel, " << R::contact_angle.min << " až "
-      << R::contact_angle.max << "° (výchozí " << R::contact_angle.value << ")\n"
+      << R::contact_angle.max << "° na setiny (výchozí " << R::contact_angle.value << ")\n"
       << "Převodovka:\n"
       << "  --pinion ZUBY          počet zubů pastorku (vstup), " << R::pinion.min << " až "
       << R::pinion.max << " (výchozí " << R::pinion.value << ")\n"
@@ -676,6 +834,7 @@ std::string generator_help() {
          "                         24bitový PCM (čte jej každý přehrávač i modul wave)\n"
          "  --metadata SOUBOR      soubor JSON s nastavením, semínky a frekvencemi záznamů\n"
          "                         (- standardní výstup)\n"
+         "  --list-machines        vypíše stroje katalogu s jejich ložisky a zdroji\n"
          "  -h, --help             tento přehled\n"
          "  --version              verze programu\n\n"
          "Chybné volby ukončí program s kódem 2 dřív, než cokoli zapíše. Soubory se\n"

@@ -7,6 +7,7 @@
 #include "cycle.h"
 #include "data_format.h"
 #include "exercise.h"
+#include "learning.h"
 
 namespace vibsim {
 
@@ -22,7 +23,13 @@ struct GeneratorOptions {
     DataFormat format = DataFormat::Csv;  // as --format names it, or by the output's extension
     std::string metadata;                 // empty: none; "-": standard output
     std::optional<std::string> exercise;  // the code of an exercise whose records are made
-    int jobs = 1;                         // worker threads; the parser's default: every core
+    // The machines of the catalogue (--machine A[,B...]): the first one's bearing, or with
+    // several each run's in turn; empty: the set's own bearing.
+    std::vector<std::string> machines;
+    DataDesign design;        // a set built for learning: its layout (--vary, --split, ...)
+    bool components = false;  // each component's own record beside the record
+    bool float32 = false;     // records written as 32-bit floats (--dtype float32)
+    int jobs = 1;             // worker threads; the parser's default: every core
 };
 
 // Which records of the set a run makes: --record K, --first/--count, or all of them.
@@ -37,7 +44,7 @@ inline long long records_to_make(const GeneratorOptions& o) {
 inline constexpr const char* kStandardOutput = "-";
 
 struct ParsedOptions {
-    enum class Action { Generate, Help, Version, NewExercise, Error };
+    enum class Action { Generate, Help, Version, NewExercise, ListMachines, Error };
     Action action = Action::Error;
     GeneratorOptions options;
     std::string message;  // Czech, for Error: the option and what it accepts

@@ -18,12 +18,15 @@ using namespace hdf5;
 // The labels are written in blocks of rows, so that a long set writes few small pieces.
 constexpr hsize_t kLabelBlock = 4096;
 
+// The most columns a set built for learning adds (learning_columns).
+constexpr std::size_t kMaxLearning = 16 + kFaultCount;
+
 // A label row in memory, room for every column; the file's rows hold only the set's own
 // columns (an ideal set's rows are as in every earlier version).
 struct LabelRow {
     long long index;
     unsigned long long seed;
-    double frequency[std::size(kLabelFrequencies) + std::size(kRealisticLabels)];
+    double frequency[std::size(kLabelFrequencies) + std::size(kRealisticLabels) + kMaxLearning];
 };
 
 bool put_setting(hid_t owner, const Setting& s) {
@@ -57,7 +60,8 @@ class Hdf5Writer final : public RecordWriter {
           n_(h.grid.size()),
           fault_columns_(h.fault_columns),
           realistic_(h.realistic),
-          columns_(label_columns(h.realistic)) {}
+          columns_(label_columns(h.realistic)),
+          learning_(h.learning) {}
     ~Hdf5Writer() override { release(); }
 
     bool begin(const DatasetHeader& h) {
@@ -101,14 +105,18 @@ class Hdf5Writer final : public RecordWriter {
         if (data_ < 0 || !put_text(data_, "units", h.record_unit.c_str())) return failed();
 
         // The same members in memory (a LabelRow) and in the file (packed, the set's columns).
-        const std::size_t packed = offsetof(LabelRow, frequency) + columns_.size() * sizeof(double);
+        if (learning_.size() > kMaxLearning) return file_.set_failure(EINVAL), false;
+        const std::size_t packed =
+            offsetof(LabelRow, frequency) + (columns_.size() + learning_.size()) * sizeof(double);
         label_type_ = H5Tcreate(H5T_COMPOUND, sizeof(LabelRow));
         const hid_t file_type = H5Tcreate(H5T_COMPOUND, packed);
         for (const hid_t type : {label_type_, file_type}) {
             H5Tinsert(type, "index", offsetof(LabelRow, index), H5T_NATIVE_LLONG);
             H5Tinsert(type, "seed", offsetof(LabelRow, seed), H5T_NATIVE_ULLONG);
-            for (std::size_t i = 0; i < columns_.size(); ++i)
-                H5Tinsert(type, columns_[i]->name,
+            for (std::size_t i = 0; i < columns_.size() + learning_.size(); ++i)
+                H5Tinsert(type,
+                          i < columns_.size() ? columns_[i]->name
+                                              : learning_[i - columns_.size()].c_str(),
                           offsetof(LabelRow, frequency) + i * sizeof(double), H5T_NATIVE_DOUBLE);
         }
         const hsize_t block = std::min(records_, kLabelBlock);
@@ -149,6 +157,8 @@ class Hdf5Writer final : public RecordWriter {
         LabelRow row{label.index, label.seed, {}};
         for (std::size_t i = 0; i < columns_.size(); ++i)
             row.frequency[i] = label.*columns_[i]->field;
+        for (std::size_t i = 0; i < learning_.size() && i < label.learning.size(); ++i)
+            row.frequency[columns_.size() + i] = label.learning[i];
         rows_.push_back(row);
         if (realistic_) tachos_.push_back(label.tacho);
         if (fault_columns_)
@@ -208,6 +218,7 @@ class Hdf5Writer final : public RecordWriter {
     hid_t tacho_ = -1, tacho_type_ = -1;
     const bool fault_columns_, realistic_;
     const std::vector<const LabelColumn*> columns_;
+    const std::vector<std::string> learning_;
     std::vector<std::vector<double>> tachos_;  // the block's tacho pulses, with rows_
     hsize_t written_ = 0;
     std::vector<LabelRow> rows_;

@@ -146,18 +146,18 @@ class Mat73Writer final : public RecordWriter {
 
   private:
     bool write_labels() {
-        const LabelColumns c(labels_, header_.realistic);
+        const LabelColumns c(labels_, header_.realistic, header_.learning);
         const std::size_t m = c.rows;
         std::vector<std::string> fields{"index", "seed"};
-        for (const LabelColumn* l : c.columns) fields.emplace_back(l->name);
+        fields.insert(fields.end(), c.names.begin(), c.names.end());
         if (header_.fault_columns) fields.emplace_back("faults");
         if (header_.realistic) fields.emplace_back("tacho");
         const hid_t g = open_struct(file_id_, "labels", fields);
         if (g < 0) return false;
         bool ok = put_matrix(g, "index", H5T_NATIVE_LLONG, "int64", m, 1, c.index.data()) &&
                   put_matrix(g, "seed", H5T_NATIVE_UINT64, "uint64", m, 1, c.seed.data());
-        for (std::size_t i = 0; ok && i < c.columns.size(); ++i)
-            ok = put_matrix(g, c.columns[i]->name, H5T_NATIVE_DOUBLE, "double", m, 1,
+        for (std::size_t i = 0; ok && i < c.names.size(); ++i)
+            ok = put_matrix(g, c.names[i].c_str(), H5T_NATIVE_DOUBLE, "double", m, 1,
                             c.frequency.data() + i * m);
         if (ok && header_.realistic)
             ok = put_matrix(g, "tacho", H5T_NATIVE_DOUBLE, "double", m, c.tacho_width,

@@ -95,11 +95,11 @@ class MatWriter final : public RecordWriter {
     }
 
     matvar_t* labels() {
-        columns_ = std::make_unique<LabelColumns>(labels_, header_.realistic);
+        columns_ = std::make_unique<LabelColumns>(labels_, header_.realistic, header_.learning);
         const LabelColumns& c = *columns_;
         const std::size_t m = c.rows;
         std::vector<const char*> fields{"index", "seed"};
-        for (const LabelColumn* l : c.columns) fields.push_back(l->name);
+        for (const std::string& name : c.names) fields.push_back(name.c_str());
         if (header_.fault_columns) fields.push_back("faults");
         if (header_.realistic) fields.push_back("tacho");
         fields.push_back(nullptr);  // the end of the list
@@ -109,9 +109,9 @@ class MatWriter final : public RecordWriter {
             s, "index", 0, variable(nullptr, MAT_C_INT64, MAT_T_INT64, m, 1, c.index.data()));
         Mat_VarSetStructFieldByName(
             s, "seed", 0, variable(nullptr, MAT_C_UINT64, MAT_T_UINT64, m, 1, c.seed.data()));
-        for (std::size_t i = 0; i < c.columns.size(); ++i)
+        for (std::size_t i = 0; i < c.names.size(); ++i)
             Mat_VarSetStructFieldByName(
-                s, c.columns[i]->name, 0,
+                s, c.names[i].c_str(), 0,
                 variable(nullptr, MAT_C_DOUBLE, MAT_T_DOUBLE, m, 1, c.frequency.data() + i * m));
         if (header_.realistic)
             Mat_VarSetStructFieldByName(

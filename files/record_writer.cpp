@@ -70,10 +70,14 @@ std::vector<const char*> fault_columns() {
     return names;
 }
 
-LabelColumns::LabelColumns(const std::vector<RecordLabel>& labels, bool realistic)
-    : rows(labels.size()), index(rows), seed(rows), columns(label_columns(realistic)) {
+LabelColumns::LabelColumns(const std::vector<RecordLabel>& labels, bool realistic,
+                           const std::vector<std::string>& learning)
+    : rows(labels.size()), index(rows), seed(rows) {
+    const std::vector<const LabelColumn*> columns = label_columns(realistic);
+    for (const LabelColumn* c : columns) names.emplace_back(c->name);
+    names.insert(names.end(), learning.begin(), learning.end());
     const std::size_t m = rows;
-    frequency.assign(columns.size() * m, 0.0);
+    frequency.assign(names.size() * m, 0.0);
     if (realistic) {
         for (const RecordLabel& l : labels) tacho_width = std::max(tacho_width, l.tacho.size());
         tacho.assign(m * tacho_width, std::numeric_limits<double>::quiet_NaN());
@@ -88,6 +92,8 @@ LabelColumns::LabelColumns(const std::vector<RecordLabel>& labels, bool realisti
         seed[k] = l.seed;
         for (std::size_t i = 0; i < columns.size(); ++i)
             frequency[i * m + k] = l.*columns[i]->field;
+        for (std::size_t i = 0; i < learning.size() && i < l.learning.size(); ++i)
+            frequency[(columns.size() + i) * m + k] = l.learning[i];
         for (std::size_t j = 0; j < kFaultCount; ++j)
             switches[j * m + k] = l.faults.*kFaultTable[j].flag ? 1 : 0;
     }

@@ -26,6 +26,9 @@ struct DatasetHeader {
     // The realistic machine's label columns (kRealisticLabels) and each record's tacho pulses
     // beside the frequencies; an ideal set has neither, as in every earlier version.
     bool realistic = false;
+    // A set built for learning: its further label columns (learning_columns), after those.
+    std::vector<std::string> learning{};
+    std::vector<std::string> splits{};  // the names of its split's parts, by their number
 };
 
 // Writes a data set record by record, so that memory stays near one record: into a binary

@@ -22,13 +22,16 @@ std::vector<const char*> fault_columns();
 // The labels of a set as the columns MATLAB keeps them in (a column a field, one row a
 // record), so that struct2table(labels) is the table of the set.
 struct LabelColumns {
-    LabelColumns(const std::vector<RecordLabel>& labels, bool realistic);
+    // learning: the names of a set built for learning's further columns (its labels'
+    // `learning` values), after the others.
+    LabelColumns(const std::vector<RecordLabel>& labels, bool realistic,
+                 const std::vector<std::string>& learning);
     std::size_t rows;
     std::vector<long long> index;
     std::vector<std::uint64_t> seed;
-    std::vector<const LabelColumn*> columns;  // label_columns(realistic)
-    std::vector<double> frequency;            // column i of `columns` from i x rows
-    std::vector<unsigned char> switches;      // rows x faults, column-major: 0/1 a switch
+    std::vector<std::string> names;       // label_columns(realistic)' names, then the learning ones
+    std::vector<double> frequency;        // column i of `names` from i x rows
+    std::vector<unsigned char> switches;  // rows x faults, column-major: 0/1 a switch
     // The realistic machine's tacho: rows x the most pulses of a record, column-major, a
     // record's row padded with NaN after its last pulse (s).
     std::vector<double> tacho;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <thread>
 
 namespace vibsim {
@@ -38,7 +39,15 @@ RecordLabel make_record_into(const RecordSet& set, long long index, CycleWorkspa
                              RecordView y) {
     const std::uint64_t own = record_seed(set.seed, static_cast<std::uint64_t>(index));
     RandomSource rng(own);
-    return label_record(index, own, simulate_record(set.inputs, rng, ws, y), set.inputs.faults);
+    if (!set.design.active())
+        return label_record(index, own, simulate_record(set.inputs, rng, ws, y), set.inputs.faults);
+    // A set built for learning: the record's own machine, condition and draws.
+    DesignDraw draw;
+    const CycleInputs in = design_inputs(set.inputs, set.design, set.seed, index, &draw);
+    RecordLabel l = label_record(index, own, simulate_record(in, rng, ws, y), in.faults);
+    l.learning = learning_values(set.design, in.model == MachineModel::Realistic, draw);
+    l.split = draw.split;
+    return l;
 }
 
 void make_records_into(const RecordSet& set, int jobs, double* rows, std::size_t n,
@@ -85,15 +94,20 @@ std::vector<const LabelColumn*> label_columns(bool realistic) {
 }
 
 std::vector<Setting> set_settings(const CycleInputs& in, std::size_t samples) {
-    // The geometry fields hold whole millimetres and degrees.
+    // A whole diameter or angle is stated as the whole number every earlier version wrote; one
+    // with decimals (a bearing of a public data set) as the decimal it is.
+    auto geometry = [](double v) -> decltype(Setting::value) {
+        if (v == std::floor(v) && std::fabs(v) < 1e15) return static_cast<long long>(v);
+        return v;
+    };
     std::vector<Setting> s = {{"f0", in.f0},
                               {"fs", static_cast<long long>(in.fs)},
                               {"t_max", in.t_max},
                               {"samples", static_cast<long long>(samples)},
                               {"rolling_elements", static_cast<long long>(in.bearing.n)},
-                              {"ball_diameter", static_cast<long long>(in.bearing.d)},
-                              {"pitch_diameter", static_cast<long long>(in.bearing.p)},
-                              {"contact_angle", static_cast<long long>(in.bearing.theta_deg)},
+                              {"ball_diameter", geometry(in.bearing.d)},
+                              {"pitch_diameter", geometry(in.bearing.p)},
+                              {"contact_angle", geometry(in.bearing.theta_deg)},
                               {"pinion", static_cast<long long>(in.gearbox.pinion)},
                               {"gear", static_cast<long long>(in.gearbox.gear)},
                               {"faults", enabled_faults(in.faults)},

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cycle.h"
+#include "learning.h"
 
 namespace vibsim {
 
@@ -14,12 +15,14 @@ namespace vibsim {
 // indices and seeds give unrelated streams, and any record can be made again alone.
 std::uint64_t record_seed(std::uint64_t set_seed, std::uint64_t index);
 
-// A set of records: the inputs they share, the set's seed, and which of its records to make.
+// A set of records: the inputs they share, the set's seed, which of its records to make,
+// and for a set built for learning its layout (what each run draws, a degradation, a split).
 struct RecordSet {
     CycleInputs inputs;
     std::uint64_t seed = 0;
     long long first = 0;
     long long count = 1;
+    DataDesign design{};
 };
 
 // Called with every record as it is made, in order, with the record's index in the set and
@@ -57,6 +60,9 @@ struct RecordLabel {
     // kurtosis without unit).
     double velocity_rms = 0, zone = 0, rms = 0, peak = 0, peak_peak = 0, crest = 0, kurtosis = 0;
     std::vector<double> tacho;  // the realistic machine's tacho pulses, s
+    // A set built for learning: the values of its learning_columns, in their order.
+    std::vector<double> learning;
+    int split = -1;  // the part of the split it is in (-1: none)
     // The switches asked for, with the gear pair as it ran: a gear fault runs it.
     FaultSwitches faults;
 };

@@ -24,12 +24,13 @@ inline constexpr Range<int> sampling_freq{1000, 204800, 25600};
 // Record length in seconds: at least the 5 ms of one bearing impact pulse.
 inline constexpr Range<double> t_max{0.005, 20.0, 1.0, 3};
 inline constexpr Range<int> rolling_elements{3, 100, 9};
-// Rolling-element and pitch diameters in millimetres; the form keeps d below p.
-inline constexpr Range<int> ball_diameter{1, 499, 8};
-inline constexpr Range<int> pitch_diameter{2, 500, 40};
-// Contact angle in degrees: 0 for deep-groove ball bearings, up to 45 for angular-contact
-// and tapered roller bearings.
-inline constexpr Range<int> contact_angle{0, 45, 0};
+// Rolling-element and pitch diameters in millimetres, to a thousandth (a bearing given in
+// inches, 0.2656 in = 6.746 mm); the form keeps d below p and takes whole millimetres.
+inline constexpr Range<double> ball_diameter{1, 499, 8, 3};
+inline constexpr Range<double> pitch_diameter{2, 500, 40, 3};
+// Contact angle in degrees, to a hundredth: 0 for deep-groove ball bearings, up to 45 for
+// angular-contact and tapered roller bearings (a spherical roller bearing's 15.17).
+inline constexpr Range<double> contact_angle{0, 45, 0, 2};
 inline constexpr Range<int> pinion{1, 500, 20};
 inline constexpr Range<int> gear{1, 500, 40};
 

@@ -23,6 +23,9 @@ inline const std::set<std::string>& allowed_ascii_words() {
         "do",
         "dohromady",
         "frekvence",
+        "katalogu",
+        "setiny",
+        "zdroji",
         "frekvencemi",
         "hloubka",
         "i",
@@ -342,6 +345,12 @@ inline const std::set<std::string>& allowed_ascii_words() {
         "ulimit",
         "gen",
         "pcm",
+        // the public data sets' names and their machines' identifiers
+        "cwru",
+        "ims",
+        "mfpt",
+        "nice",
+        "za",
         // the leading symbol of a realistic exercise's code
         "R",
         // the analysers' windows

@@ -1,0 +1,22 @@
+#pragma once
+// The generator's options for data sets built for learning: each reads its value into the
+// set's layout and returns an empty text, or the Czech message that refuses it.
+#include <string>
+
+#include "learning.h"
+
+namespace vibsim {
+
+// "speed=20:40,severity.bpfo=0.1:1,slip=0.5:2,resonance=2000:6000,snr=0:20,load-zone=0.3:0.7"
+std::string parse_vary(const std::string& value, std::vector<Variation>& out);
+// "bpfo[,onset=0.5][,rate=5][,interval=600]"
+std::string parse_degradation(const std::string& value, Degradation& out);
+// "train=0.7,val=0.15,test=0.15"
+std::string parse_split(const std::string& value, SplitPlan& out);
+// "machine", "condition" or "run"
+std::string parse_group_by(const std::string& value, GroupBy& out);
+
+// The name of a variation as --vary writes it ("severity.bpfo").
+std::string variation_name(const Variation& v);
+
+}  // namespace vibsim

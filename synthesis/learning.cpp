@@ -1,0 +1,236 @@
+#include "learning.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include "batch.h"
+#include "cycle.h"
+#include "random_source.h"
+
+namespace vibsim {
+namespace {
+
+// The streams of the layout's draws, apart from every record's own.
+constexpr std::uint64_t kRunStream = 0x72756e2d64726177ULL;        // a run's draws
+constexpr std::uint64_t kConditionStream = 0x636f6e646974696fULL;  // a condition's speed
+constexpr std::uint64_t kSplitStream = 0x73706c69742d6f72ULL;      // the groups' order
+
+// The first record of run r of `runs` over `records` (the smallest k with k runs / records
+// at least r).
+long long run_start(long long r, long long runs, long long records) {
+    const unsigned __int128 product = static_cast<unsigned __int128>(r) * records;
+    return static_cast<long long>((product + runs - 1) / runs);
+}
+
+}  // namespace
+
+double degraded_severity(const Degradation& d, long long j, long long m) {
+    const double life = static_cast<double>(m - 1) * d.interval;
+    const double t = static_cast<double>(j) * d.interval, onset = d.onset * life;
+    if (t < onset) return 0.0;
+    if (life <= onset) return 1.0;
+    const double x = (t - onset) / (life - onset);
+    if (d.rate == 0) return x;
+    return std::expm1(d.rate * x) / std::expm1(d.rate);
+}
+
+CycleInputs design_inputs(const CycleInputs& base, const DataDesign& design, std::uint64_t set_seed,
+                          long long index, DesignDraw* draw) {
+    CycleInputs in = base;
+    DesignDraw w;
+    const long long runs = design.run_count();
+    w.run = static_cast<long long>(static_cast<unsigned __int128>(index) * runs / design.records);
+    w.condition = design.conditions > 0 ? w.run % design.conditions : w.run;
+    const long long per_machine = design.conditions > 0 ? w.run / design.conditions : w.run;
+    if (!design.machines.empty()) {
+        w.machine = per_machine % static_cast<long long>(design.machines.size());
+        in.bearing = design.machines[static_cast<std::size_t>(w.machine)];
+    }
+    if (!design.speeds.empty())
+        in.f0 = design.speeds[static_cast<std::size_t>(w.condition) % design.speeds.size()];
+
+    RandomSource run_draws(record_seed(set_seed ^ kRunStream, static_cast<std::uint64_t>(w.run)));
+    RealisticModel& m = in.realistic;
+    for (const Variation& v : design.vary) {
+        using W = Variation::What;
+        if (v.what == W::Speed) {
+            // The operating condition's speed: one draw a condition.
+            RandomSource c(
+                record_seed(set_seed ^ kConditionStream, static_cast<std::uint64_t>(w.condition)));
+            in.f0 = c.uniform(v.lo, v.hi);
+            continue;
+        }
+        const double x = run_draws.uniform(v.lo, v.hi);
+        switch (v.what) {
+            case W::Severity:
+                m.severity[v.fault_row] = x;
+                break;
+            case W::Slip:
+                m.slip = x / 100.0;
+                break;
+            case W::Resonance:
+                m.modes[0].f = x;
+                m.modes[0].f_to = 0;
+                break;
+            case W::Snr:
+                m.snr_db = x;
+                break;
+            case W::LoadZone:
+                m.load_zone = x;
+                break;
+            case W::Speed:
+                break;
+        }
+    }
+    if (design.degrading) {
+        const long long start = run_start(w.run, runs, design.records);
+        const long long m_records = run_start(w.run + 1, runs, design.records) - start;
+        const long long j = index - start;
+        const Degradation& d = design.degradation;
+        m.severity[d.fault_row] = degraded_severity(d, j, m_records);
+        w.elapsed = static_cast<double>(j) * d.interval;
+        w.rul = static_cast<double>(m_records - 1 - j) * d.interval;
+    }
+    const GroupBy by = design.split.by;
+    w.group = by == GroupBy::Machine ? w.machine : by == GroupBy::Condition ? w.condition : w.run;
+    if (by != GroupBy::None)
+        w.split = split_of_group(design.split, set_seed, w.group, group_count(design));
+
+    w.speed = in.f0;
+    w.slip_percent = 100.0 * m.slip;
+    w.snr_db = m.snr_db;
+    w.load_zone = m.load_zone;
+    w.resonance = m.modes[0].f;
+    w.severity.assign(kFaultCount, 0.0);
+    for (std::size_t k = 0; k < kFaultCount; ++k)
+        if (in.faults.*kFaultTable[k].flag) w.severity[k] = m.severity[k];
+    if (draw) *draw = std::move(w);
+    return in;
+}
+
+long long group_count(const DataDesign& design) {
+    const long long runs = design.run_count();
+    const long long c = design.conditions > 0 ? std::min<long long>(design.conditions, runs) : runs;
+    switch (design.split.by) {
+        case GroupBy::Machine: {
+            const long long m =
+                static_cast<long long>(std::max<std::size_t>(1, design.machines.size()));
+            const long long per =
+                design.conditions > 0 ? (runs + design.conditions - 1) / design.conditions : runs;
+            return std::min(m, per);
+        }
+        case GroupBy::Condition:
+            return c;
+        case GroupBy::Run:
+        case GroupBy::None:
+            return runs;
+    }
+    return runs;
+}
+
+std::vector<long long> split_sizes(const SplitPlan& plan, long long groups) {
+    const std::size_t parts = plan.fractions.size();
+    std::vector<long long> size(parts);
+    std::vector<double> rest(parts);
+    long long given = 0;
+    for (std::size_t i = 0; i < parts; ++i) {
+        const double share = plan.fractions[i] * static_cast<double>(groups);
+        size[i] = static_cast<long long>(std::floor(share));
+        rest[i] = share - static_cast<double>(size[i]);
+        given += size[i];
+    }
+    // The groups left over go to the largest remainders, the earlier part first on a tie.
+    std::vector<std::size_t> order(parts);
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return rest[a] > rest[b]; });
+    for (std::size_t k = 0; given < groups && k < parts; ++k, ++given) ++size[order[k]];
+    return size;
+}
+
+int split_of_group(const SplitPlan& plan, std::uint64_t set_seed, long long g, long long groups) {
+    // The groups shuffled by an affine map g -> (a g + b) mod groups, a coprime to groups:
+    // a permutation any record computes alone.
+    const auto n = static_cast<unsigned long long>(groups);
+    RandomSource d(record_seed(set_seed ^ kSplitStream, n));
+    unsigned long long a = n > 1 ? 1 + d.next_seed() % (n - 1) : 1;
+    while (std::gcd(a, n) != 1) a = a + 1 < n ? a + 1 : 1;
+    const unsigned long long b = n > 0 ? d.next_seed() % n : 0;
+    const auto at = static_cast<long long>(
+        (static_cast<unsigned __int128>(a) * static_cast<unsigned long long>(g) + b) % n);
+    const std::vector<long long> size = split_sizes(plan, groups);
+    long long end = 0;
+    for (std::size_t i = 0; i < size.size(); ++i)
+        if (at < (end += size[i])) return static_cast<int>(i);
+    return static_cast<int>(size.size()) - 1;
+}
+
+std::vector<std::string> learning_columns(const DataDesign& design, bool realistic) {
+    std::vector<std::string> c = {"run", "condition", "machine", "speed"};
+    if (realistic) {
+        c.insert(c.end(), {"slip_percent", "snr_db", "load_zone"});
+        for (const FaultInfo& f : kFaultTable) {
+            if (f.flag == &FaultSwitches::noise) continue;
+            std::string name = std::string("severity_") + f.name;
+            std::replace(name.begin(), name.end(), '-', '_');
+            c.push_back(name);
+        }
+    }
+    if (design.degrading) c.insert(c.end(), {"elapsed_s", "rul_s"});
+    if (design.split.by != GroupBy::None) c.insert(c.end(), {"group", "split"});
+    return c;
+}
+
+std::vector<double> learning_values(const DataDesign& design, bool realistic, const DesignDraw& w) {
+    std::vector<double> v = {double(w.run), double(w.condition), double(w.machine), w.speed};
+    if (realistic) {
+        v.insert(v.end(), {w.slip_percent, w.snr_db, w.load_zone});
+        for (std::size_t k = 0; k < kFaultCount; ++k)
+            if (kFaultTable[k].flag != &FaultSwitches::noise) v.push_back(w.severity[k]);
+    }
+    if (design.degrading) v.insert(v.end(), {w.elapsed, w.rul});
+    if (design.split.by != GroupBy::None) v.insert(v.end(), {double(w.group), double(w.split)});
+    return v;
+}
+
+std::vector<Setting> design_settings(const DataDesign& d) {
+    std::vector<Setting> s;
+    if (!d.on) return s;
+    s.push_back({"runs", d.run_count()});
+    if (d.conditions > 0) s.push_back({"conditions", static_cast<long long>(d.conditions)});
+    // A name of MATLAB takes no hyphen or dot: severity.gearbox-dist is severity_gearbox_dist.
+    auto field = [](std::string name) {
+        for (char& c : name)
+            if (c == '-' || c == '.') c = '_';
+        return name;
+    };
+    for (const Variation& v : d.vary) {
+        using W = Variation::What;
+        const std::string name = v.what == W::Speed ? "speed"
+                                 : v.what == W::Severity
+                                     ? std::string("severity_") + kFaultTable[v.fault_row].name
+                                 : v.what == W::Slip      ? "slip_percent"
+                                 : v.what == W::Resonance ? "resonance"
+                                 : v.what == W::Snr       ? "snr_db"
+                                                          : "load_zone";
+        s.push_back({field("vary_" + name + "_lo"), v.lo});
+        s.push_back({field("vary_" + name + "_hi"), v.hi});
+    }
+    if (d.degrading) {
+        s.push_back({"degradation", std::string(kFaultTable[d.degradation.fault_row].name)});
+        s.push_back({"degradation_onset", d.degradation.onset});
+        s.push_back({"degradation_rate", d.degradation.rate});
+        s.push_back({"degradation_interval", d.degradation.interval});
+    }
+    if (d.split.by != GroupBy::None) {
+        static const char* const by[] = {"none", "machine", "condition", "run"};
+        s.push_back({"group_by", std::string(by[static_cast<int>(d.split.by)])});
+        s.push_back({"splits", d.split.names});
+        for (std::size_t i = 0; i < d.split.names.size(); ++i)
+            s.push_back({field("split_" + d.split.names[i]), d.split.fractions[i]});
+    }
+    return s;
+}
+
+}  // namespace vibsim
