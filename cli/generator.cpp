@@ -52,17 +52,21 @@ std::string json(const decltype(Setting::value)& value) {
 // The settings of a run as its files state them: the machine's, then which records of how
 // large a set.
 std::vector<Setting> generator_settings(const GeneratorOptions& o, std::size_t samples) {
-    std::vector<Setting> s = set_settings(o.inputs, samples);
-    if (o.machines.size() == 1) s.push_back({"machine", o.machines[0]});
-    if (o.machines.size() > 1) s.push_back({"machine", o.machines});
-    const std::vector<Setting> design = design_settings(o.design);
-    s.insert(s.end(), design.begin(), design.end());
-    if (o.float32) s.push_back({"dtype", std::string("float32")});
+    std::vector<Setting> s = option_settings(o, samples);
     s.push_back({"records", o.records});
     if (o.only_record) s.push_back({"record", *o.only_record});
     if (o.first) s.push_back({"first", *o.first});
     if (o.count) s.push_back({"count", *o.count});
     return s;
+}
+
+// The components' names as fields of a file (MATLAB's take no hyphen: gearbox_dist).
+std::vector<std::string> component_fields(const CycleInputs& in) {
+    std::vector<std::string> names = component_names(in);
+    for (std::string& name : names)
+        for (char& c : name)
+            if (c == '-') c = '_';
+    return names;
 }
 
 // The metadata: the settings and the data set's seed once, then one entry per record,
@@ -216,11 +220,14 @@ int run_generator(const std::vector<std::string>& args, std::FILE* out, std::FIL
     {
         const int jobs = static_cast<int>(std::min<long long>(o.jobs, records_to_make(o)));
         const std::size_t n = sample_count(o.inputs.fs, o.inputs.t_max);
-        // MATLAB 7 keeps the whole records matrix until its file is closed.
+        // MATLAB 7 keeps the whole records matrix until its file is closed, and each
+        // component's; a worker holds a record's components too.
         const bool whole = o.format == DataFormat::Mat7;
+        const double parts = o.components ? double(component_names(o.inputs).size()) : 0.0;
         const double need =
             set_memory_bytes(n, jobs, o.format == DataFormat::Csv, whole ? records_to_make(o) : 0,
-                             whole ? 8.0 * static_cast<double>(n) : 0.0);
+                             whole ? 8.0 * (1 + parts) * static_cast<double>(n) : 0.0) +
+            2.0 * jobs * parts * 8.0 * static_cast<double>(n);
         const MemoryFit fit = fits_in_memory(need, jobs + 1);
         if (!fit.fits) {
             print(err, "vibsim-gen: Sada (vzorků v záznamu: " + std::to_string(n) +
@@ -263,7 +270,7 @@ int run_generator(const std::vector<std::string>& args, std::FILE* out, std::FIL
     }
 
     const std::uint64_t seed = o.seed ? *o.seed : RandomSource::random_seed();
-    RecordSet set{o.inputs, seed, first_record(o), records_to_make(o), o.design};
+    RecordSet set{o.inputs, seed, first_record(o), records_to_make(o), o.design, o.components};
     DatasetHeader header{
         seed, o.inputs.fs, {}, set.count, make_time_grid(o.inputs.fs, o.inputs.t_max)};
     const std::size_t samples = header.grid.size();
@@ -271,6 +278,8 @@ int run_generator(const std::vector<std::string>& args, std::FILE* out, std::FIL
     header.realistic = o.inputs.model == MachineModel::Realistic;
     if (o.design.on) header.learning = learning_columns(o.design, header.realistic);
     header.splits = o.design.split.names;
+    if (o.components) header.components = component_fields(o.inputs);
+    header.float32 = o.float32;
     MetadataWriter labels(meta.get());
     std::unique_ptr<RecordWriter> records;
     bool ok;
@@ -295,7 +304,8 @@ int run_generator(const std::vector<std::string>& args, std::FILE* out, std::FIL
             const RecordPipeline::Made* m = pipeline.next();
             if (!m) break;
             ok = (text ? data->write(m->line.data(), m->used)
-                       : records->add(m->values.data(), m->values.size(), m->label)) &&
+                       : (!o.components || records->add_components(m->components)) &&
+                             records->add(m->values.data(), m->values.size(), m->label)) &&
                  labels.record(
                      MetadataWriter::label(m->label, header, sound ? &m->values : nullptr));
             pipeline.release();

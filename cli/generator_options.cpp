@@ -320,7 +320,7 @@ bool design_options(Parser& p, GeneratorOptions& o, const std::set<std::string>&
 
 }  // namespace
 
-ParsedOptions parse_generator_options(const std::vector<std::string>& args) {
+ParsedOptions parse_generator_options(const std::vector<std::string>& args, bool to_files) {
     Parser p;
     GeneratorOptions& o = p.result.options;
     std::optional<DataFormat> named_format;
@@ -670,6 +670,20 @@ ParsedOptions parse_generator_options(const std::vector<std::string>& args) {
     else if (!p.failed && !format_info(o.format).many_records && count > 1)
         p.fail("Soubor " + format + " pojme jeden záznam, vybráno jich je " + text_of(count) +
                ": zvolte jeden volbou --record K.");
+    // Components and single precision live in a container's datasets; a CSV line or a sound
+    // has no room for them (CSV stays the double-precision text it always was).
+    const bool container = !to_files || o.format == DataFormat::Hdf5 ||
+                           o.format == DataFormat::Mat || o.format == DataFormat::Mat7;
+    if (!p.failed && o.components && !container)
+        p.fail(
+            "Složky záznamů (--components) zapíše jen soubor HDF5 nebo MATLAB (--format hdf5, "
+            "mat nebo mat7), ne " +
+            format + ".");
+    if (!p.failed && o.components && in.model != MachineModel::Realistic)
+        p.fail("Složky záznamů (--components) dává jen realistický stroj (--model realistic).");
+    if (!p.failed && o.float32 && !container)
+        p.fail("Volba --dtype float32 platí jen pro soubory HDF5 a MATLAB; " + format +
+               " zůstává v dvojnásobné přesnosti.");
     if (!p.failed && wav_pcm24 && o.format != DataFormat::Wav)
         p.fail("Volba --wav platí jen pro formát WAV (--format wav nebo přípona .wav).");
     else if (wav_pcm24 && *wav_pcm24)
@@ -681,6 +695,17 @@ ParsedOptions parse_generator_options(const std::vector<std::string>& args) {
                "; víc než 2 GB v jedné proměnné): zvolte --format mat (MATLAB 7.3), "
                "nebo méně záznamů.");
     return p.result;
+}
+
+std::vector<Setting> option_settings(const GeneratorOptions& o, std::size_t samples) {
+    std::vector<Setting> s = set_settings(o.inputs, samples);
+    if (o.machines.size() == 1) s.push_back({"machine", o.machines[0]});
+    if (o.machines.size() > 1) s.push_back({"machine", o.machines});
+    const std::vector<Setting> design = design_settings(o.design);
+    s.insert(s.end(), design.begin(), design.end());
+    if (o.components) s.push_back({"components", component_names(o.inputs)});
+    if (o.float32) s.push_back({"dtype", std::string("float32")});
+    return s;
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "batch.h"
 #include "cycle.h"
 #include "data_format.h"
 #include "exercise.h"
@@ -52,9 +53,15 @@ struct ParsedOptions {
     ExerciseKind new_exercise = ExerciseKind::Ideal;
 };
 
-// Reads the arguments (without the program's name). Decimal values take a dot.
-ParsedOptions parse_generator_options(const std::vector<std::string>& args);
+// Reads the arguments (without the program's name). Decimal values take a dot. A caller that
+// writes no file (the Python module) passes to_files false: what only a file's format limits
+// (components and single precision in a container) is not asked of it.
+ParsedOptions parse_generator_options(const std::vector<std::string>& args, bool to_files = true);
 
 std::string generator_help();
+
+// The settings of a set as its files state them: the machine's (set_settings), the catalogue
+// machines, a learning set's layout, its components and the samples' precision.
+std::vector<Setting> option_settings(const GeneratorOptions& o, std::size_t samples);
 
 }  // namespace vibsim

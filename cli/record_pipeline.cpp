@@ -51,6 +51,7 @@ void RecordPipeline::work() {
         std::vector<double>& y = output_ == Output::Values ? m.values : workspace.result.y;
         y.resize(record_length(set_.inputs, workspace));
         m.label = make_record_into(set_, k, workspace, RecordView(y));
+        if (set_.components) m.components.swap(workspace.result.components);
         if (output_ == Output::Text) {
             const std::size_t room = y.size() * (kMaxValueChars + 1) + eol_len;
             if (m.line.size() < room) m.line.resize(room);

@@ -28,6 +28,7 @@ class RecordPipeline {
         std::size_t used = 0;
         std::vector<double> values;  // Values: the record
         RecordLabel label;
+        std::vector<std::vector<double>> components;  // when the set keeps them
     };
 
     RecordPipeline(const RecordSet& set, int jobs, Output output);

@@ -60,6 +60,7 @@ class Hdf5Writer final : public RecordWriter {
           n_(h.grid.size()),
           fault_columns_(h.fault_columns),
           realistic_(h.realistic),
+          float32_(h.float32),
           columns_(label_columns(h.realistic)),
           learning_(h.learning) {}
     ~Hdf5Writer() override { release(); }
@@ -101,8 +102,25 @@ class Hdf5Writer final : public RecordWriter {
         if (!grid_ok) return failed();
 
         const hsize_t dims[2] = {records_, n_}, chunk[2] = {1, n_};
-        data_ = chunked(file_id_, "records", H5T_NATIVE_DOUBLE, 2, dims, chunk);
+        const hid_t sample = h.float32 ? H5T_NATIVE_FLOAT : H5T_NATIVE_DOUBLE;
+        data_ = chunked(file_id_, "records", sample, 2, dims, chunk);
         if (data_ < 0 || !put_text(data_, "units", h.record_unit.c_str())) return failed();
+        if (!h.components.empty()) {
+            // A dataset a component in the group "components", shaped as the records.
+            const hid_t plist = untimed(H5P_GROUP_CREATE);
+            parts_group_ = H5Gcreate2(file_id_, "components", H5P_DEFAULT, plist, H5P_DEFAULT);
+            H5Pclose(plist);
+            // Its attribute "names" keeps the order of the sum (HDF5 lists members by name).
+            std::vector<const char*> order;
+            for (const std::string& name : h.components) order.push_back(name.c_str());
+            if (parts_group_ < 0 || !put_texts(parts_group_, "names", order)) return failed();
+            for (const std::string& name : h.components) {
+                const hid_t d = chunked(parts_group_, name.c_str(), sample, 2, dims, chunk);
+                if (d < 0) return failed();
+                parts_.push_back(d);
+                if (!put_text(d, "units", h.record_unit.c_str())) return failed();
+            }
+        }
 
         // The same members in memory (a LabelRow) and in the file (packed, the set's columns).
         if (learning_.size() > kMaxLearning) return file_.set_failure(EINVAL), false;
@@ -149,10 +167,7 @@ class Hdf5Writer final : public RecordWriter {
         if (!ok()) return false;
         if (n != n_ || written_ >= records_) return file_.set_failure(EINVAL), false;
         // A record is one chunk: it goes to the file as it is, past the library's cache.
-        const hsize_t offset[2] = {written_, 0};
-        if (H5Dwrite_chunk(data_, H5P_DEFAULT, 0, offset, n * sizeof(double), y) < 0)
-            return fail_and_release();
-        file_.library_wrote(n * sizeof(double));
+        if (!put_row(data_, y)) return fail_and_release();
         ++written_;
         LabelRow row{label.index, label.seed, {}};
         for (std::size_t i = 0; i < columns_.size(); ++i)
@@ -176,7 +191,34 @@ class Hdf5Writer final : public RecordWriter {
         return file_.finish();
     }
 
+    bool add_components(const std::vector<std::vector<double>>& parts) override {
+        quiet();
+        if (!ok()) return false;
+        if (parts.size() != parts_.size() || written_ >= records_)
+            return file_.set_failure(EINVAL), false;
+        for (std::size_t c = 0; c < parts.size(); ++c)
+            if (parts[c].size() != n_ || !put_row(parts_[c], parts[c].data()))
+                return parts[c].size() != n_ ? (file_.set_failure(EINVAL), false)
+                                             : fail_and_release();
+        return true;
+    }
+
   private:
+    // Row written_ of a records-shaped dataset, one chunk, as doubles or as floats.
+    bool put_row(hid_t set, const double* y) {
+        const hsize_t offset[2] = {written_, 0};
+        const void* bytes = y;
+        std::size_t size = n_ * sizeof(double);
+        if (float32_) {
+            singles_.assign(y, y + n_);
+            bytes = singles_.data();
+            size = n_ * sizeof(float);
+        }
+        if (H5Dwrite_chunk(set, H5P_DEFAULT, 0, offset, size, bytes) < 0) return false;
+        file_.library_wrote(size);
+        return true;
+    }
+
     bool flush_labels() {
         if (rows_.empty()) return true;
         const hsize_t count = rows_.size(), start = written_ - count;
@@ -207,6 +249,9 @@ class Hdf5Writer final : public RecordWriter {
     bool release() {
         for (hid_t* d : {&data_, &labels_, &faults_, &tacho_})
             if (*d >= 0) H5Dclose(*d), *d = -1;
+        for (const hid_t d : parts_) H5Dclose(d);
+        parts_.clear();
+        if (parts_group_ >= 0) H5Gclose(parts_group_), parts_group_ = -1;
         for (hid_t* t : {&label_type_, &tacho_type_})
             if (*t >= 0) H5Tclose(*t), *t = -1;
         return close_file(&file_id_);
@@ -217,6 +262,10 @@ class Hdf5Writer final : public RecordWriter {
     hid_t file_id_ = -1, data_ = -1, labels_ = -1, faults_ = -1, label_type_ = -1;
     hid_t tacho_ = -1, tacho_type_ = -1;
     const bool fault_columns_, realistic_;
+    const bool float32_;
+    hid_t parts_group_ = -1;
+    std::vector<hid_t> parts_;    // a dataset a component
+    std::vector<float> singles_;  // a row as floats
     const std::vector<const LabelColumn*> columns_;
     const std::vector<std::string> learning_;
     std::vector<std::vector<double>> tachos_;  // the block's tacho pulses, with rows_

@@ -116,8 +116,34 @@ class Mat73Writer final : public RecordWriter {
         // samples in a row.
         const hsize_t records = static_cast<hsize_t>(header_.records);
         const hsize_t dims[2] = {n_, records}, chunk[2] = {n_, 1};
-        records_ = chunked(file_id_, "records", H5T_NATIVE_DOUBLE, 2, dims, chunk);
-        if (records_ < 0 || !put_class(records_, "double")) return fail_and_release();
+        const hid_t sample = header_.float32 ? H5T_NATIVE_FLOAT : H5T_NATIVE_DOUBLE;
+        const char* cls = header_.float32 ? "single" : "double";
+        records_ = chunked(file_id_, "records", sample, 2, dims, chunk);
+        if (records_ < 0 || !put_class(records_, cls)) return fail_and_release();
+        if (!header_.components.empty()) {
+            // The struct `components`: a records x N matrix a component.
+            parts_group_ = open_struct(file_id_, "components", header_.components);
+            if (parts_group_ < 0) return fail_and_release();
+            for (const std::string& name : header_.components) {
+                const hid_t d = chunked(parts_group_, name.c_str(), sample, 2, dims, chunk);
+                if (d < 0) return fail_and_release();
+                parts_.push_back(d);
+                if (!put_class(d, cls)) return fail_and_release();
+            }
+        }
+        return true;
+    }
+
+    bool add_components(const std::vector<std::vector<double>>& parts) override {
+        quiet();
+        if (!ok()) return false;
+        if (parts.size() != parts_.size() ||
+            static_cast<long long>(labels_.size()) >= header_.records)
+            return file_.set_failure(EINVAL), false;
+        for (std::size_t c = 0; c < parts.size(); ++c) {
+            if (parts[c].size() != n_) return file_.set_failure(EINVAL), false;
+            if (!put_row(parts_[c], parts[c].data())) return fail_and_release();
+        }
         return true;
     }
 
@@ -126,10 +152,7 @@ class Mat73Writer final : public RecordWriter {
         if (!ok()) return false;
         if (n != n_ || static_cast<long long>(labels_.size()) >= header_.records)
             return file_.set_failure(EINVAL), false;
-        const hsize_t offset[2] = {0, labels_.size()};
-        if (H5Dwrite_chunk(records_, H5P_DEFAULT, 0, offset, n * sizeof(double), y) < 0)
-            return fail_and_release();
-        file_.library_wrote(n * sizeof(double));
+        if (!put_row(records_, y)) return fail_and_release();
         labels_.push_back(label);
         return true;
     }
@@ -145,6 +168,21 @@ class Mat73Writer final : public RecordWriter {
     }
 
   private:
+    // Column labels_.size() of an N x records dataset (the next record), one chunk.
+    bool put_row(hid_t set, const double* y) {
+        const hsize_t offset[2] = {0, labels_.size()};
+        const void* bytes = y;
+        std::size_t size = n_ * sizeof(double);
+        if (header_.float32) {
+            singles_.assign(y, y + n_);
+            bytes = singles_.data();
+            size = n_ * sizeof(float);
+        }
+        if (H5Dwrite_chunk(set, H5P_DEFAULT, 0, offset, size, bytes) < 0) return false;
+        file_.library_wrote(size);
+        return true;
+    }
+
     bool write_labels() {
         const LabelColumns c(labels_, header_.realistic, header_.learning);
         const std::size_t m = c.rows;
@@ -232,12 +270,17 @@ class Mat73Writer final : public RecordWriter {
 
     bool release() {
         if (records_ >= 0) H5Dclose(records_), records_ = -1;
+        for (const hid_t d : parts_) H5Dclose(d);
+        parts_.clear();
+        if (parts_group_ >= 0) H5Gclose(parts_group_), parts_group_ = -1;
         return close_file(&file_id_);
     }
 
     const DatasetHeader header_;
     const std::size_t n_;
-    hid_t file_id_ = -1, records_ = -1;
+    hid_t file_id_ = -1, records_ = -1, parts_group_ = -1;
+    std::vector<hid_t> parts_;         // a dataset a component
+    std::vector<float> singles_;       // a row as floats
     std::vector<RecordLabel> labels_;  // a few dozen bytes a record, written at the end
 };
 

@@ -55,6 +55,7 @@ class MatWriter final : public RecordWriter {
         if (!mat_) return failed();
         file_.hold_room();
         rows_.assign(static_cast<std::size_t>(header_.records) * n_, 0.0);
+        parts_.assign(header_.components.size(), rows_);
         return write(variable("t", MAT_C_DOUBLE, MAT_T_DOUBLE, 1, n_, header_.grid.data()));
     }
 
@@ -63,9 +64,20 @@ class MatWriter final : public RecordWriter {
         if (n != n_ || static_cast<long long>(labels_.size()) >= header_.records)
             return file_.set_failure(EINVAL), false;
         // Row k of the column-major records × N matrix.
-        const std::size_t m = static_cast<std::size_t>(header_.records), k = labels_.size();
-        for (std::size_t i = 0; i < n; ++i) rows_[i * m + k] = y[i];
+        put_row(rows_, y);
         labels_.push_back(label);
+        return true;
+    }
+
+    bool add_components(const std::vector<std::vector<double>>& parts) override {
+        if (!ok()) return false;
+        if (parts.size() != parts_.size() ||
+            static_cast<long long>(labels_.size()) >= header_.records)
+            return file_.set_failure(EINVAL), false;
+        for (std::size_t c = 0; c < parts.size(); ++c) {
+            if (parts[c].size() != n_) return file_.set_failure(EINVAL), false;
+            put_row(parts_[c], parts[c].data());
+        }
         return true;
     }
 
@@ -73,11 +85,23 @@ class MatWriter final : public RecordWriter {
         if (!ok()) return false;
         if (static_cast<long long>(labels_.size()) != header_.records)
             return file_.set_failure(EINVAL), false;
-        if (!write(
-                variable("records", MAT_C_DOUBLE, MAT_T_DOUBLE, labels_.size(), n_, rows_.data())))
-            return false;
-        file_.library_wrote(rows_.size() * sizeof(double));
+        if (!write(matrix("records", rows_))) return false;
         std::vector<double>().swap(rows_);
+        if (!parts_.empty()) {
+            // The struct `components`: a records x N matrix a component.
+            std::vector<const char*> fields;
+            for (const std::string& name : header_.components) fields.push_back(name.c_str());
+            fields.push_back(nullptr);
+            std::size_t dims[2] = {1, 1};
+            matvar_t* s = Mat_VarCreateStruct2("components", 2, dims, fields.data());
+            singles_parts_.resize(parts_.size());
+            for (std::size_t c = 0; c < parts_.size(); ++c)
+                Mat_VarSetStructFieldByName(s, header_.components[c].c_str(), 0,
+                                            matrix(nullptr, parts_[c], &singles_parts_[c]));
+            if (!write(s)) return false;
+            std::vector<std::vector<double>>().swap(parts_);
+            std::vector<std::vector<float>>().swap(singles_parts_);
+        }
         if (!write(labels()) || !write(settings())) return false;
         errno = 0;
         const int e = Mat_Close(mat_);
@@ -87,6 +111,25 @@ class MatWriter final : public RecordWriter {
     }
 
   private:
+    // Row k = labels_.size() of a column-major records x N matrix.
+    void put_row(std::vector<double>& rows, const double* y) {
+        const std::size_t m = static_cast<std::size_t>(header_.records), k = labels_.size();
+        for (std::size_t i = 0; i < n_; ++i) rows[i * m + k] = y[i];
+    }
+    // A records x N matrix of doubles, or of singles (kept in `singles` until written).
+    matvar_t* matrix(const char* name, const std::vector<double>& rows,
+                     std::vector<float>* singles = nullptr) {
+        const std::size_t m = labels_.size();
+        if (!header_.float32) {
+            file_.library_wrote(rows.size() * sizeof(double));
+            return variable(name, MAT_C_DOUBLE, MAT_T_DOUBLE, m, n_, rows.data());
+        }
+        std::vector<float>& f = singles ? *singles : singles_;
+        f.assign(rows.begin(), rows.end());
+        file_.library_wrote(f.size() * sizeof(float));
+        return variable(name, MAT_C_SINGLE, MAT_T_SINGLE, m, n_, f.data());
+    }
+
     bool write(matvar_t* v) {
         errno = 0;
         const bool written = v && Mat_VarWrite(mat_, v, MAT_COMPRESSION_ZLIB) == 0;
@@ -172,7 +215,10 @@ class MatWriter final : public RecordWriter {
     const DatasetHeader header_;
     const std::size_t n_;
     mat_t* mat_ = nullptr;
-    std::vector<double> rows_;         // the records × N matrix, column-major
+    std::vector<double> rows_;                // the records × N matrix, column-major
+    std::vector<std::vector<double>> parts_;  // each component's, the same
+    std::vector<float> singles_;              // a matrix as singles until written
+    std::vector<std::vector<float>> singles_parts_;
     std::vector<RecordLabel> labels_;  // a few dozen bytes a record, written at the end
     // What the label and settings variables point to until they are written.
     std::unique_ptr<LabelColumns> columns_;

@@ -57,6 +57,10 @@ std::unique_ptr<RecordWriter> open_csv_writer(OutputFile& file, const DatasetHea
     return w;
 }
 
+bool RecordWriter::add_components(const std::vector<std::vector<double>>&) {
+    return file_.set_failure(EINVAL), false;
+}
+
 bool RecordWriter::failed() {
     // The libraries report their own codes; the system's reason (a full disk, say) is what
     // errno holds after the failed write underneath.
@@ -120,7 +124,8 @@ unsigned long long expected_size(DataFormat format, const DatasetHeader& h, std:
     // HDF5 cannot survive a write that fails on the way.
     const double records = static_cast<double>(h.records);
     const double n = static_cast<double>(samples);
-    const double data = records * n * sizeof(double);
+    const double sample = h.float32 ? sizeof(float) : sizeof(double);
+    const double data = records * n * sample * static_cast<double>(1 + h.components.size());
     const double grid = n * sizeof(double);
     double bytes = 0;
     switch (format) {

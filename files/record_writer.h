@@ -29,6 +29,9 @@ struct DatasetHeader {
     // A set built for learning: its further label columns (learning_columns), after those.
     std::vector<std::string> learning{};
     std::vector<std::string> splits{};  // the names of its split's parts, by their number
+    // Each record's components, by these names (component_names), beside the records.
+    std::vector<std::string> components{};
+    bool float32 = false;  // records (and components) stored as 32-bit floats
 };
 
 // Writes a data set record by record, so that memory stays near one record: into a binary
@@ -49,6 +52,9 @@ class RecordWriter {
                                               const DatasetHeader& header);
     virtual ~RecordWriter() = default;
     virtual bool add(const double* y, std::size_t n, const RecordLabel& label) = 0;
+    // The components of the record the next add() writes, one record each in the header's
+    // order (for a format that holds components: HDF5 and both MATLAB).
+    virtual bool add_components(const std::vector<std::vector<double>>& parts);
     // Closes the library's file and syncs it; false on any failure.
     virtual bool close() = 0;
 

@@ -23,6 +23,7 @@
 #include "generator_options.h"
 #include "indicators.h"
 #include "kurtogram.h"
+#include "machines.h"
 #include "order_tracking.h"
 #include "random_source.h"
 #include "ranges.h"
@@ -90,6 +91,10 @@ std::vector<std::string> arguments(long long first, long long count, const py::o
         std::string option = "--" + key.cast<std::string>();
         for (char& c : option)
             if (c == '_') c = '-';
+        if (option == "--components") {  // a switch without a value
+            if (value.cast<bool>()) args.push_back(option);
+            continue;
+        }
         args.insert(args.end(), {option, spelled(value)});
     }
     return args;
@@ -123,6 +128,15 @@ std::string for_python(const std::string& message) {
                                            "snr",
                                            "noise_color",
                                            "machine_class",
+                                           "machine",
+                                           "vary",
+                                           "runs",
+                                           "conditions",
+                                           "degradation",
+                                           "split",
+                                           "group_by",
+                                           "components",
+                                           "dtype",
                                            "jobs",
                                            "records",
                                            "first"};
@@ -155,7 +169,7 @@ std::string for_python(const std::string& message) {
 }
 
 GeneratorOptions parsed(const std::vector<std::string>& args) {
-    const ParsedOptions p = parse_generator_options(args);
+    const ParsedOptions p = parse_generator_options(args, false);
     if (p.action != ParsedOptions::Action::Generate) throw py::value_error(for_python(p.message));
     return p.options;
 }
@@ -166,7 +180,7 @@ py::object setting_value(const Setting& s) {
 
 py::dict settings_of(const GeneratorOptions& o, std::size_t samples) {
     py::dict d;
-    for (const Setting& s : set_settings(o.inputs, samples)) d[s.name.c_str()] = setting_value(s);
+    for (const Setting& s : option_settings(o, samples)) d[s.name.c_str()] = setting_value(s);
     return d;
 }
 
@@ -179,7 +193,8 @@ py::array_t<double> array_of(const std::vector<double>& v) {
 // The labels as columns, one NumPy array each (index, seed, every frequency, and the fault
 // switches as records x switches of 0/1), so that a large set's labels cost what their
 // numbers cost; the package shows them record by record as the metadata's dicts.
-py::dict label_columns(const std::vector<RecordLabel>& labels, bool realistic) {
+py::dict label_columns(const std::vector<RecordLabel>& labels, bool realistic,
+                       const GeneratorOptions& o) {
     const auto count = static_cast<py::ssize_t>(labels.size());
     py::array_t<long long> index(count);
     py::array_t<std::uint64_t> seed(count);
@@ -209,6 +224,23 @@ py::dict label_columns(const std::vector<RecordLabel>& labels, bool realistic) {
             tacho.attr("__setitem__")(k, array_of(labels[static_cast<std::size_t>(k)].tacho));
         d["tacho"] = tacho;
     }
+    if (o.design.on) {
+        // A set built for learning: its columns; the split's part by its name.
+        const std::vector<std::string> names = learning_columns(o.design, realistic);
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (names[i] == "split") {
+                py::list parts;
+                for (const RecordLabel& l : labels)
+                    parts.append(o.design.split.names[static_cast<std::size_t>(l.split)]);
+                d["split"] = py::module_::import("numpy").attr("array")(parts);
+                continue;
+            }
+            py::array_t<double> column(count);
+            for (py::ssize_t k = 0; k < count; ++k)
+                column.mutable_data()[k] = labels[static_cast<std::size_t>(k)].learning[i];
+            d[names[i].c_str()] = column;
+        }
+    }
     d["faults"] = faults;
     return d;
 }
@@ -224,9 +256,14 @@ py::tuple make(long long count, const py::object& seed, long long first, const p
     // The array, the labels (as made and as columns) and the workers, checked before the
     // first allocation: a set too large raises MemoryError rather than ending the interpreter.
     const int workers = static_cast<int>(std::min<long long>(o.jobs, count));
-    const double kept = static_cast<double>(n) * sizeof(double) + sizeof(RecordLabel) +
-                        8.0 * (2 + std::size(kLabelFrequencies) + std::size(kRealisticLabels)) +
-                        kFaultCount;
+    // A record's samples and its components' (doubles, or floats with a block of doubles).
+    const double part_count =
+        o.components ? static_cast<double>(component_names(o.inputs).size()) : 0;
+    const double kept =
+        static_cast<double>(n) * (o.float32 ? sizeof(float) : sizeof(double)) * (1 + part_count) +
+        sizeof(RecordLabel) +
+        8.0 * (2 + std::size(kLabelFrequencies) + std::size(kRealisticLabels)) +
+        16.0 * learning_columns(o.design, true).size() + kFaultCount;
     const MemoryFit fit = fits_in_memory(set_memory_bytes(n, workers, false, count, kept), workers);
     if (!fit.fits) {
         PyErr_SetString(PyExc_MemoryError, ("Sada (záznamů: " + std::to_string(count) +
@@ -235,19 +272,68 @@ py::tuple make(long long count, const py::object& seed, long long first, const p
                                                .c_str());
         throw py::error_already_set();
     }
-    py::array_t<double> records({static_cast<py::ssize_t>(count), static_cast<py::ssize_t>(n)});
+    const std::vector<std::string> part_names =
+        o.components ? component_names(o.inputs) : std::vector<std::string>{};
+    const py::ssize_t rows_shape[2] = {static_cast<py::ssize_t>(count),
+                                       static_cast<py::ssize_t>(n)};
     std::vector<RecordLabel> labels(static_cast<std::size_t>(count));
-    double* rows = records.mutable_data();
-    {
-        py::gil_scoped_release free;
-        make_records_into({o.inputs, set_seed, first, count}, o.jobs, rows, n, labels.data());
+    const RecordSet set{o.inputs, set_seed, first, count, o.design, o.components};
+    py::object records;
+    py::dict parts;
+    if (!o.float32) {
+        py::array_t<double> rows(rows_shape);
+        std::vector<double*> part_rows;
+        for (const std::string& name : part_names) {
+            py::array_t<double> a(rows_shape);
+            part_rows.push_back(a.mutable_data());
+            parts[name.c_str()] = a;
+        }
+        double* data = rows.mutable_data();
+        {
+            py::gil_scoped_release free;
+            make_records_into(set, o.jobs, data, n, labels.data(), part_rows.data());
+        }
+        records = rows;
+    } else {
+        // Single precision: the records made in blocks of doubles, each block rounded into the
+        // float arrays, so that the set never stands in doubles as a whole.
+        py::array_t<float> rows(rows_shape);
+        std::vector<float*> part_rows;
+        for (const std::string& name : part_names) {
+            py::array_t<float> a(rows_shape);
+            part_rows.push_back(a.mutable_data());
+            parts[name.c_str()] = a;
+        }
+        float* data = rows.mutable_data();
+        {
+            py::gil_scoped_release free;
+            const long long block = std::max<long long>(16, 4LL * o.jobs);
+            std::vector<double> scratch(static_cast<std::size_t>(std::min(block, count)) * n);
+            std::vector<std::vector<double>> part_scratch(part_names.size(), scratch);
+            std::vector<double*> part_ptrs;
+            for (std::vector<double>& p : part_scratch) part_ptrs.push_back(p.data());
+            for (long long at = 0; at < count; at += block) {
+                RecordSet piece = set;
+                piece.first = first + at;
+                piece.count = std::min(block, count - at);
+                make_records_into(piece, o.jobs, scratch.data(), n, labels.data() + at,
+                                  part_ptrs.data());
+                const std::size_t values = static_cast<std::size_t>(piece.count) * n;
+                const std::size_t offset = static_cast<std::size_t>(at) * n;
+                std::copy(scratch.begin(), scratch.begin() + values, data + offset);
+                for (std::size_t c = 0; c < part_rows.size(); ++c)
+                    std::copy(part_scratch[c].begin(), part_scratch[c].begin() + values,
+                              part_rows[c] + offset);
+            }
+        }
+        records = rows;
     }
-    py::dict columns = label_columns(labels, o.inputs.model == MachineModel::Realistic);
+    py::dict columns = label_columns(labels, o.inputs.model == MachineModel::Realistic, o);
     labels = {};
     py::dict s = settings_of(o, n);
     s["first"] = first;
     s["records"] = count;
-    return py::make_tuple(array_of(grid), records, columns, set_seed, s);
+    return py::make_tuple(array_of(grid), records, columns, set_seed, s, parts);
 }
 
 std::vector<double> record_vector(
@@ -473,6 +559,39 @@ std::string aliasing(const py::dict& settings) {
     return aliasing_warning(parsed(arguments(0, 1, py::none(), settings)).inputs);
 }
 
+// The catalogue of machines by name, as plain Python values.
+py::dict machines() {
+    py::dict d;
+    for (const CatalogueMachine& m : kMachines) {
+        py::dict e;
+        e["description"] = m.czech;
+        e["source"] = m.source;
+        e["rolling_elements"] = m.bearing.n;
+        e["ball_diameter"] = m.bearing.d;
+        e["pitch_diameter"] = m.bearing.p;
+        e["contact_angle"] = m.bearing.theta_deg;
+        py::list rates, rpm;
+        for (const int fs : m.rates)
+            if (fs > 0) rates.append(fs);
+        for (const double v : m.rpm)
+            if (v > 0) rpm.append(v);
+        e["rates"] = py::tuple(rates);
+        e["rpm"] = py::tuple(rpm);
+        py::dict published;
+        const std::pair<const char*, double> figures[] = {{"bpfo", m.published.bpfo},
+                                                          {"bpfi", m.published.bpfi},
+                                                          {"bsf", m.published.bsf},
+                                                          {"ftf", m.published.ftf}};
+        for (const auto& [name, v] : figures)
+            if (v > 0) published[name] = v;
+        e["published"] = published;
+        e["published_at_rpm"] = m.published_at_rpm > 0 ? py::object(py::float_(m.published_at_rpm))
+                                                       : py::object(py::none());
+        d[m.name] = e;
+    }
+    return d;
+}
+
 py::dict defaults() {
     const GeneratorOptions o = parsed({});
     const CycleInputs& in = o.inputs;
@@ -514,6 +633,9 @@ PYBIND11_MODULE(_engine, m) {
           py::arg("per_turn"));
     m.def("severity_zone", &zone_of, py::arg("velocity_rms"), py::arg("machine_class"));
     m.def("defaults", &defaults);
+    m.def("machines", &machines);
+    m.def(
+        "spelled", [](const py::object& v) { return spelled(v); }, py::arg("value"));
     m.def("aliasing", &aliasing, py::arg("settings"));
     m.def("samples", &sample_count, py::arg("fs"), py::arg("t_max"));
     std::vector<std::string> names, impact;

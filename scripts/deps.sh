@@ -6,7 +6,7 @@ VIBSIM_PACKAGES=(
   libfftw3-dev libpcg-cpp-dev libdragonbox-dev
   libhdf5-dev libmatio-dev libsndfile1-dev
   libgtest-dev libbenchmark-dev nlohmann-json3-dev
-  python3 python3-numpy python3-pytest python3-h5py python3-scipy
+  python3 python3-numpy python3-pytest python3-h5py python3-scipy python3-pandas
   python3-dev pybind11-dev python3-dask python3-distributed python3-zarr
 )
 

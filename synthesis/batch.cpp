@@ -39,6 +39,7 @@ RecordLabel make_record_into(const RecordSet& set, long long index, CycleWorkspa
                              RecordView y) {
     const std::uint64_t own = record_seed(set.seed, static_cast<std::uint64_t>(index));
     RandomSource rng(own);
+    ws.keep_components(set.components);
     if (!set.design.active())
         return label_record(index, own, simulate_record(set.inputs, rng, ws, y), set.inputs.faults);
     // A set built for learning: the record's own machine, condition and draws.
@@ -51,12 +52,17 @@ RecordLabel make_record_into(const RecordSet& set, long long index, CycleWorkspa
 }
 
 void make_records_into(const RecordSet& set, int jobs, double* rows, std::size_t n,
-                       RecordLabel* labels) {
+                       RecordLabel* labels, double* const* parts) {
     std::atomic<long long> next{0};
     auto work = [&] {
         CycleWorkspace ws;  // this thread's, reused for every record it makes
-        for (long long k; (k = next++) < set.count;)
+        for (long long k; (k = next++) < set.count;) {
             labels[k] = make_record_into(set, set.first + k, ws, RecordView(rows + k * n, n));
+            if (set.components && parts)
+                for (std::size_t c = 0; c < ws.result.components.size(); ++c)
+                    std::copy(ws.result.components[c].begin(), ws.result.components[c].end(),
+                              parts[c] + k * n);
+        }
     };
     const long long threads = std::max<long long>(1, std::min<long long>(jobs, set.count));
     std::vector<std::thread> helpers;

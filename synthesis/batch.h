@@ -23,6 +23,7 @@ struct RecordSet {
     long long first = 0;
     long long count = 1;
     DataDesign design{};
+    bool components = false;  // a realistic record's components kept (CycleResult::components)
 };
 
 // Called with every record as it is made, in order, with the record's index in the set and
@@ -141,7 +142,9 @@ RecordLabel make_record_into(const RecordSet& set, long long index, CycleWorkspa
 // Makes records first .. first + count - 1 of the set on `jobs` threads straight into rows:
 // record first + k into rows + k x n (n = record_length of the inputs), its label into
 // labels[k]. The rows do not depend on the number of threads.
+// With the set's components kept, component c of record first + k goes to
+// parts[c] + k x n (parts: as many rows as component_names gives).
 void make_records_into(const RecordSet& set, int jobs, double* rows, std::size_t n,
-                       RecordLabel* labels);
+                       RecordLabel* labels, double* const* parts = nullptr);
 
 }  // namespace vibsim

@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "fault_methods.h"
@@ -58,7 +59,16 @@ struct CycleResult {
     Indicators indicators{};
     double velocity_rms = 0;
     int zone = 0;
+    // The realistic machine's components, when its workspace keeps them: each one's own record
+    // in the order of component_names (all zero where a severity of 0 left it out); the record
+    // is their sum in that order, sample by sample from 0.
+    std::vector<std::vector<double>> components;
 };
+
+// The components of a realistic record of these inputs, in the order it adds them: the
+// healthy shaft's residual unbalance ("shaft"), each fault switched on ("gearbox" the running
+// gear pair, which a gear fault runs) and the noise.
+std::vector<std::string> component_names(const CycleInputs& in);
 
 // What a cycle keeps from one cycle to the next, so that in the steady state it allocates
 // nothing and touches no fresh page: the result's vectors, the time grid (made again only
@@ -80,6 +90,10 @@ class CycleWorkspace {
     CycleWorkspace& operator=(const CycleWorkspace&) = delete;
 
     CycleResult result;  // the last cycle's, overwritten by the next
+
+    // A realistic record keeps each component apart (result.components) and is made as their
+    // sum; off (the default), it is summed as it is made.
+    void keep_components(bool on) { keep_components_ = on; }
 
   private:
     friend std::size_t record_length(const CycleInputs&, CycleWorkspace&);
@@ -107,6 +121,7 @@ class CycleWorkspace {
     std::vector<double> load_harmonics_;
     double load_eps_ = -1;
     std::unique_ptr<Helpers> helpers_;  // none for one thread
+    bool keep_components_ = false;
 };
 
 // A realistic record's overall velocity (mm/s RMS, 10 to 1000 Hz) and its zone, from its

@@ -352,6 +352,28 @@ CycleResult& make_realistic_record(const CycleInputs& in, RandomSource& rng, Cyc
     std::vector<ModeStep>& modes = ws.modes_;
     mode_steps(r.modes, m.mode_count, step, modes);
     std::fill(y.begin(), y.end(), 0.0);
+
+    // Components kept apart: each part's impacts go to its own record, its lines are the
+    // range [from, to) of `lines`, and the record is their sum.
+    const bool apart = ws.keep_components_;
+    const std::vector<std::string> names = apart ? component_names(in) : std::vector<std::string>{};
+    std::vector<std::vector<double>>& parts = r.components;
+    parts.resize(names.size());
+    for (std::vector<double>& part : parts) part.assign(n, 0.0);
+    std::vector<std::pair<std::size_t, std::size_t>> part_lines(names.size(), {0, 0});
+    std::size_t part = 0;
+    RecordView into = y;  // where the current component's impacts go
+    auto end_part = [&] {
+        if (apart) part_lines[part].second = lines.size();
+    };
+    auto begin_part = [&](const char* name) {
+        if (!apart) return;
+        end_part();
+        part =
+            static_cast<std::size_t>(std::find(names.begin(), names.end(), name) - names.begin());
+        into = RecordView(parts[part]);
+        part_lines[part].first = lines.size();
+    };
     std::vector<double>& times = ws.impact_times_;
 
     auto severity = [&](FaultSwitches::Flag flag) {
@@ -380,7 +402,7 @@ CycleResult& make_realistic_record(const CycleInputs& in, RandomSource& rng, Cyc
                        double& rate) {
         const double phase0 = draw.uniform(0.0, spacing);
         defect_impact_times(angle, ratio, spacing, phase0, m.slip, in.t_max, draw, times);
-        for (const double tk : times) add_response(y, step, tk, amp * load(tk), modes);
+        for (const double tk : times) add_response(into, step, tk, amp * load(tk), modes);
         if (times.size() >= 2)
             rate = static_cast<double>(times.size() - 1) / (times.back() - times.front());
     };
@@ -407,28 +429,33 @@ CycleResult& make_realistic_record(const CycleInputs& in, RandomSource& rng, Cyc
     // The shaft's residual unbalance: the healthy machine's 1x.
     shape.assign(1, {1.0, 1.0});
     lines.clear();
+    begin_part("shaft");
     scaled(healthy, 0, 1, 0, 0);
 
     using F = FaultSwitches;
     if (const double s = severity(&F::imbalance); s > 0) {
+        begin_part("imbalance");
         RandomSource d = stream(&F::imbalance);
         const double a1 = d.uniform(0.85, 1.1), a2 = d.uniform(0.3, 0.5);
         shape = {{1.0, a1}, {2.0, a2}};
         scaled(s * severe, 0, 1, 0, 0);
     }
     if (const double s = severity(&F::misalignment_parallel); s > 0) {
+        begin_part("misalignment-parallel");
         RandomSource d = stream(&F::misalignment_parallel);
         const double a1 = d.uniform(0.05, 0.1), a2 = d.uniform(1.9, 2.5), a3 = d.uniform(0.3, 0.5);
         shape = {{1.0, a1}, {2.0, a2}, {3.0, a3}};
         scaled(s * severe, 0, 1, 0, 0);
     }
     if (const double s = severity(&F::misalignment_angular); s > 0) {
+        begin_part("misalignment-angular");
         RandomSource d = stream(&F::misalignment_angular);
         const double a1 = d.uniform(0.2, 0.4), a2 = d.uniform(1.4, 1.7), a3 = d.uniform(0.7, 0.9);
         shape = {{1.0, a1}, {2.0, a2}, {3.0, a3}};
         scaled(s * severe, 0, 1, 0, 0);
     }
     if (const double s = severity(&F::bpfo); s > 0) {
+        begin_part("bpfo");
         RandomSource d = stream(&F::bpfo);
         const double gh = d.uniform(0.85, 1.15);
         shape.clear();
@@ -440,6 +467,7 @@ CycleResult& make_realistic_record(const CycleInputs& in, RandomSource& rng, Cyc
         impacts(d, b.bpfo, kTwoPi, amp, everywhere, r.rates[0]);
     }
     if (const double s = severity(&F::bpfi); s > 0) {
+        begin_part("bpfi");
         RandomSource d = stream(&F::bpfi);
         const double psi0 = d.uniform(0.0, kTwoPi);
         shape.clear();
@@ -456,6 +484,7 @@ CycleResult& make_realistic_record(const CycleInputs& in, RandomSource& rng, Cyc
             [&](double t) { return load_factor(angle.angle(t) + psi0, m.load_zone); }, r.rates[1]);
     }
     if (const double s = severity(&F::bsf); s > 0) {
+        begin_part("bsf");
         RandomSource d = stream(&F::bsf);
         const double psi0 = d.uniform(0.0, kTwoPi);
         shape.clear();
@@ -474,6 +503,7 @@ CycleResult& make_realistic_record(const CycleInputs& in, RandomSource& rng, Cyc
             r.rates[2]);
     }
     if (const double s = severity(&F::ftf); s > 0) {
+        begin_part("ftf");
         RandomSource d = stream(&F::ftf);
         const double gh = d.uniform(0.85, 1.15);
         const double amp[] = {1.2, 1.1, 0.9, 0.7};
@@ -482,6 +512,7 @@ CycleResult& make_realistic_record(const CycleInputs& in, RandomSource& rng, Cyc
         scaled(s * severe, 0, 1, 0, 0);
     }
     if (const double s = severity(&F::gearbox_dist); s > 0) {
+        begin_part("gearbox-dist");
         const double amp[] = {0.2, 0.4, 0.6, 0.0, 0.6, 0.4, 0.2};
         shape.clear();
         for (int k = -3; k <= 3; ++k)
@@ -489,6 +520,7 @@ CycleResult& make_realistic_record(const CycleInputs& in, RandomSource& rng, Cyc
         scaled(s * severe, 0, 1, 0, 0);
     }
     if (const double s = severity(&F::gearbox_local); s > 0) {
+        begin_part("gearbox-local");
         RandomSource d = stream(&F::gearbox_local);
         shape.clear();
         // A damaged tooth meets its mate once a turn of the output wheel.
@@ -497,19 +529,41 @@ CycleResult& make_realistic_record(const CycleInputs& in, RandomSource& rng, Cyc
     }
     // The running gear pair, a healthy part: its mesh and the output shaft's line.
     if (const double s = severity(&F::gearbox); s > 0) {
+        begin_part("gearbox");
         shape = {{g.f_gear, 0.6}, {g.f_mesh, 1.0}};
         scaled(s * healthy, 0, 1, 0, 0);
     }
 
+    end_part();
+
     // The lines over the shaft's angle: at a constant speed a sum of sines on the grid;
     // otherwise each line at its angle, sample by sample.
-    if (angle.constant()) {
-        std::vector<Tone>& tones = ws.tones_;
-        tones.clear();
-        for (const Line& l : lines) tones.push_back({l.ratio * f_start, l.amp});
-        add_harmonic_sum(y.data(), n, step, tones.data(), tones.size(), 0);
+    auto add_lines = [&](RecordView to, std::size_t from, std::size_t end) {
+        if (angle.constant()) {
+            std::vector<Tone>& tones = ws.tones_;
+            tones.clear();
+            for (std::size_t i = from; i < end; ++i)
+                tones.push_back({lines[i].ratio * f_start, lines[i].amp});
+            add_harmonic_sum(to.data(), n, step, tones.data(), tones.size(), 0);
+        } else if (from == 0 && end == lines.size()) {
+            add_lines_over_angle(to, step, angle, lines, ws.phasors_);
+        } else {
+            std::vector<Line>& some = ws.shape_;
+            some.assign(lines.begin() + static_cast<std::ptrdiff_t>(from),
+                        lines.begin() + static_cast<std::ptrdiff_t>(end));
+            add_lines_over_angle(to, step, angle, some, ws.phasors_);
+        }
+    };
+    if (!apart) {
+        add_lines(y, 0, lines.size());
     } else {
-        add_lines_over_angle(y, step, angle, lines, ws.phasors_);
+        // Each part's lines onto its impacts; the record is the parts' sum, in their order.
+        for (std::size_t c = 0; c < parts.size(); ++c)
+            if (part_lines[c].second > part_lines[c].first)
+                add_lines(RecordView(parts[c]), part_lines[c].first, part_lines[c].second);
+        for (const std::vector<double>& p : parts)
+            if (&p != &parts.back() || names.back() != "noise")
+                for (std::size_t i = 0; i < n; ++i) y[i] += p[i];
     }
 
     if (on.noise) {
@@ -522,6 +576,10 @@ CycleResult& make_realistic_record(const CycleInputs& in, RandomSource& rng, Cyc
         const double drawn = rms(w.data(), n);
         const double sigma = rms(y.data(), n) * std::pow(10.0, -m.snr_db / 20.0);
         const double scale = drawn > 0 ? sigma / drawn : 0.0;
+        if (apart) {
+            std::vector<double>& noise = parts.back();
+            for (std::size_t i = 0; i < n; ++i) noise[i] = scale * w[i];
+        }
         for (std::size_t i = 0; i < n; ++i) y[i] += scale * w[i];
     }
     r.indicators = indicators(y.data(), n);
@@ -531,6 +589,20 @@ CycleResult& make_realistic_record(const CycleInputs& in, RandomSource& rng, Cyc
         set_overall_velocity(m, ws.spectrum_f_, ws.spectrum_mag_, n, r);
     }
     return r;
+}
+
+std::vector<std::string> component_names(const CycleInputs& in) {
+    const FaultSwitches on = with_gear_pair(in.faults);
+    using F = FaultSwitches;
+    std::vector<std::string> names{"shaft"};
+    // In the order the record adds them.
+    for (const F::Flag flag :
+         {&F::imbalance, &F::misalignment_parallel, &F::misalignment_angular, &F::bpfo, &F::bpfi,
+          &F::bsf, &F::ftf, &F::gearbox_dist, &F::gearbox_local, &F::gearbox, &F::noise})
+        if (on.*flag)
+            for (const FaultInfo& f : kFaultTable)
+                if (f.flag == flag) names.emplace_back(f.name);
+    return names;
 }
 
 }  // namespace vibsim

@@ -32,7 +32,8 @@ FAULTS = _engine.fault_names
 
 __all__ = ["DataSet", "Labels", "generate", "record", "spectrum", "envelope_spectrum", "FAULTS",
            "samples", "AliasingWarning", "velocity", "displacement", "indicators",
-           "severity_zone", "kurtogram", "spectrogram", "order_spectrum", "cepstrum", "tsa"]
+           "severity_zone", "kurtogram", "spectrogram", "order_spectrum", "cepstrum", "tsa",
+           "MACHINES"]
 
 
 class AliasingWarning(UserWarning):
@@ -69,7 +70,8 @@ class Labels(collections.abc.Sequence):
         for name, column in c.items():
             if name in ("index", "seed", "faults"):
                 continue
-            label[name] = [float(x) for x in column[k]] if name == "tacho" else float(column[k])
+            label[name] = ([float(x) for x in column[k]] if name == "tacho"
+                           else str(column[k]) if name == "split" else float(column[k]))
         label["faults"] = [name for name, on in zip(FAULTS, c["faults"][k]) if on]
         return label
 
@@ -107,14 +109,33 @@ class DataSet:
         settings: the settings the set was made with, by name.
     """
 
-    __slots__ = ("t", "records", "labels", "seed", "settings")
+    __slots__ = ("t", "records", "labels", "seed", "settings", "components")
 
-    def __init__(self, t, records, labels, seed, settings):
+    def __init__(self, t, records, labels, seed, settings, components=None):
         self.t = t
         self.records = records
         self.labels = labels
         self.seed = seed
         self.settings = settings
+        self.components = components if components is not None else {}
+
+    def labels_frame(self):
+        """The labels as a pandas DataFrame, a row a record: ``index``, ``seed``, every number
+        of the labels (with a set built for learning its ``run``, ``condition``, ``machine``,
+        the drawn values, ``elapsed_s`` and ``rul_s``, ``group`` and ``split``), and for each
+        fault of ``vibsim.FAULTS`` a column ``fault_NAME`` of booleans; a realistic set's
+        ``tacho`` holds each record's pulses as an array. Needs pandas."""
+        try:
+            import pandas
+        except ImportError as e:
+            raise ImportError("DataSet.labels_frame() potřebuje knihovnu pandas "
+                              "(Debian: apt install python3-pandas; jinak pip install "
+                              "pandas).") from e
+        c = self.labels.columns
+        data = {name: column for name, column in c.items() if name != "faults"}
+        for j, name in enumerate(FAULTS):
+            data["fault_" + name] = c["faults"][:, j].astype(bool)
+        return pandas.DataFrame(data)
 
     def __repr__(self):
         return (f"DataSet({self.records.shape[0]} records x {self.records.shape[1]} samples, "
@@ -179,10 +200,32 @@ def _settings(f0, fs, t_max, rolling_elements, ball_diameter, pitch_diameter, co
     return settings
 
 
+def _learning(vary, degradation):
+    """--vary and --degradation as the generator spells them."""
+    if vary is not None:
+        vary = _plain("vary", vary)
+        if not isinstance(vary, str):
+            items = []
+            for name, bounds in dict(vary).items():
+                lo, hi = (_plain("vary", b) for b in bounds)
+                items.append(f"{name}={_engine.spelled(lo)}:{_engine.spelled(hi)}")
+            vary = ",".join(items)
+    if degradation is not None:
+        degradation = _plain("degradation", degradation)
+        if not isinstance(degradation, str):
+            d = dict(degradation)
+            fault = d.pop("fault", "")
+            degradation = ",".join([str(fault)] + [f"{k}={_engine.spelled(_plain(k, v))}"
+                                                    for k, v in d.items()])
+    return vary, degradation
+
+
 def generate(records, seed=None, *, first=0, f0, fs, t_max, rolling_elements, ball_diameter,
              pitch_diameter, contact_angle, pinion, gear, faults, mode, jobs=None, model=None,
              slip=None, load_zone=None, modes=None, speed=None, f_end=None, depth=None,
-             period=None, severity=None, snr=None, noise_color=None, machine_class=None):
+             period=None, severity=None, snr=None, noise_color=None, machine_class=None,
+             machine=None, vary=None, runs=None, conditions=None, degradation=None, split=None,
+             group_by=None, components=False, dtype=None):
     """Make records ``first`` to ``first + records - 1`` of a set.
 
     The settings, their defaults and ranges are those of ``vibsim-gen`` (and of the window's
@@ -194,14 +237,15 @@ def generate(records, seed=None, *, first=0, f0, fs, t_max, rolling_elements, ba
         records: how many records to make (at least 1).
         seed: the set's seed, 0 to 2**64 - 1; None draws one (see the result's ``seed``).
         first: the index in the set of the first record made.
-        f0: nominal shaft (input) frequency, Hz.
-        fs: sampling frequency, Hz (whole).
+        f0: nominal shaft (input) frequency, Hz (None: 25, or the machine's first speed).
+        fs: sampling frequency, Hz (whole; None: 25600, or the machine's first rate).
         t_max: record length, s; a record has floor(fs * t_max) samples (the product in
             double precision, truncated: ``vibsim.samples(fs, t_max)``).
         rolling_elements: number of rolling elements of the bearing.
-        ball_diameter: rolling-element diameter, mm (whole, below the pitch diameter).
-        pitch_diameter: pitch-circle diameter, mm (whole).
-        contact_angle: contact angle, degrees (whole).
+        ball_diameter: rolling-element diameter, mm (to 0.001 mm, below the pitch diameter).
+        pitch_diameter: pitch-circle diameter, mm (to 0.001 mm).
+        contact_angle: contact angle, degrees (to 0.01).
+            (The bearing's four: None is the generator's default, or the machine's.)
         pinion: teeth of the driving gear.
         gear: teeth of the driven gear.
         faults: @FAULTS@
@@ -230,9 +274,32 @@ def generate(records, seed=None, *, first=0, f0, fs, t_max, rolling_elements, ba
             zone D, 0.3 in zone B. The realistic records are acceleration in m/s^2; the labels
             give each record's ``velocity_rms`` (mm/s, 10-1000 Hz), ``zone`` (1 = A .. 4 = D),
             ``rms``, ``peak``, ``peak_peak``, ``crest`` and ``kurtosis``.
+        machine: a machine of a public data set, a name of ``vibsim.MACHINES``
+            ("cwru-6205", ...): its bearing, its set's first rate and speed (``fs`` and ``f0``
+            change them); a list of names makes a set whose runs take them in turn.
+        vary: per run drawn settings, e.g. ``{"speed": (20, 40), "severity.bpfo": (0.1, 1),
+            "slip": (0.5, 2), "resonance": (2000, 6000), "snr": (0, 20), "load-zone":
+            (0.3, 0.7)}`` (speed in Hz, slip in %, SNR in dB); each draw is in the labels.
+        runs: the records fall into this many runs of consecutive records (None: each record
+            a run of its own); a run draws ``vary`` once.
+        conditions: operating conditions the runs take in turn, each with its own speed (a
+            draw of ``vary["speed"]``, or the machine's published speeds).
+        degradation: a fault that grows over each run to failure: its name, or a dict
+            ``{"fault": "bpfo", "onset": 0.5, "rate": 5, "interval": 600}``; the labels give
+            ``elapsed_s`` and ``rul_s`` (remaining useful life).
+        split: parts of the set and their fractions, ``{"train": 0.7, "val": 0.15, "test":
+            0.15}``; every group (``group_by``: "run", the default, "condition" or
+            "machine") lies in one part; the labels' ``split`` names it.
+        components: True keeps each component's own record (``DataSet.components``, a dict
+            name -> records x N in the order of the sum: ``sum(s.components.values())`` is
+            ``s.records`` bit for bit in float64; realistic machine only).
+        dtype: "float64" (default) or "float32" for the records and components (each the
+            float64 array rounded, so that float32 components sum to the records only to
+            float32's rounding).
 
     Returns:
-        A ``DataSet``: ``t``, ``records`` (records x N), ``labels``, ``seed``, ``settings``.
+        A ``DataSet``: ``t``, ``records`` (records x N), ``labels``, ``seed``, ``settings``,
+        ``components``.
 
     Raises:
         ValueError: a value out of its range, with the generator's message (in Czech).
@@ -251,11 +318,22 @@ def generate(records, seed=None, *, first=0, f0, fs, t_max, rolling_elements, ba
                       load_zone=load_zone, modes=modes, speed=speed, f_end=f_end, depth=depth,
                       period=period, severity=severity, snr=snr, noise_color=noise_color,
                       machine_class=machine_class)
-    t, rows, labels, set_seed, settings = _engine.make(records, seed, first, asked, jobs)
-    folded = _engine.aliasing(asked)
+    vary, degradation = _learning(vary, degradation)
+    components = bool(_plain("components", components))
+    if machine is not None:
+        asked["machine"] = _plain("machine", machine)
+    # The machine's lines fold by its own settings; the layout of a learning set does not
+    # move them (a drawn speed is checked record by record by the labels).
+    folded = _engine.aliasing(dict(asked))
+    asked.update({name: value for name, value in (
+        ("vary", vary), ("runs", runs),
+        ("conditions", conditions), ("degradation", degradation), ("split", split),
+        ("group_by", group_by), ("components", True if components else None),
+        ("dtype", dtype)) if value is not None})
+    t, rows, labels, set_seed, settings, parts = _engine.make(records, seed, first, asked, jobs)
     if folded:
         warnings.warn(folded, AliasingWarning, stacklevel=2)
-    return DataSet(t, rows, Labels(labels), set_seed, settings)
+    return DataSet(t, rows, Labels(labels), set_seed, settings, dict(parts))
 
 
 # The names in the docstring are the engine's fault table's.
@@ -370,5 +448,16 @@ def samples(fs, t_max):
     return _engine.samples(_whole("fs", fs), float(_plain("t_max", t_max)))
 
 
-# The defaults come from the engine, so that they are the generator's and the window's.
-generate.__kwdefaults__ = {**generate.__kwdefaults__, **_engine.defaults()}
+# The defaults come from the engine, so that they are the generator's and the window's; the
+# speed, rate and bearing are None, the generator's default unless a machine gives them.
+generate.__kwdefaults__ = {**generate.__kwdefaults__, **_engine.defaults(),
+                           **{name: None for name in ("f0", "fs", "rolling_elements",
+                                                      "ball_diameter", "pitch_diameter",
+                                                      "contact_angle")}}
+
+#: The machines of the public data sets by name: their bearing (``rolling_elements``,
+#: ``ball_diameter`` and ``pitch_diameter`` in mm, ``contact_angle`` in degrees), the set's
+#: sampling ``rates`` (Hz) and shaft speeds (``rpm``), the published characteristic
+#: frequencies (``published``: multiples of the shaft frequency, or Hz at
+#: ``published_at_rpm``), and what it is (``description``, ``source``).
+MACHINES = _engine.machines()
