@@ -14,6 +14,7 @@
 #include "learning_options.h"
 #include "machines.h"
 #include "parse_text.h"
+#include "random_source.h"
 #include "ranges.h"
 #include "time_grid.h"
 
@@ -202,18 +203,17 @@ bool design_options(Parser& p, GeneratorOptions& o, const std::set<std::string>&
     DataDesign& d = o.design;
     const CycleInputs& in = o.inputs;
     const bool realistic = in.model == MachineModel::Realistic;
-    for (const char* own : {"--vary", "--degradation", "--split", "--group-by", "--runs",
+    for (const char* own : {"--vary", "--degradation", "--split", "--group-by", "--run-length",
                             "--conditions", "--components"})
         d.on = d.on || given.count(own) > 0;
     d.on = d.on || o.machines.size() > 1;
     if (!d.on) return true;
     if (given.count("--exercise")) {
         p.fail(
-            "Volby sad pro učení (--vary, --degradation, --split, --group-by, --runs, "
+            "Volby sad pro učení (--vary, --degradation, --split, --group-by, --run-length, "
             "--conditions, --components, více strojů) nelze spojit s --exercise.");
         return false;
     }
-    d.records = o.records;
     bool speed_varied = false;
     for (const Variation& v : d.vary) {
         const std::string name = variation_name(v);
@@ -264,19 +264,13 @@ bool design_options(Parser& p, GeneratorOptions& o, const std::set<std::string>&
                        " dává --degradation; nelze ji zároveň losovat volbou --vary.");
                 return false;
             }
-        // A set that degrades is one run to failure unless it is told how many.
-        if (!given.count("--runs")) d.runs = 1;
-    }
-    if (d.runs > o.records) {
-        p.fail("Volba --runs přijímá nejvýš tolik běhů, kolik je záznamů (--records " +
-               text_of(o.records) + "), zadáno: " + text_of(d.runs) + ".");
-        return false;
-    }
-    if (d.degrading && o.records < 2 * d.run_count()) {
-        p.fail("Běh do selhání (--degradation) potřebuje aspoň 2 záznamy: záznamů je " +
-               text_of(o.records) + " na " + text_of(d.run_count()) +
-               " běhů; zvyšte --records nebo snižte --runs.");
-        return false;
+        // Each run is a life to failure: it needs its length.
+        if (d.run_length < 2) {
+            p.fail(
+                "Běh do selhání (--degradation) potřebuje délku běhu --run-length: počet "
+                "záznamů jednoho běhu od zdravého stavu do selhání, aspoň 2.");
+            return false;
+        }
     }
     for (const std::string& name : o.machines) d.machines.push_back(machine_named(name)->bearing);
     if (given.count("--conditions")) {
@@ -301,17 +295,24 @@ bool design_options(Parser& p, GeneratorOptions& o, const std::set<std::string>&
     }
     if (!d.split.names.empty()) {
         d.split.by = group_by == GroupBy::None ? GroupBy::Run : group_by;
-        const long long groups = group_count(d);
-        const std::vector<long long> sizes = split_sizes(d.split, groups);
+        // Each part with a share must get a group: counted over the set's groups, or over a
+        // full block of them for a set of more than a million (every block holds the parts).
+        // The parts of a few groups depend on the seed: it is drawn here when none is given.
+        if (!o.seed) o.seed = RandomSource::random_seed();
+        const long long groups = group_count(d, o.records);
+        const long long counted = groups > 1000000 ? split_block(d) : groups;
+        std::vector<long long> sizes(d.split.names.size(), 0);
+        for (long long g = 0; g < counted; ++g)
+            ++sizes[static_cast<std::size_t>(split_of_group(d, *o.seed, g))];
         for (std::size_t i = 0; i < sizes.size(); ++i)
             if (sizes[i] == 0 && d.split.fractions[i] > 0) {
                 const char* what = d.split.by == GroupBy::Machine     ? "strojů"
                                    : d.split.by == GroupBy::Condition ? "provozních podmínek"
                                                                       : "běhů";
-                p.fail("Sada má jen " + text_of(groups) + " skupin (" + what + ") pro rozdělení " +
-                       o.design.split.names[i] +
-                       " nezbývá žádná: zvyšte jejich počet (--runs, --conditions, --machine) "
-                       "nebo změňte podíly.");
+                p.fail("Skupin (" + std::string(what) + ") je v sadě " + text_of(groups) +
+                       ": na část " + o.design.split.names[i] +
+                       " žádná nezbývá; zvyšte jejich počet (--records, --run-length, "
+                       "--conditions, --machine) nebo změňte podíly.");
                 return false;
             }
     }
@@ -411,7 +412,8 @@ ParsedOptions parse_generator_options(const std::vector<std::string>& args, bool
          }},
         {"--split", [&](auto&, auto& v) { p.check(parse_split(v, o.design.split)); }},
         {"--group-by", [&](auto&, auto& v) { p.check(parse_group_by(v, group_by)); }},
-        {"--runs", [&](auto& k, auto& v) { p.integer(k, v, R::records, o.design.runs); }},
+        {"--run-length",
+         [&](auto& k, auto& v) { p.integer(k, v, R::records, o.design.run_length); }},
         {"--conditions",
          [&](auto& k, auto& v) {
              p.integer(k, v, R::Range<int>{1, 1000000, 1}, o.design.conditions);

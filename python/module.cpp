@@ -130,7 +130,7 @@ std::string for_python(const std::string& message) {
                                            "machine_class",
                                            "machine",
                                            "vary",
-                                           "runs",
+                                           "run_length",
                                            "conditions",
                                            "degradation",
                                            "split",

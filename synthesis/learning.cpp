@@ -16,13 +16,6 @@ constexpr std::uint64_t kRunStream = 0x72756e2d64726177ULL;        // a run's dr
 constexpr std::uint64_t kConditionStream = 0x636f6e646974696fULL;  // a condition's speed
 constexpr std::uint64_t kSplitStream = 0x73706c69742d6f72ULL;      // the groups' order
 
-// The first record of run r of `runs` over `records` (the smallest k with k runs / records
-// at least r).
-long long run_start(long long r, long long runs, long long records) {
-    const unsigned __int128 product = static_cast<unsigned __int128>(r) * records;
-    return static_cast<long long>((product + runs - 1) / runs);
-}
-
 }  // namespace
 
 double degraded_severity(const Degradation& d, long long j, long long m) {
@@ -39,8 +32,7 @@ CycleInputs design_inputs(const CycleInputs& base, const DataDesign& design, std
                           long long index, DesignDraw* draw) {
     CycleInputs in = base;
     DesignDraw w;
-    const long long runs = design.run_count();
-    w.run = static_cast<long long>(static_cast<unsigned __int128>(index) * runs / design.records);
+    w.run = index / design.run_length;
     w.condition = design.conditions > 0 ? w.run % design.conditions : w.run;
     const long long per_machine = design.conditions > 0 ? w.run / design.conditions : w.run;
     if (!design.machines.empty()) {
@@ -84,18 +76,17 @@ CycleInputs design_inputs(const CycleInputs& base, const DataDesign& design, std
         }
     }
     if (design.degrading) {
-        const long long start = run_start(w.run, runs, design.records);
-        const long long m_records = run_start(w.run + 1, runs, design.records) - start;
-        const long long j = index - start;
+        // Each run is a life to failure at its last record (a set cut short ends with a run
+        // that has not failed yet; its remaining life still counts to its failure).
+        const long long life = design.run_length, j = index % life;
         const Degradation& d = design.degradation;
-        m.severity[d.fault_row] = degraded_severity(d, j, m_records);
+        m.severity[d.fault_row] = degraded_severity(d, j, life);
         w.elapsed = static_cast<double>(j) * d.interval;
-        w.rul = static_cast<double>(m_records - 1 - j) * d.interval;
+        w.rul = static_cast<double>(life - 1 - j) * d.interval;
     }
     const GroupBy by = design.split.by;
     w.group = by == GroupBy::Machine ? w.machine : by == GroupBy::Condition ? w.condition : w.run;
-    if (by != GroupBy::None)
-        w.split = split_of_group(design.split, set_seed, w.group, group_count(design));
+    if (by != GroupBy::None) w.split = split_of_group(design, set_seed, w.group);
 
     w.speed = in.f0;
     w.slip_percent = 100.0 * m.slip;
@@ -109,15 +100,21 @@ CycleInputs design_inputs(const CycleInputs& base, const DataDesign& design, std
     return in;
 }
 
-long long group_count(const DataDesign& design) {
-    const long long runs = design.run_count();
-    const long long c = design.conditions > 0 ? std::min<long long>(design.conditions, runs) : runs;
-    switch (design.split.by) {
+long long split_block(const DataDesign& d) {
+    if (d.split.by == GroupBy::Machine)
+        return static_cast<long long>(std::max<std::size_t>(1, d.machines.size()));
+    if (d.split.by == GroupBy::Condition && d.conditions > 0) return d.conditions;
+    return kRunBlock;
+}
+
+long long group_count(const DataDesign& d, long long records) {
+    const long long runs = (records + d.run_length - 1) / d.run_length;
+    const long long c = d.conditions > 0 ? std::min<long long>(d.conditions, runs) : runs;
+    switch (d.split.by) {
         case GroupBy::Machine: {
-            const long long m =
-                static_cast<long long>(std::max<std::size_t>(1, design.machines.size()));
+            const long long m = static_cast<long long>(std::max<std::size_t>(1, d.machines.size()));
             const long long per =
-                design.conditions > 0 ? (runs + design.conditions - 1) / design.conditions : runs;
+                d.conditions > 0 ? (runs + d.conditions - 1) / d.conditions : runs;
             return std::min(m, per);
         }
         case GroupBy::Condition:
@@ -129,41 +126,42 @@ long long group_count(const DataDesign& design) {
     return runs;
 }
 
-std::vector<long long> split_sizes(const SplitPlan& plan, long long groups) {
-    const std::size_t parts = plan.fractions.size();
-    std::vector<long long> size(parts);
-    std::vector<double> rest(parts);
-    long long given = 0;
-    for (std::size_t i = 0; i < parts; ++i) {
-        const double share = plan.fractions[i] * static_cast<double>(groups);
-        size[i] = static_cast<long long>(std::floor(share));
-        rest[i] = share - static_cast<double>(size[i]);
-        given += size[i];
+int split_of_group(const DataDesign& design, std::uint64_t set_seed, long long g) {
+    const SplitPlan& plan = design.split;
+    const auto n = static_cast<unsigned long long>(split_block(design));
+    const auto block = static_cast<unsigned long long>(g) / n;
+    const auto i = static_cast<unsigned long long>(g) % n;
+    RandomSource d(record_seed(set_seed ^ kSplitStream, block));
+    if (plan.by == GroupBy::Run || (plan.by == GroupBy::Condition && design.conditions == 0)) {
+        // Runs in blocks of kRunBlock: the parts dealt by smooth weighted round robin (each
+        // step every part gains its fraction, the one with most is dealt and loses 1), so
+        // that any stretch of consecutive runs holds each part's share to about one run, a
+        // set of a few runs too; each block starts the deal at a place drawn from the seed.
+        const unsigned long long at = (i + d.next_seed() % n) % n;
+        std::vector<double> credit(plan.fractions.size(), 0.0);
+        int dealt = 0;
+        for (unsigned long long step = 0; step <= at; ++step) {
+            for (std::size_t k = 0; k < credit.size(); ++k) credit[k] += plan.fractions[k];
+            dealt =
+                static_cast<int>(std::max_element(credit.begin(), credit.end()) - credit.begin());
+            credit[static_cast<std::size_t>(dealt)] -= 1.0;
+        }
+        return dealt;
     }
-    // The groups left over go to the largest remainders, the earlier part first on a tie.
-    std::vector<std::size_t> order(parts);
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return rest[a] > rest[b]; });
-    for (std::size_t k = 0; given < groups && k < parts; ++k, ++given) ++size[order[k]];
-    return size;
-}
-
-int split_of_group(const SplitPlan& plan, std::uint64_t set_seed, long long g, long long groups) {
-    // The groups shuffled by an affine map g -> (a g + b) mod groups, a coprime to groups:
-    // a permutation any record computes alone.
-    const auto n = static_cast<unsigned long long>(groups);
-    RandomSource d(record_seed(set_seed ^ kSplitStream, n));
+    // The machines or the conditions all in one block, shuffled by an affine map
+    // i -> (a i + b) mod B, a coprime to B (a permutation any record computes alone), and
+    // their slots cut by the fractions: slot s goes to the part whose span of the cumulative
+    // fractions holds (s + 0.5) / B.
     unsigned long long a = n > 1 ? 1 + d.next_seed() % (n - 1) : 1;
     while (std::gcd(a, n) != 1) a = a + 1 < n ? a + 1 : 1;
-    const unsigned long long b = n > 0 ? d.next_seed() % n : 0;
-    const auto at = static_cast<long long>(
-        (static_cast<unsigned __int128>(a) * static_cast<unsigned long long>(g) + b) % n);
-    const std::vector<long long> size = split_sizes(plan, groups);
-    long long end = 0;
-    for (std::size_t i = 0; i < size.size(); ++i)
-        if (at < (end += size[i])) return static_cast<int>(i);
-    return static_cast<int>(size.size()) - 1;
+    const unsigned long long b = d.next_seed() % n;
+    const auto slot =
+        static_cast<unsigned long long>((static_cast<unsigned __int128>(a) * i + b) % n);
+    const double at = (static_cast<double>(slot) + 0.5) / static_cast<double>(n);
+    double end = 0;
+    for (std::size_t k = 0; k < plan.fractions.size(); ++k)
+        if (at < (end += plan.fractions[k])) return static_cast<int>(k);
+    return static_cast<int>(plan.fractions.size()) - 1;
 }
 
 std::vector<std::string> learning_columns(const DataDesign& design, bool realistic) {
@@ -197,7 +195,7 @@ std::vector<double> learning_values(const DataDesign& design, bool realistic, co
 std::vector<Setting> design_settings(const DataDesign& d) {
     std::vector<Setting> s;
     if (!d.on) return s;
-    s.push_back({"runs", d.run_count()});
+    s.push_back({"run_length", d.run_length});
     if (d.conditions > 0) s.push_back({"conditions", static_cast<long long>(d.conditions)});
     // A name of MATLAB takes no hyphen or dot: severity.gearbox-dist is severity_gearbox_dist.
     auto field = [](std::string name) {

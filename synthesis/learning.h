@@ -42,27 +42,25 @@ struct SplitPlan {
     GroupBy by = GroupBy::None;
 };
 
-// How a set built for learning is laid out. Its records fall into `runs` runs of
-// consecutive records (record k in run floor(k runs / records)); a run is one machine in one
-// operating condition: run r runs condition r mod conditions on machine
-// (r / conditions) mod machines. A run draws its own values of the variations once, from a
-// stream of its own; a condition its speed (a catalogue machine's published speed by number,
-// or a draw of the speed's variation).
+// How a set built for learning is laid out, by a record's index alone (so that any piece of
+// a set, made by the generator's shards or by Python, has the whole set's layout). Records
+// fall into runs of `run_length` consecutive records (record k in run k / run_length); a run
+// is one machine in one operating condition: run r runs condition r mod conditions (each run
+// its own when conditions is 0) on machine (r / conditions) mod machines. A run draws its own
+// values of the variations once, from a stream of its own; a condition its speed (a catalogue
+// machine's published speed by number, or a draw of the speed's variation).
 struct DataDesign {
     std::vector<Variation> vary;
     bool degrading = false;
     Degradation degradation;
     SplitPlan split;
-    long long records = 1;  // in the whole set
-    long long runs = 0;     // 0: every record a run of its own
-    int conditions = 1;
+    long long run_length = 1;
+    int conditions = 0;
     std::vector<BearingSpecs> machines;  // empty: the set's own bearing
     std::vector<double> speeds;          // the conditions' speeds, Hz (empty: none fixed)
-
     bool on = false;  // any of it asked for: the records carry the learning columns
 
     bool active() const { return on; }
-    long long run_count() const { return runs > 0 ? runs : records; }
 };
 
 // What the layout gave a record, for its label.
@@ -81,14 +79,17 @@ struct DesignDraw {
 CycleInputs design_inputs(const CycleInputs& base, const DataDesign& design, std::uint64_t set_seed,
                           long long index, DesignDraw* draw);
 
-// The split of group g of `groups` groups: the groups in an order shuffled by the seed, cut
-// by the fractions (largest remainders, so that each part has its share to one group).
-int split_of_group(const SplitPlan& plan, std::uint64_t set_seed, long long g, long long groups);
-// How many groups the layout has for its grouping.
-long long group_count(const DataDesign& design);
-// The number of groups each part gets (a part with a fraction above 0 and no group is an
-// error the parser reports).
-std::vector<long long> split_sizes(const SplitPlan& plan, long long groups);
+// The part of the split that group g is in, from g and the seed alone. Runs are dealt in
+// blocks of kRunBlock by smooth weighted round robin from a place drawn for each block (a
+// stretch of consecutive runs holds each part's share to about one run); the machines or
+// the conditions, all in one block, in an order drawn from the seed, cut by the fractions
+// (each part its share to one group).
+int split_of_group(const DataDesign& design, std::uint64_t set_seed, long long g);
+// The block: the machines or the conditions (all of them at once), else kRunBlock runs.
+long long split_block(const DataDesign& design);
+inline constexpr long long kRunBlock = 20;
+// How many groups a set of `records` records has for the split's grouping.
+long long group_count(const DataDesign& design, long long records);
 
 // The degradation's severity at a record's place in its run (j of m records).
 double degraded_severity(const Degradation& d, long long j, long long m);

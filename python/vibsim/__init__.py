@@ -224,7 +224,7 @@ def generate(records, seed=None, *, first=0, f0, fs, t_max, rolling_elements, ba
              pitch_diameter, contact_angle, pinion, gear, faults, mode, jobs=None, model=None,
              slip=None, load_zone=None, modes=None, speed=None, f_end=None, depth=None,
              period=None, severity=None, snr=None, noise_color=None, machine_class=None,
-             machine=None, vary=None, runs=None, conditions=None, degradation=None, split=None,
+             machine=None, vary=None, run_length=None, conditions=None, degradation=None, split=None,
              group_by=None, components=False, dtype=None):
     """Make records ``first`` to ``first + records - 1`` of a set.
 
@@ -280,13 +280,14 @@ def generate(records, seed=None, *, first=0, f0, fs, t_max, rolling_elements, ba
         vary: per run drawn settings, e.g. ``{"speed": (20, 40), "severity.bpfo": (0.1, 1),
             "slip": (0.5, 2), "resonance": (2000, 6000), "snr": (0, 20), "load-zone":
             (0.3, 0.7)}`` (speed in Hz, slip in %, SNR in dB); each draw is in the labels.
-        runs: the records fall into this many runs of consecutive records (None: each record
-            a run of its own); a run draws ``vary`` once.
+        run_length: the records fall into runs of this many consecutive records (None: 1,
+            each record a run of its own); a run draws ``vary`` once.
         conditions: operating conditions the runs take in turn, each with its own speed (a
             draw of ``vary["speed"]``, or the machine's published speeds).
         degradation: a fault that grows over each run to failure: its name, or a dict
-            ``{"fault": "bpfo", "onset": 0.5, "rate": 5, "interval": 600}``; the labels give
-            ``elapsed_s`` and ``rul_s`` (remaining useful life).
+            ``{"fault": "bpfo", "onset": 0.5, "rate": 5, "interval": 600}`` (each run of
+            ``run_length`` records a life); the labels give ``elapsed_s`` and ``rul_s``
+            (remaining useful life).
         split: parts of the set and their fractions, ``{"train": 0.7, "val": 0.15, "test":
             0.15}``; every group (``group_by``: "run", the default, "condition" or
             "machine") lies in one part; the labels' ``split`` names it.
@@ -326,7 +327,7 @@ def generate(records, seed=None, *, first=0, f0, fs, t_max, rolling_elements, ba
     # move them (a drawn speed is checked record by record by the labels).
     folded = _engine.aliasing(dict(asked))
     asked.update({name: value for name, value in (
-        ("vary", vary), ("runs", runs),
+        ("vary", vary), ("run_length", run_length),
         ("conditions", conditions), ("degradation", degradation), ("split", split),
         ("group_by", group_by), ("components", True if components else None),
         ("dtype", dtype)) if value is not None})

@@ -220,3 +220,48 @@ def test_a_realistic_set_carries_its_draws_and_tacho_in_every_labelled_format(tm
         assert list(row[~np.isnan(row)]) == want["tacho"]
     # A rolling element strikes twice a spin: its train runs at about twice BSF.
     assert abs(meta[0]["rate_bsf"] / meta[0]["bsf"] - 2) < 0.1
+
+
+@pytest.mark.parametrize("fmt", ["hdf5", "mat", "mat7"])
+def test_components_and_single_precision_in_every_container(tmp_path, fmt):
+    args = ["--model", "realistic", "--faults", "bpfo,imbalance,gearbox-dist,noise", "--fs",
+            "8000", "--t-max", "0.05", "--records", "4", "--seed", "8", "--vary",
+            "severity.bpfo=0:1", "--run-length", "2", "--split", "train=0.5,test=0.5"]
+    out = tmp_path / ("s.h5" if fmt == "hdf5" else "s.mat")
+    subprocess.run([GEN, *args, "--components", "--format", fmt, "-o", str(out), "--metadata",
+                    str(tmp_path / "s.json")], check=True)
+    meta = json.loads((tmp_path / "s.json").read_text())
+    order = meta["settings"]["components"]
+    assert order == ["shaft", "imbalance", "bpfo", "gearbox-dist", "gearbox", "noise"]
+    fields = [n.replace("-", "_") for n in order]
+    if fmt == "mat7":
+        m = scipy.io.loadmat(out)
+        records = m["records"]
+        parts = [m["components"][0, 0][n] for n in fields]
+        split = m["labels"][0, 0]["split"].ravel()
+    else:
+        with h5py.File(out, "r") as f:
+            mat = fmt == "mat"
+            records = f["records"][()].T if mat else f["records"][()]
+            group = f["components"]
+            if not mat:
+                assert [x.decode() if isinstance(x, bytes) else x
+                        for x in group.attrs["names"]] == fields
+            parts = [group[n][()].T if mat else group[n][()] for n in fields]
+            split = f["labels"]["split"][()].ravel() if mat else f["labels"][()]["split"]
+    total = np.zeros_like(records)
+    for p in parts:  # in their order, from 0: the record bit for bit
+        total = total + p
+    assert np.array_equal(total, records)
+    names = meta["settings"]["splits"]
+    assert [names[int(k)] for k in split] == [r["split"] for r in meta["records"]]
+    # Single precision: the same records rounded, CSV refused.
+    single = tmp_path / ("f.h5" if fmt == "hdf5" else "f.mat")
+    subprocess.run([GEN, *args, "--dtype", "float32", "--format", fmt, "-o", str(single)],
+                   check=True)
+    if fmt == "mat7":
+        r32 = scipy.io.loadmat(single)["records"]
+    else:
+        with h5py.File(single, "r") as f:
+            r32 = f["records"][()].T if fmt == "mat" else f["records"][()]
+    assert r32.dtype == np.float32 and np.array_equal(r32, records.astype(np.float32))

@@ -351,3 +351,68 @@ def test_the_analysts_views_of_a_run_up():
                        (lambda: vibsim.tsa(y, fs, tacho, ratio=0), "převod")]:
         with pytest.raises(ValueError, match=says):
             call()
+
+
+SMALL_REALISTIC = dict(model="realistic", fs=8000, t_max=0.05)
+
+
+def test_a_catalogue_machine_sets_its_bearing_and_its_sets_rate_and_speed():
+    m = vibsim.MACHINES["cwru-6205"]
+    assert (m["rolling_elements"], m["ball_diameter"], m["pitch_diameter"]) == (9, 7.94, 39.04)
+    assert m["rates"] == (12000, 48000) and m["rpm"][0] == 1797
+    s = vibsim.generate(1, seed=2, machine="cwru-6205", t_max=0.05)
+    assert s.settings["ball_diameter"] == 7.94 and s.settings["fs"] == 12000
+    assert s.settings["f0"] == pytest.approx(1797 / 60)
+    label = s.labels[0]
+    assert label["bpfo"] / label["f0c"] == pytest.approx(m["published"]["bpfo"], abs=1e-4)
+    # Decimal diameters without a machine; whole ones are the set of every earlier version.
+    exact = vibsim.generate(1, seed=2, ball_diameter=7.94, pitch_diameter=39.04, t_max=0.05)
+    assert exact.labels[0]["bpfo"] / exact.labels[0]["f0c"] == pytest.approx(3.5848, abs=1e-4)
+    whole = vibsim.generate(2, seed=2, ball_diameter=8.0, pitch_diameter=40, t_max=0.05)
+    assert np.array_equal(whole.records, vibsim.generate(2, seed=2, t_max=0.05).records)
+    with pytest.raises(ValueError, match=r"ball_diameter \(--ball-diameter\) nelze spojit s machine"):
+        vibsim.generate(1, machine="cwru-6205", ball_diameter=8)
+
+
+@pytest.mark.parametrize("extra", [
+    dict(faults=("bpfo", "imbalance", "noise")),
+    dict(faults=("bsf", "gearbox-local", "misalignment-angular", "noise"), speed="ramp",
+         f_end=40.0, noise_color="pink"),
+    dict(faults=("bpfi", "ftf"), speed="fluctuation", mode="real"),
+])
+def test_components_sum_to_the_record_bit_for_bit(extra):
+    s = vibsim.generate(3, seed=12, components=True, **SMALL_REALISTIC, **extra)
+    names = list(s.components)
+    assert names[0] == "shaft" and ("noise" in names) == ("noise" in extra["faults"])
+    assert all(v.shape == s.records.shape for v in s.components.values())
+    assert np.array_equal(sum(s.components.values()), s.records)
+    # Each part is its own: a fault's component is not the record's (and not zero).
+    assert all(np.abs(v).max() > 0 for v in s.components.values())
+    plain = vibsim.generate(3, seed=12, **SMALL_REALISTIC, **extra).records
+    assert np.allclose(plain, s.records, rtol=0, atol=1e-12 * np.abs(plain).max())
+
+
+def test_a_learning_set_in_python_is_the_generators(tmp_path):
+    learning = dict(faults=("bpfo", "bpfi", "noise"), vary={"severity.bpfi": (0, 1), "snr": (0, 20)},
+                    run_length=4, degradation={"fault": "bpfo", "onset": 0.25},
+                    split={"train": 0.5, "test": 0.5}, group_by="run")
+    s = vibsim.generate(16, seed=31, **SMALL_REALISTIC, **learning)
+    meta = tmp_path / "m.json"
+    subprocess.run([GEN, "--model", "realistic", "--fs", "8000", "--t-max", "0.05", "--faults",
+                    "bpfo,bpfi,noise", "--vary", "severity.bpfi=0:1,snr=0:20", "--run-length", "4",
+                    "--degradation", "bpfo,onset=0.25", "--split", "train=0.5,test=0.5",
+                    "--group-by", "run", "--records", "16", "--seed", "31", "-o",
+                    str(tmp_path / "s.csv"), "--metadata", str(meta)], check=True)
+    assert s.labels == json.loads(meta.read_text())["records"]
+    frame = s.labels_frame()
+    assert len(frame) == 16 and frame["fault_bpfo"].all() and not frame["fault_bsf"].any()
+    assert set(frame["split"]) == {"train", "test"}
+    assert frame.groupby("run")["split"].nunique().max() == 1  # a run in one part
+    assert list(frame["rul_s"][:4]) == [1800.0, 1200.0, 600.0, 0.0]
+    pieces = [vibsim.generate(n, seed=31, first=f, **SMALL_REALISTIC, **learning) for f, n in ((0, 5), (5, 11))]
+    assert np.array_equal(np.vstack([p.records for p in pieces]), s.records)
+    single = vibsim.generate(16, seed=31, dtype="float32", **SMALL_REALISTIC, **learning)
+    assert single.records.dtype == np.float32
+    assert np.array_equal(single.records, s.records.astype(np.float32))
+    with pytest.raises(ValueError, match=r"Parametr vary \(volba --vary\)"):
+        vibsim.generate(2, **SMALL_REALISTIC, vary={"speed": (40, 20)})
