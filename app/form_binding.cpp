@@ -21,6 +21,7 @@
 #include "aliasing.h"
 #include "form_ranges.h"
 #include "input_tips.h"
+#include "machine_choice.h"
 #include "ranges.h"
 #include "realistic_binding.h"
 #include "ui_gui.h"
@@ -40,6 +41,7 @@ FormBinding::FormBinding(Ui::MainWindow* form, QMainWindow* window)
         fault_boxes_.emplace_back(f.flag, box);
     }
     realistic_ = std::make_unique<RealisticBinding>(ui, window, this, fault_boxes_);
+    machine_ = new MachineChoice(ui, window);
 }
 
 FormBinding::~FormBinding() = default;
@@ -62,6 +64,7 @@ void FormBinding::build_form() {
     ui->spinBox_SamplingFreq->setGroupSeparatorShown(true);
     ui->lineEdit_x_copies_to_doc->setText(QStringLiteral("5"));
     realistic_->build();
+    machine_->build();
     connect(ui->radioButton_model_realistic, &QRadioButton::toggled, this,
             [this] { sampling_freq_check(); });
     // The panel scrolls only vertically: make room for its widest row, with either machine's
@@ -189,6 +192,13 @@ bool FormBinding::eventFilter(QObject* watched, QEvent* event) {
         const bool edits = (!typed.isEmpty() && typed.at(0).isPrint()) ||
                            key == Qt::Key_Backspace || key == Qt::Key_Delete;
         if (auto* box = qobject_cast<QAbstractSpinBox*>(field); box && box->isReadOnly() && edits) {
+            if (machine_->locks_fields()) {
+                window_->statusBar()->showMessage(
+                    QStringLiteral("Ložisko dává zvolený stroj (Stroj): vlastní rozměry lze "
+                                   "zadat po volbě „Vlastní ložisko“."),
+                    8000);
+                return true;
+            }
             window_->statusBar()->showMessage(
                 QStringLiteral("Stroj určuje cvičení: během cvičení toto pole nelze měnit "
                                "(opět po „Ukončit cvičení“)."),
@@ -280,6 +290,7 @@ void FormBinding::sampling_freq_check() {
 }
 
 vibsim::BearingSpecs FormBinding::bearing() const {
+    if (const std::optional<vibsim::BearingSpecs> exact = machine_->bearing()) return *exact;
     return {ui->spinBox_rolling_elements->value(),
             static_cast<double>(ui->spinBox_ball_diameter->value()),
             static_cast<double>(ui->spinBox_pitch_diameter->value()),
@@ -350,6 +361,8 @@ void FormBinding::lock_machine(bool locked) {
     ui->checkBox_Noise->setEnabled(!locked);
     ui->checkBox_Gearbox->setEnabled(!locked);
     ui->groupBox_model->setEnabled(!locked);
+    machine_->set_enabled(!locked);
+    if (!locked) machine_->refresh_lock();
 }
 
 FormBinding::Snapshot FormBinding::snapshot() const {
@@ -364,11 +377,13 @@ FormBinding::Snapshot FormBinding::snapshot() const {
             ui->spinBox_gear->value(),
             ui->radioButton_Real->isChecked(),
             switches(),
-            ui->radioButton_model_realistic->isChecked()};
+            ui->radioButton_model_realistic->isChecked(),
+            machine_->index()};
 }
 
 void FormBinding::restore(const Snapshot& f) {
-    gated_off_.fill(false);  // the ticks are set anew
+    gated_off_.fill(false);          // the ticks are set anew
+    machine_->set_index(f.machine);  // first: a machine sets the fields, which follow
     ui->doubleSpinBox_InputFreq->setValue(f.f0);
     ui->doubleSpinBox_t_max->setValue(f.t_max);
     ui->spinBox_SamplingFreq->setValue(f.fs);

@@ -13,6 +13,7 @@
 class QCheckBox;
 class QLineEdit;
 class QDoubleSpinBox;
+class MachineChoice;
 class RealisticBinding;
 class QMainWindow;
 
@@ -42,6 +43,7 @@ class FormBinding : public QObject {
         bool real;
         vibsim::FaultSwitches faults;
         bool realistic = false;  // the machine model (an exercise's is the ideal one)
+        int machine = 0;         // the catalogue machine chosen (0: the bearing of the fields)
     };
 
     // Throws std::runtime_error when a fault of the fault table has no check box in the
@@ -106,6 +108,7 @@ class FormBinding : public QObject {
     Acquisition acquisition_;
     std::string aliasing_said_;  // the last aliasing warning shown, empty for none
     std::unique_ptr<RealisticBinding> realistic_;  // the realistic machine's settings
+    MachineChoice* machine_;                       // "Stroj": a machine of the catalogue
     // The impact faults whose tick the sampling gate took away, by row of the fault table.
     std::array<bool, vibsim::kFaultCount> gated_off_{};
 };

@@ -14,7 +14,7 @@ namespace vibsim {
 struct CatalogueMachine {
     const char* name;    // on the command line and in Python: --machine NAME
     const char* czech;   // what it is, for the lists and the window's choice
-    const char* source;  // where its figures come from
+    const char* source;  // where its figures come from: the proper name of the set's keeper
     BearingSpecs bearing;
     int rates[3];   // the set's sampling rates, Hz (0 after the last)
     double rpm[4];  // its shaft speeds, rpm (0 after the last); the first is the default
@@ -28,8 +28,8 @@ struct CatalogueMachine {
 
 inline constexpr CatalogueMachine kMachines[] = {
     {"cwru-6205",
-     "CWRU, ložisko 6205-2RS na straně pohonu",
-     "Case Western Reserve University Bearing Data Center, drive-end bearing",
+     "CWRU 6205-2RS, strana pohonu",
+     "Case Western Reserve University Bearing Data Center",
      {9, 7.94, 39.04, 0.0},
      {12000, 48000, 0},
      {1797, 1772, 1750, 1730},
@@ -41,8 +41,8 @@ inline constexpr CatalogueMachine kMachines[] = {
     // [0.236684, 0.236706]. 6.746 / 28.5 gives BPFI, BSF and FTF within 1e-4 and BPFO 3.05319
     // (the published 3.0530 reads as a value cut rather than rounded).
     {"cwru-6203",
-     "CWRU, ložisko 6203-2RS na straně ventilátoru",
-     "Case Western Reserve University Bearing Data Center, fan-end bearing",
+     "CWRU 6203-2RS, strana ventilátoru",
+     "Case Western Reserve University Bearing Data Center",
      {8, 6.746, 28.5, 0.0},
      {12000, 0, 0},
      {1797, 1772, 1750, 1730},
@@ -51,9 +51,8 @@ inline constexpr CatalogueMachine kMachines[] = {
      2e-4},
     // A double-row spherical roller bearing, 16 rollers a row; 0.331 in and 2.815 in.
     {"ims-za2115",
-     "IMS, dvouřadé soudečkové ložisko ZA-2115 (běh do selhání)",
-     "NSF I/UCR Center for Intelligent Maintenance Systems, bearing run-to-failure data (NASA "
-     "prognostics data repository)",
+     "IMS ZA-2115, dvouřadé soudečkové, běh do selhání",
+     "NSF I/UCR Center for Intelligent Maintenance Systems (NASA Prognostics Data Repository)",
      {16, 8.407, 71.501, 15.17},
      {20480, 0, 0},
      {2000, 0, 0, 0},
@@ -62,8 +61,8 @@ inline constexpr CatalogueMachine kMachines[] = {
      0.05},
     // 8 rollers of 0.235 in on a 1.245 in pitch circle; the set publishes no fault frequency.
     {"mfpt-nice",
-     "MFPT, ložisko NICE (8 valivých těles)",
-     "Society for Machinery Failure Prevention Technology, fault data sets",
+     "MFPT, ložisko NICE",
+     "Society for Machinery Failure Prevention Technology (MFPT)",
      {8, 5.969, 31.623, 0.0},
      {97656, 0, 0},
      {1500, 0, 0, 0},

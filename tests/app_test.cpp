@@ -17,6 +17,7 @@
 #include "czech_words.h"
 #include "exercise.h"
 #include "form_binding.h"
+#include "machines.h"
 #include "plot_limits.h"
 #include "ranges.h"
 #include "window_fixture.h"
@@ -757,3 +758,59 @@ TEST(ResourcePath, FallsBackToTheWorkingDirectory) {
 }
 
 }  // namespace
+
+// "Stroj": a catalogue machine's exact bearing goes into the records, the whole-millimetre
+// fields show it rounded and stay locked (a key typed says why), an exercise takes its own
+// bearing and gives the choice back after; "Vlastní ložisko" opens the fields again.
+TEST_F(WindowTest, AMachineOfThePublicSetsGivesItsExactBearing) {
+    auto* choice = window->findChild<QComboBox*>(QStringLiteral("comboBox_machine"));
+    auto* exact = window->findChild<QLabel*>(QStringLiteral("label_machine_exact"));
+    ASSERT_NE(choice, nullptr);
+    ASSERT_NE(exact, nullptr);
+    EXPECT_EQ(choice->count(), static_cast<int>(std::size(vibsim::kMachines)) + 1);
+    EXPECT_EQ(choice->itemText(0), QStringLiteral("Vlastní ložisko"));
+    EXPECT_TRUE(exact->isHidden());
+    choice->setCurrentIndex(1);  // the drive-end 6205
+    EXPECT_EQ(ui->spinBox_ball_diameter->value(), 8);
+    EXPECT_EQ(ui->spinBox_pitch_diameter->value(), 39);
+    EXPECT_TRUE(ui->spinBox_ball_diameter->isReadOnly());
+    EXPECT_EQ(window->acquisition().fs, 12000);
+    EXPECT_DOUBLE_EQ(window->acquisition().f0, 29.95);
+    EXPECT_FALSE(exact->isHidden());
+    EXPECT_TRUE(exact->text().contains(QStringLiteral("d\u00a0=\u00a07,94\u00a0mm")))
+        << qPrintable(exact->text());
+    EXPECT_TRUE(exact->text().contains(QStringLiteral("39,04"))) << qPrintable(exact->text());
+    ui->doubleSpinBox_t_max->setValue(0.05);
+    window->calc_functions();
+    const vibsim::CycleInputs& in = window->last_cycle().inputs;
+    EXPECT_EQ(in.bearing.d, 7.94);
+    EXPECT_EQ(in.bearing.p, 39.04);
+    EXPECT_NEAR(window->last_cycle().bearing_freqs->bpfo / window->last_cycle().label->f0c, 3.5848,
+                1e-4);
+    ui->spinBox_ball_diameter->setFocus();
+    QTest::keyClicks(ui->spinBox_ball_diameter, "7");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ui->spinBox_ball_diameter->value(), 8);
+    EXPECT_TRUE(window->statusBar()->currentMessage().startsWith(
+        QStringLiteral("Ložisko dává zvolený stroj")))
+        << qPrintable(window->statusBar()->currentMessage());
+
+    window->load_exercise(QStringLiteral("22226-BQ524K"));
+    ASSERT_TRUE(window->exercise_running());
+    EXPECT_EQ(choice->currentIndex(), 0);
+    EXPECT_FALSE(choice->isEnabled());
+    EXPECT_EQ(ui->spinBox_pitch_diameter->value(), 57);
+    window->calc_functions();
+    EXPECT_EQ(window->last_cycle().inputs.bearing.p, 57.0);
+    window->end_exercise();
+    EXPECT_EQ(choice->currentIndex(), 1);  // the form as it was
+    EXPECT_TRUE(choice->isEnabled());
+    EXPECT_TRUE(ui->spinBox_ball_diameter->isReadOnly());
+
+    choice->setCurrentIndex(0);
+    EXPECT_FALSE(ui->spinBox_ball_diameter->isReadOnly());
+    EXPECT_TRUE(exact->isHidden());
+    window->calc_functions();
+    EXPECT_EQ(window->last_cycle().inputs.bearing.d, 8.0);
+    EXPECT_EQ(window->last_cycle().inputs.bearing.p, 39.0);
+}

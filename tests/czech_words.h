@@ -24,6 +24,9 @@ inline const std::set<std::string>& allowed_ascii_words() {
         "dohromady",
         "frekvence",
         "katalogu",
+        "pohonu",
+        "strana",
+        "Stroj",
         "Sady",
         "bit",
         "bitu",
@@ -381,6 +384,12 @@ inline const std::set<std::string>& allowed_ascii_words() {
         "mfpt",
         "nice",
         "za",
+        "CWRU",
+        "IMS",
+        "MFPT",
+        "NICE",
+        "ZA",
+        "RS",
         // the leading symbol of a realistic exercise's code
         "R",
         // the analysers' windows
