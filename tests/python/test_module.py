@@ -416,3 +416,11 @@ def test_a_learning_set_in_python_is_the_generators(tmp_path):
     assert np.array_equal(single.records, s.records.astype(np.float32))
     with pytest.raises(ValueError, match=r"Parametr vary \(volba --vary\)"):
         vibsim.generate(2, **SMALL_REALISTIC, vary={"speed": (40, 20)})
+
+
+def test_the_readmes_learning_example_shows_what_a_leaky_split_hides():
+    script = os.path.join(os.path.dirname(__file__), "..", "..", "docs", "learning_example.py")
+    out = subprocess.run([sys.executable, script], check=True, capture_output=True,
+                         text=True).stdout
+    grouped, leaky = [float(line.split("přesnost ")[1].split()[0]) for line in out.splitlines()]
+    assert grouped < leaky - 0.2  # the runs' own fingerprints, learnt by the leaky split
