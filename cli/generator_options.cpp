@@ -14,7 +14,6 @@
 #include "learning_options.h"
 #include "machines.h"
 #include "parse_text.h"
-#include "random_source.h"
 #include "ranges.h"
 #include "time_grid.h"
 
@@ -195,129 +194,6 @@ struct Parser {
         }
     }
 };
-
-// The layout of a set built for learning, checked against the machine it is made of. False
-// (the parser failed) on a contradiction.
-bool design_options(Parser& p, GeneratorOptions& o, const std::set<std::string>& given,
-                    GroupBy group_by) {
-    DataDesign& d = o.design;
-    const CycleInputs& in = o.inputs;
-    const bool realistic = in.model == MachineModel::Realistic;
-    for (const char* own : {"--vary", "--degradation", "--split", "--group-by", "--run-length",
-                            "--conditions", "--components"})
-        d.on = d.on || given.count(own) > 0;
-    d.on = d.on || o.machines.size() > 1;
-    if (!d.on) return true;
-    if (given.count("--exercise")) {
-        p.fail(
-            "Volby sad pro učení (--vary, --degradation, --split, --group-by, --run-length, "
-            "--conditions, --components, více strojů) nelze spojit s --exercise.");
-        return false;
-    }
-    bool speed_varied = false;
-    for (const Variation& v : d.vary) {
-        const std::string name = variation_name(v);
-        if (v.what == Variation::What::Speed) {
-            speed_varied = true;
-            if (given.count("--f0")) {
-                p.fail(
-                    "Volbu --f0 nelze spojit s --vary speed=...: otáčky losuje každá "
-                    "provozní podmínka.");
-                return false;
-            }
-            continue;
-        }
-        if (!realistic) {
-            p.fail("Parametr " + name +
-                   " volby --vary platí jen pro realistický stroj "
-                   "(--model realistic); ideálnímu lze měnit jen otáčky (speed).");
-            return false;
-        }
-        if (v.what == Variation::What::Severity && !(in.faults.*kFaultTable[v.fault_row].flag)) {
-            p.fail(std::string("Volba --vary mění míru poruchy ") + kFaultTable[v.fault_row].name +
-                   ", která není zapnuta: přidejte ji do --faults.");
-            return false;
-        }
-        if (v.what == Variation::What::Resonance && v.hi >= in.fs / 2.0) {
-            p.fail("Rezonance (--vary resonance) až " + text_of(v.hi) +
-                   " Hz musí ležet pod polovinou vzorkovací frekvence (" + text_of(in.fs / 2.0) +
-                   " Hz).");
-            return false;
-        }
-    }
-    if (d.degrading) {
-        const std::size_t row = d.degradation.fault_row;
-        if (!realistic) {
-            p.fail(
-                "Volba --degradation platí jen pro realistický stroj (--model realistic): "
-                "jen ten zná míru poruchy.");
-            return false;
-        }
-        if (!(in.faults.*kFaultTable[row].flag)) {
-            p.fail(std::string("Porucha ") + kFaultTable[row].name +
-                   " volby --degradation není zapnuta: přidejte ji do --faults.");
-            return false;
-        }
-        for (const Variation& v : d.vary)
-            if (v.what == Variation::What::Severity && v.fault_row == row) {
-                p.fail(std::string("Míru poruchy ") + kFaultTable[row].name +
-                       " dává --degradation; nelze ji zároveň losovat volbou --vary.");
-                return false;
-            }
-        // Each run is a life to failure: it needs its length.
-        if (d.run_length < 2) {
-            p.fail(
-                "Běh do selhání (--degradation) potřebuje délku běhu --run-length: počet "
-                "záznamů jednoho běhu od zdravého stavu do selhání, aspoň 2.");
-            return false;
-        }
-    }
-    for (const std::string& name : o.machines) d.machines.push_back(machine_named(name)->bearing);
-    if (given.count("--conditions")) {
-        // A condition's speed: drawn, or the catalogue machine's published speed by number.
-        const CatalogueMachine* m = o.machines.empty() ? nullptr : machine_named(o.machines[0]);
-        if (!speed_varied && (given.count("--f0") || !m)) {
-            p.fail(
-                "Provozní podmínky (--conditions) se liší otáčkami: zadejte jejich rozsah "
-                "(--vary speed=OD:DO), nebo stroj z katalogu (--machine) bez --f0, jehož "
-                "podmínky jsou otáčky jeho sady.");
-            return false;
-        }
-        if (!speed_varied)
-            for (const double rpm : m->rpm)
-                if (rpm > 0) d.speeds.push_back(rpm / 60.0);
-    } else {
-        d.conditions = 0;  // each run its own condition
-    }
-    if (group_by != GroupBy::None && d.split.names.empty()) {
-        p.fail("Volba --group-by platí jen s rozdělením sady (--split).");
-        return false;
-    }
-    if (!d.split.names.empty()) {
-        d.split.by = group_by == GroupBy::None ? GroupBy::Run : group_by;
-        // Each part with a share must get a group: counted over the set's groups, or over a
-        // full block of them for a set of more than a million (every block holds the parts).
-        // The parts of a few groups depend on the seed: it is drawn here when none is given.
-        if (!o.seed) o.seed = RandomSource::random_seed();
-        const long long groups = group_count(d, o.records);
-        const long long counted = groups > 1000000 ? split_block(d) : groups;
-        std::vector<long long> sizes(d.split.names.size(), 0);
-        for (long long g = 0; g < counted; ++g)
-            ++sizes[static_cast<std::size_t>(split_of_group(d, *o.seed, g))];
-        for (std::size_t i = 0; i < sizes.size(); ++i)
-            if (sizes[i] == 0 && d.split.fractions[i] > 0) {
-                const char* what = d.split.by == GroupBy::Machine     ? "strojů"
-                                   : d.split.by == GroupBy::Condition ? "provozních podmínek"
-                                                                      : "běhů";
-                p.fail("Skupin (" + std::string(what) + ") je v sadě " + text_of(groups) +
-                       ": na část " + o.design.split.names[i] +
-                       " žádná nezbývá; zvyšte jejich počet (--records, --run-length, "
-                       "--conditions, --machine) nebo změňte podíly.");
-                return false;
-            }
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -568,7 +444,8 @@ ParsedOptions parse_generator_options(const std::vector<std::string>& args, bool
         if (!given.count("--f0")) in.f0 = m->rpm[0] / 60.0;
     }
     in.bearing = {n, ball, pitch, angle};
-    if (!design_options(p, o, given, group_by)) return p.result;
+    p.check(design_options(o, given, group_by));
+    if (p.failed) return p.result;
     rm.slip = slip / 100.0;
     rm.depth = depth / 100.0;
     // The realistic machine's options mean nothing to the ideal one: said rather than ignored.

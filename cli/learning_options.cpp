@@ -5,7 +5,9 @@
 #include <set>
 
 #include "faults.h"
+#include "machines.h"
 #include "parse_text.h"
+#include "random_source.h"
 #include "ranges.h"
 
 namespace vibsim {
@@ -174,6 +176,110 @@ std::string parse_group_by(const std::string& value, GroupBy& out) {
         return "Volba --group-by přijímá machine (stroj), condition (provozní podmínky) nebo run "
                "(běh), zadáno: „" +
                value + "“.";
+    return {};
+}
+
+std::string design_options(GeneratorOptions& o, const std::set<std::string>& given,
+                           GroupBy group_by) {
+    DataDesign& d = o.design;
+    const CycleInputs& in = o.inputs;
+    const bool realistic = in.model == MachineModel::Realistic;
+    for (const char* own : {"--vary", "--degradation", "--split", "--group-by", "--run-length",
+                            "--conditions", "--components"})
+        d.on = d.on || given.count(own) > 0;
+    d.on = d.on || o.machines.size() > 1;
+    if (!d.on) return {};
+    if (given.count("--exercise")) {
+        return "Volby sad pro učení (--vary, --degradation, --split, --group-by, --run-length, "
+               "--conditions, --components, více strojů) nelze spojit s --exercise.";
+    }
+    bool speed_varied = false;
+    for (const Variation& v : d.vary) {
+        const std::string name = variation_name(v);
+        if (v.what == Variation::What::Speed) {
+            speed_varied = true;
+            if (given.count("--f0")) {
+                return "Volbu --f0 nelze spojit s --vary speed=...: otáčky losuje každá "
+                       "provozní podmínka.";
+            }
+            continue;
+        }
+        if (!realistic) {
+            return "Parametr " + name +
+                   " volby --vary platí jen pro realistický stroj "
+                   "(--model realistic); ideálnímu lze měnit jen otáčky (speed).";
+        }
+        if (v.what == Variation::What::Severity && !(in.faults.*kFaultTable[v.fault_row].flag)) {
+            return std::string("Volba --vary mění míru poruchy ") + kFaultTable[v.fault_row].name +
+                   ", která není zapnuta: přidejte ji do --faults.";
+        }
+        if (v.what == Variation::What::Resonance && v.hi >= in.fs / 2.0) {
+            return "Rezonance (--vary resonance) až " + text_of(v.hi) +
+                   " Hz musí ležet pod polovinou vzorkovací frekvence (" + text_of(in.fs / 2.0) +
+                   " Hz).";
+        }
+    }
+    if (d.degrading) {
+        const std::size_t row = d.degradation.fault_row;
+        if (!realistic) {
+            return "Volba --degradation platí jen pro realistický stroj (--model realistic): "
+                   "jen ten zná míru poruchy.";
+        }
+        if (!(in.faults.*kFaultTable[row].flag)) {
+            return std::string("Porucha ") + kFaultTable[row].name +
+                   " volby --degradation není zapnuta: přidejte ji do --faults.";
+        }
+        for (const Variation& v : d.vary)
+            if (v.what == Variation::What::Severity && v.fault_row == row) {
+                return std::string("Míru poruchy ") + kFaultTable[row].name +
+                       " dává --degradation; nelze ji zároveň losovat volbou --vary.";
+            }
+        // Each run is a life to failure: it needs its length.
+        if (d.run_length < 2) {
+            return "Běh do selhání (--degradation) potřebuje délku běhu --run-length: počet "
+                   "záznamů jednoho běhu od zdravého stavu do selhání, aspoň 2.";
+        }
+    }
+    for (const std::string& name : o.machines) d.machines.push_back(machine_named(name)->bearing);
+    if (given.count("--conditions")) {
+        // A condition's speed: drawn, or the catalogue machine's published speed by number.
+        const CatalogueMachine* m = o.machines.empty() ? nullptr : machine_named(o.machines[0]);
+        if (!speed_varied && (given.count("--f0") || !m)) {
+            return "Provozní podmínky (--conditions) se liší otáčkami: zadejte jejich rozsah "
+                   "(--vary speed=OD:DO), nebo stroj z katalogu (--machine) bez --f0, jehož "
+                   "podmínky jsou otáčky jeho sady.";
+        }
+        if (!speed_varied)
+            for (const double rpm : m->rpm)
+                if (rpm > 0) d.speeds.push_back(rpm / 60.0);
+    } else {
+        d.conditions = 0;  // each run its own condition
+    }
+    if (group_by != GroupBy::None && d.split.names.empty()) {
+        return "Volba --group-by platí jen s rozdělením sady (--split).";
+    }
+    if (!d.split.names.empty()) {
+        d.split.by = group_by == GroupBy::None ? GroupBy::Run : group_by;
+        // Each part with a share must get a group: counted over the set's groups, or over a
+        // full block of them for a set of more than a million (every block holds the parts).
+        // The parts of a few groups depend on the seed: it is drawn here when none is given.
+        if (!o.seed) o.seed = RandomSource::random_seed();
+        const long long groups = group_count(d, o.records);
+        const long long counted = groups > 1000000 ? split_block(d) : groups;
+        std::vector<long long> sizes(d.split.names.size(), 0);
+        for (long long g = 0; g < counted; ++g)
+            ++sizes[static_cast<std::size_t>(split_of_group(d, *o.seed, g))];
+        for (std::size_t i = 0; i < sizes.size(); ++i)
+            if (sizes[i] == 0 && d.split.fractions[i] > 0) {
+                const char* what = d.split.by == GroupBy::Machine     ? "strojů"
+                                   : d.split.by == GroupBy::Condition ? "provozních podmínek"
+                                                                      : "běhů";
+                return "Skupin (" + std::string(what) + ") je v sadě " + text_of(groups) +
+                       ": na část " + o.design.split.names[i] +
+                       " žádná nezbývá; zvyšte jejich počet (--records, --run-length, "
+                       "--conditions, --machine) nebo změňte podíly.";
+            }
+    }
     return {};
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // The generator's options for data sets built for learning: each reads its value into the
 // set's layout and returns an empty text, or the Czech message that refuses it.
+#include <set>
 #include <string>
 
+#include "generator_options.h"
 #include "learning.h"
 
 namespace vibsim {
@@ -15,6 +17,12 @@ std::string parse_degradation(const std::string& value, Degradation& out);
 std::string parse_split(const std::string& value, SplitPlan& out);
 // "machine", "condition" or "run"
 std::string parse_group_by(const std::string& value, GroupBy& out);
+
+// The layout of a set built for learning (o.design, from the options `given`), checked
+// against the machine it is made of: the catalogue machines' bearings, a condition's speeds,
+// the split's grouping (a seed drawn when none is given, for a split's parts depend on it).
+std::string design_options(GeneratorOptions& o, const std::set<std::string>& given,
+                           GroupBy group_by);
 
 // The name of a variation as --vary writes it ("severity.bpfo").
 std::string variation_name(const Variation& v);
