@@ -201,6 +201,9 @@ int run_generator(const std::vector<std::string>& args, std::FILE* out, std::FIL
                   exercise_code(RandomSource::random_seed() % kExerciseSeeds, parsed.new_exercise) +
                       "\n");
             return 0;
+        case ParsedOptions::Action::Manual:
+            print(out, generator_manual());
+            return 0;
         case ParsedOptions::Action::ListMachines:
             print(out, machine_list());
             return 0;

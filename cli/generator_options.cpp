@@ -376,6 +376,7 @@ ParsedOptions parse_generator_options(const std::vector<std::string>& args, bool
         if (option == "--help" || option == "-h") return {ParsedOptions::Action::Help, o, {}};
         if (option == "--version") return {ParsedOptions::Action::Version, o, {}};
         if (option == "--list-machines") return {ParsedOptions::Action::ListMachines, o, {}};
+        if (option == "--manual") return {ParsedOptions::Action::Manual, o, {}};
         if (option == "--new-exercise") {
             // With --model realistic a code of a realistic exercise; nothing else goes with it.
             ParsedOptions fresh{ParsedOptions::Action::NewExercise, o, {}};
@@ -632,7 +633,9 @@ std::string wrapped(const std::string& text, std::size_t width) {
 
 }  // namespace
 
-std::string generator_help() {
+std::string generator_help() { return wrapped(generator_help_text(), 80); }
+
+std::string generator_help_text() {
     std::ostringstream s;
     s << "Použití: vibsim-gen [VOLBY]\n"
          "Vytvoří sadu syntetických vibračních záznamů rotačního stroje (hřídel, valivé\n"
@@ -739,6 +742,7 @@ std::string generator_help() {
          "  --metadata SOUBOR      soubor JSON s nastavením, semínky a frekvencemi záznamů\n"
          "                         (- standardní výstup)\n"
          "  --list-machines        vypíše stroje katalogu s jejich ložisky a zdroji\n"
+         "  --manual               vypíše tento přehled jako manuálovou stránku (roff)\n"
          "Sady pro učení (realistický stroj; jen --vary speed a --machine i ideální):\n"
          "  --vary P=OD:DO,...     každý běh losuje své hodnoty (v popiscích): speed (Hz), "
          "severity.PORUCHA (0 až 1), slip (%), resonance (Hz, první mód), snr (dB), load-zone; "
@@ -767,7 +771,7 @@ std::string generator_help() {
          "zapisují pod dočasným jménem a nahradí dřívější až celé; když zápis selže\n"
          "(kód 1) nebo je program přerušen (Ctrl+C: kód 130, SIGTERM: 143), dřívější\n"
          "soubory zůstanou beze změny.\n";
-    return wrapped(s.str(), 80);
+    return s.str();
 }
 
 }  // namespace vibsim

@@ -45,7 +45,7 @@ inline long long records_to_make(const GeneratorOptions& o) {
 inline constexpr const char* kStandardOutput = "-";
 
 struct ParsedOptions {
-    enum class Action { Generate, Help, Version, NewExercise, ListMachines, Error };
+    enum class Action { Generate, Help, Manual, Version, NewExercise, ListMachines, Error };
     Action action = Action::Error;
     GeneratorOptions options;
     std::string message;  // Czech, for Error: the option and what it accepts
@@ -59,6 +59,11 @@ struct ParsedOptions {
 ParsedOptions parse_generator_options(const std::vector<std::string>& args, bool to_files = true);
 
 std::string generator_help();
+// The same text unwrapped: a line an option (its description from column 25 on), the
+// sections' headings ending in a colon; what the help wraps and the manual page sets.
+std::string generator_help_text();
+// The manual page (man 7 roff, UTF-8) made from that text, so that the two never differ.
+std::string generator_manual();
 
 // The settings of a set as its files state them: the machine's (set_settings), the catalogue
 // machines, a learning set's layout, its components and the samples' precision.

@@ -351,3 +351,30 @@ TEST_F(LearningSetTest, WholeDiametersWithDecimalsGiveTheSameBytes) {
 }
 
 }  // namespace
+
+namespace {
+
+// The manual page is the help set in roff: every option of --help is an entry of it, with
+// its argument, and the statuses close it.
+TEST(Manual, EveryOptionOfTheHelpIsInTheManualPage) {
+    const std::string help = vibsim::generator_help_text(), man = vibsim::generator_manual();
+    auto escaped = [](std::string s) {
+        std::string out;
+        for (const char c : s) out += c == '-' ? std::string("\\-") : std::string(1, c);
+        return out;
+    };
+    int options = 0;
+    for (std::size_t at = 0; (at = help.find("\n  -", at)) != std::string::npos; ++at) {
+        const std::size_t start = at + 3, end = help.find_first_of(" ,\n", start);
+        const std::string option = help.substr(start, end - start);
+        EXPECT_NE(man.find(".B " + escaped(option)), std::string::npos) << option;
+        ++options;
+    }
+    EXPECT_GT(options, 40);
+    EXPECT_NE(man.find("\n.TH VIBSIM\\-GEN 1 "), std::string::npos);
+    EXPECT_NE(man.find(".SH NÁVRATOVÉ KÓDY\nChybné volby ukončí program s kódem 2"),
+              std::string::npos);
+    EXPECT_NE(man.find(".B \\-\\-contact\\-angle \\fISTUPNĚ\\fR\nstykový úhel"), std::string::npos);
+}
+
+}  // namespace
