@@ -26,6 +26,7 @@ inline const std::set<std::string>& allowed_ascii_words() {
         "katalogu",
         "pohonu",
         "strana",
+        "roff",
         "Stroj",
         "Sady",
         "bit",
