@@ -1,13 +1,14 @@
 # Sourced by scripts/run and scripts/test: installs the Debian packages VibSim needs
 # (only those that are missing, so a second run does nothing).
 VIBSIM_PACKAGES=(
-  build-essential cmake pkg-config git clang-format
+  build-essential cmake pkg-config git clang-format dpkg-dev file
   qtbase5-dev libqcustomplot-dev qttranslations5-l10n fonts-dejavu-core
   libfftw3-dev libpcg-cpp-dev libdragonbox-dev
   libhdf5-dev libmatio-dev libsndfile1-dev
   libgtest-dev libbenchmark-dev nlohmann-json3-dev
   python3 python3-numpy python3-pytest python3-h5py python3-scipy python3-pandas
   python3-dev pybind11-dev python3-dask python3-distributed python3-zarr
+  python3-setuptools python3-wheel python3-build python3-venv python3-pip
 )
 
 vibsim_install_deps() {

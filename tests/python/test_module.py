@@ -424,3 +424,20 @@ def test_the_readmes_learning_example_shows_what_a_leaky_split_hides():
                          text=True).stdout
     grouped, leaky = [float(line.split("přesnost ")[1].split()[0]) for line in out.splitlines()]
     assert grouped < leaky - 0.2  # the runs' own fingerprints, learnt by the leaky split
+
+
+def test_the_type_stubs_name_every_keyword_of_the_functions():
+    import ast
+    import inspect
+    stub = os.path.join(os.path.dirname(vibsim.__file__), "__init__.pyi")
+    if not os.path.exists(stub):  # the package as the build lays it out has its source's
+        stub = os.path.join(os.path.dirname(__file__), "..", "..", "python", "vibsim",
+                            "__init__.pyi")
+    tree = ast.parse(open(stub, encoding="utf-8").read())
+    typed = {f.name: [a.arg for a in f.args.args + f.args.kwonlyargs] +
+             ([f.args.kwarg.arg] if f.args.kwarg else [])
+             for f in tree.body if isinstance(f, ast.FunctionDef)}
+    for name in vibsim.__all__:
+        obj = getattr(vibsim, name)
+        if inspect.isfunction(obj):
+            assert typed[name] == list(inspect.signature(obj).parameters), name
