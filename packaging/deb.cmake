@@ -11,14 +11,14 @@ set(CPACK_PACKAGE_NAME vibsim)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "VibSim")
 set(CPACK_PACKAGE_CONTACT "VibSim <vibsim@users.noreply.github.com>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "simulator of the vibration of a rotating machine with faults")
+# The program speaks Czech to its users, and so does its package.
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "simulátor vibrací rotačního stroje s poruchami")
 # The long description under the summary (CPack indents its lines for the control file).
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "VibSim synthesises the vibration signal of a shaft on a rolling bearing driving a
-gear pair, with any set of faults switched on (imbalance, misalignment, bearing
-and gear defects, noise), shows its waveform and spectrum live with the faults'
-characteristic frequencies, and writes labelled, reproducible data sets
-(vibsim-gen). Its texts are Czech.")
+    "VibSim syntetizuje vibrační signál hřídele na valivém ložisku, která pohání
+převodovku, s libovolnou sadou poruch (nevyváženost, nesouosost, vady ložiska
+a ozubení, šum), živě ukazuje jeho průběh a spektrum s charakteristickými
+frekvencemi poruch a zapisuje označené, opakovatelné sady dat (vibsim-gen).")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # vibsim_VERSION_ARCH.deb
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
