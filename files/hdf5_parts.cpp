@@ -64,6 +64,18 @@ bool write_block(hid_t set, hid_t type, int rank, const hsize_t* start, const hs
     return ok;
 }
 
+std::size_t write_record_chunk(hid_t set, const hsize_t offset[2], const double* y, std::size_t n,
+                               bool float32, std::vector<float>& singles) {
+    const void* bytes = y;
+    std::size_t size = n * sizeof(double);
+    if (float32) {
+        singles.assign(y, y + n);
+        bytes = singles.data();
+        size = n * sizeof(float);
+    }
+    return H5Dwrite_chunk(set, H5P_DEFAULT, 0, offset, size, bytes) < 0 ? 0 : size;
+}
+
 bool close_file(hid_t* file) {
     if (*file < 0) return true;
     errno = 0;

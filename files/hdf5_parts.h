@@ -26,6 +26,12 @@ hid_t chunked(hid_t parent, const char* name, hid_t type, int rank, const hsize_
 bool write_block(hid_t set, hid_t type, int rank, const hsize_t* start, const hsize_t* count,
                  const void* data);
 
+// Writes a record of n samples as the one chunk at `offset` (two dimensions), past the
+// library's cache: as doubles, or rounded to floats (through `singles`) for a single-precision
+// set. The bytes written, or 0 on failure.
+std::size_t write_record_chunk(hid_t set, const hsize_t offset[2], const double* y, std::size_t n,
+                               bool float32, std::vector<float>& singles);
+
 // Closes an open file (and marks it closed); false when the library could not close it (its
 // last metadata not written, say), errno then holding the system's reason.
 bool close_file(hid_t* file);

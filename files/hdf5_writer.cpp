@@ -207,14 +207,8 @@ class Hdf5Writer final : public RecordWriter {
     // Row written_ of a records-shaped dataset, one chunk, as doubles or as floats.
     bool put_row(hid_t set, const double* y) {
         const hsize_t offset[2] = {written_, 0};
-        const void* bytes = y;
-        std::size_t size = n_ * sizeof(double);
-        if (float32_) {
-            singles_.assign(y, y + n_);
-            bytes = singles_.data();
-            size = n_ * sizeof(float);
-        }
-        if (H5Dwrite_chunk(set, H5P_DEFAULT, 0, offset, size, bytes) < 0) return false;
+        const std::size_t size = write_record_chunk(set, offset, y, n_, float32_, singles_);
+        if (size == 0) return false;
         file_.library_wrote(size);
         return true;
     }

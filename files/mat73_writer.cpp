@@ -171,14 +171,8 @@ class Mat73Writer final : public RecordWriter {
     // Column labels_.size() of an N x records dataset (the next record), one chunk.
     bool put_row(hid_t set, const double* y) {
         const hsize_t offset[2] = {0, labels_.size()};
-        const void* bytes = y;
-        std::size_t size = n_ * sizeof(double);
-        if (header_.float32) {
-            singles_.assign(y, y + n_);
-            bytes = singles_.data();
-            size = n_ * sizeof(float);
-        }
-        if (H5Dwrite_chunk(set, H5P_DEFAULT, 0, offset, size, bytes) < 0) return false;
+        const std::size_t size = write_record_chunk(set, offset, y, n_, header_.float32, singles_);
+        if (size == 0) return false;
         file_.library_wrote(size);
         return true;
     }

@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cmath>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "aliasing.h"
@@ -245,6 +246,57 @@ py::dict label_columns(const std::vector<RecordLabel>& labels, bool realistic,
     return d;
 }
 
+// Makes the set's records into data and its components' into part_rows (T: double in place;
+// float in blocks of doubles, each block rounded into the arrays, so that the set never stands
+// in doubles as a whole). Plain memory only: run without the interpreter's lock.
+template <typename T>
+void make_rows_into(const RecordSet& set, int jobs, std::size_t n, T* data,
+                    const std::vector<T*>& part_rows, std::vector<RecordLabel>& labels) {
+    if constexpr (std::is_same_v<T, double>) {
+        make_records_into(set, jobs, data, n, labels.data(), part_rows.data());
+    } else {
+        const long long block = std::max<long long>(16, 4LL * jobs);
+        std::vector<double> scratch(static_cast<std::size_t>(std::min(block, set.count)) * n);
+        std::vector<std::vector<double>> part_scratch(part_rows.size(), scratch);
+        std::vector<double*> part_ptrs;
+        for (std::vector<double>& p : part_scratch) part_ptrs.push_back(p.data());
+        for (long long at = 0; at < set.count; at += block) {
+            RecordSet piece = set;
+            piece.first = set.first + at;
+            piece.count = std::min(block, set.count - at);
+            make_records_into(piece, jobs, scratch.data(), n, labels.data() + at, part_ptrs.data());
+            const std::size_t values = static_cast<std::size_t>(piece.count) * n;
+            const std::size_t offset = static_cast<std::size_t>(at) * n;
+            std::copy(scratch.begin(), scratch.begin() + values, data + offset);
+            for (std::size_t c = 0; c < part_rows.size(); ++c)
+                std::copy(part_scratch[c].begin(), part_scratch[c].begin() + values,
+                          part_rows[c] + offset);
+        }
+    }
+}
+
+// The set's records (and its components', into `parts` by name) as a records x n array of T,
+// made on the workers with the interpreter's lock released.
+template <typename T>
+py::object make_rows(const RecordSet& set, int jobs, std::size_t n,
+                     const std::vector<std::string>& part_names, std::vector<RecordLabel>& labels,
+                     py::dict& parts) {
+    const py::ssize_t shape[2] = {static_cast<py::ssize_t>(set.count), static_cast<py::ssize_t>(n)};
+    py::array_t<T> rows(shape);
+    std::vector<T*> part_rows;
+    for (const std::string& name : part_names) {
+        py::array_t<T> a(shape);
+        part_rows.push_back(a.mutable_data());
+        parts[name.c_str()] = a;
+    }
+    T* data = rows.mutable_data();
+    {
+        py::gil_scoped_release free;
+        make_rows_into(set, jobs, n, data, part_rows, labels);
+    }
+    return std::move(rows);
+}
+
 // Records first .. first + count - 1: (t, records, labels, seed, settings).
 py::tuple make(long long count, const py::object& seed, long long first, const py::dict& settings,
                const py::object& jobs) {
@@ -274,60 +326,12 @@ py::tuple make(long long count, const py::object& seed, long long first, const p
     }
     const std::vector<std::string> part_names =
         o.components ? component_names(o.inputs) : std::vector<std::string>{};
-    const py::ssize_t rows_shape[2] = {static_cast<py::ssize_t>(count),
-                                       static_cast<py::ssize_t>(n)};
     std::vector<RecordLabel> labels(static_cast<std::size_t>(count));
     const RecordSet set{o.inputs, set_seed, first, count, o.design, o.components};
-    py::object records;
     py::dict parts;
-    if (!o.float32) {
-        py::array_t<double> rows(rows_shape);
-        std::vector<double*> part_rows;
-        for (const std::string& name : part_names) {
-            py::array_t<double> a(rows_shape);
-            part_rows.push_back(a.mutable_data());
-            parts[name.c_str()] = a;
-        }
-        double* data = rows.mutable_data();
-        {
-            py::gil_scoped_release free;
-            make_records_into(set, o.jobs, data, n, labels.data(), part_rows.data());
-        }
-        records = rows;
-    } else {
-        // Single precision: the records made in blocks of doubles, each block rounded into the
-        // float arrays, so that the set never stands in doubles as a whole.
-        py::array_t<float> rows(rows_shape);
-        std::vector<float*> part_rows;
-        for (const std::string& name : part_names) {
-            py::array_t<float> a(rows_shape);
-            part_rows.push_back(a.mutable_data());
-            parts[name.c_str()] = a;
-        }
-        float* data = rows.mutable_data();
-        {
-            py::gil_scoped_release free;
-            const long long block = std::max<long long>(16, 4LL * o.jobs);
-            std::vector<double> scratch(static_cast<std::size_t>(std::min(block, count)) * n);
-            std::vector<std::vector<double>> part_scratch(part_names.size(), scratch);
-            std::vector<double*> part_ptrs;
-            for (std::vector<double>& p : part_scratch) part_ptrs.push_back(p.data());
-            for (long long at = 0; at < count; at += block) {
-                RecordSet piece = set;
-                piece.first = first + at;
-                piece.count = std::min(block, count - at);
-                make_records_into(piece, o.jobs, scratch.data(), n, labels.data() + at,
-                                  part_ptrs.data());
-                const std::size_t values = static_cast<std::size_t>(piece.count) * n;
-                const std::size_t offset = static_cast<std::size_t>(at) * n;
-                std::copy(scratch.begin(), scratch.begin() + values, data + offset);
-                for (std::size_t c = 0; c < part_rows.size(); ++c)
-                    std::copy(part_scratch[c].begin(), part_scratch[c].begin() + values,
-                              part_rows[c] + offset);
-            }
-        }
-        records = rows;
-    }
+    const py::object records = o.float32
+                                   ? make_rows<float>(set, o.jobs, n, part_names, labels, parts)
+                                   : make_rows<double>(set, o.jobs, n, part_names, labels, parts);
     py::dict columns = label_columns(labels, o.inputs.model == MachineModel::Realistic, o);
     labels = {};
     py::dict s = settings_of(o, n);
