@@ -445,7 +445,7 @@ ParsedOptions parse_generator_options(const std::vector<std::string>& args, bool
         if (!given.count("--f0")) in.f0 = m->rpm[0] / 60.0;
     }
     in.bearing = {n, ball, pitch, angle};
-    p.check(design_options(o, given, group_by));
+    p.check(design_options(o, given, group_by, to_files));
     if (p.failed) return p.result;
     rm.slip = slip / 100.0;
     rm.depth = depth / 100.0;

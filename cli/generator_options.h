@@ -54,8 +54,9 @@ struct ParsedOptions {
 };
 
 // Reads the arguments (without the program's name). Decimal values take a dot. A caller that
-// writes no file (the Python module) passes to_files false: what only a file's format limits
-// (components and single precision in a container) is not asked of it.
+// writes no file (the Python module, which may make a piece of a set) passes to_files false:
+// what only a file's format limits (components and single precision in a container) is not
+// asked of it, nor that each part of a split gets a group of the whole set.
 ParsedOptions parse_generator_options(const std::vector<std::string>& args, bool to_files = true);
 
 std::string generator_help();

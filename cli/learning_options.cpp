@@ -180,7 +180,7 @@ std::string parse_group_by(const std::string& value, GroupBy& out) {
 }
 
 std::string design_options(GeneratorOptions& o, const std::set<std::string>& given,
-                           GroupBy group_by) {
+                           GroupBy group_by, bool whole_set) {
     DataDesign& d = o.design;
     const CycleInputs& in = o.inputs;
     const bool realistic = in.model == MachineModel::Realistic;
@@ -260,6 +260,7 @@ std::string design_options(GeneratorOptions& o, const std::set<std::string>& giv
     }
     if (!d.split.names.empty()) {
         d.split.by = group_by == GroupBy::None ? GroupBy::Run : group_by;
+        if (!whole_set) return {};
         // Each part with a share must get a group: counted over the set's groups, or over a
         // full block of them for a set of more than a million (every block holds the parts).
         // The parts of a few groups depend on the seed: it is drawn here when none is given.

@@ -20,9 +20,11 @@ std::string parse_group_by(const std::string& value, GroupBy& out);
 
 // The layout of a set built for learning (o.design, from the options `given`), checked
 // against the machine it is made of: the catalogue machines' bearings, a condition's speeds,
-// the split's grouping (a seed drawn when none is given, for a split's parts depend on it).
+// the split's grouping. For a whole set (the generator's --records), each part of a split
+// must get a group (a seed is drawn when none is given, for the parts of a few groups depend
+// on it); a piece of a set (Python's) does not know the whole and is not asked.
 std::string design_options(GeneratorOptions& o, const std::set<std::string>& given,
-                           GroupBy group_by);
+                           GroupBy group_by, bool whole_set);
 
 // The name of a variation as --vary writes it ("severity.bpfo").
 std::string variation_name(const Variation& v);

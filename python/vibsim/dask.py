@@ -99,6 +99,10 @@ def generate(records, seed, chunk=None, *, first=0, **settings):
         raise ValueError(f"Díl chunk = {chunk} dává {-(-records // chunk)} úloh; graf jich "
                          f"smí mít nejvýše {MAX_TASKS} (jeho stavba stojí čas a paměť klienta): "
                          f"zvolte chunk alespoň {-(-records // MAX_TASKS)}.")
+    if settings.get("components"):
+        raise ValueError("Složky záznamů (components) sada na Dasku nenese: vytvořte je "
+                         "funkcí vibsim.generate (po dílech first) nebo vibsim-gen "
+                         "--components.")
     # One record here checks the settings at once (a bad value raises now, not on a worker)
     # and gives the grid.
     with warnings.catch_warnings(record=True) as folded:
@@ -106,14 +110,14 @@ def generate(records, seed, chunk=None, *, first=0, **settings):
         head = vibsim.generate(1, seed, first=first, jobs=1, **settings)
     for w in folded:  # said as this call's, to its caller
         warnings.warn(w.message, w.category, stacklevel=2)
-    n = head.t.size
+    n, dtype = head.t.size, head.records.dtype  # float64, or float32 with dtype="float32"
     if chunk is None:
-        chunk = max(1, CHUNK_BYTES // (8 * n), -(-records // MAX_TASKS))
+        chunk = max(1, CHUNK_BYTES // (dtype.itemsize * n), -(-records // MAX_TASKS))
     blocks, labels = [], []
     for start in range(first, first + records, chunk):
         count = min(chunk, first + records - start)
         rows, lab = dask.delayed(_piece, nout=2, pure=True)(start, count, seed, settings)
-        blocks.append(da.from_delayed(rows, shape=(count, n), dtype=np.float64))
+        blocks.append(da.from_delayed(rows, shape=(count, n), dtype=dtype))
         labels.append(lab)
     settings_out = dict(head.settings, records=records)
     return DaskDataSet(head.t, da.concatenate(blocks, axis=0),

@@ -441,3 +441,17 @@ def test_the_type_stubs_name_every_keyword_of_the_functions():
         obj = getattr(vibsim, name)
         if inspect.isfunction(obj):
             assert typed[name] == list(inspect.signature(obj).parameters), name
+
+
+def test_a_learning_set_in_pieces_on_dask_and_record_by_record_is_the_whole():
+    learning = dict(SMALL_REALISTIC, faults=("bpfo", "noise"), vary={"snr": (0, 20)},
+                    run_length=3, split={"train": 0.5, "val": 0.25, "test": 0.25},
+                    dtype="float32")
+    whole = vibsim.generate(12, seed=4, **learning)
+    lazy = vibsim.dask.generate(12, 4, chunk=5, **learning)
+    assert lazy.records.dtype == np.float32
+    assert np.array_equal(lazy.records.compute(scheduler="synchronous"), whole.records)
+    t, y, label = vibsim.record(7, 4, **learning)
+    assert np.array_equal(y, whole.records[7]) and label == whole.labels[7]
+    with pytest.raises(ValueError, match="components"):
+        vibsim.dask.generate(4, 1, components=True, **SMALL_REALISTIC)
