@@ -60,12 +60,10 @@ std::vector<Setting> generator_settings(const GeneratorOptions& o, std::size_t s
     return s;
 }
 
-// The components' names as fields of a file (MATLAB's take no hyphen: gearbox_dist).
+// The components' names as fields of a file (gearbox_dist).
 std::vector<std::string> component_fields(const CycleInputs& in) {
     std::vector<std::string> names = component_names(in);
-    for (std::string& name : names)
-        for (char& c : name)
-            if (c == '-') c = '_';
+    for (std::string& name : names) name = field_name(name);
     return names;
 }
 

@@ -194,12 +194,11 @@ class Hdf5Writer final : public RecordWriter {
     bool add_components(const std::vector<std::vector<double>>& parts) override {
         quiet();
         if (!ok()) return false;
-        if (parts.size() != parts_.size() || written_ >= records_)
-            return file_.set_failure(EINVAL), false;
+        if (!components_fit(parts, parts_.size(), n_, static_cast<long long>(written_),
+                            static_cast<long long>(records_)))
+            return false;
         for (std::size_t c = 0; c < parts.size(); ++c)
-            if (parts[c].size() != n_ || !put_row(parts_[c], parts[c].data()))
-                return parts[c].size() != n_ ? (file_.set_failure(EINVAL), false)
-                                             : fail_and_release();
+            if (!put_row(parts_[c], parts[c].data())) return fail_and_release();
         return true;
     }
 

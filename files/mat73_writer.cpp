@@ -137,13 +137,11 @@ class Mat73Writer final : public RecordWriter {
     bool add_components(const std::vector<std::vector<double>>& parts) override {
         quiet();
         if (!ok()) return false;
-        if (parts.size() != parts_.size() ||
-            static_cast<long long>(labels_.size()) >= header_.records)
-            return file_.set_failure(EINVAL), false;
-        for (std::size_t c = 0; c < parts.size(); ++c) {
-            if (parts[c].size() != n_) return file_.set_failure(EINVAL), false;
+        if (!components_fit(parts, parts_.size(), n_, static_cast<long long>(labels_.size()),
+                            header_.records))
+            return false;
+        for (std::size_t c = 0; c < parts.size(); ++c)
             if (!put_row(parts_[c], parts[c].data())) return fail_and_release();
-        }
         return true;
     }
 

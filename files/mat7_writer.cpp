@@ -71,13 +71,10 @@ class MatWriter final : public RecordWriter {
 
     bool add_components(const std::vector<std::vector<double>>& parts) override {
         if (!ok()) return false;
-        if (parts.size() != parts_.size() ||
-            static_cast<long long>(labels_.size()) >= header_.records)
-            return file_.set_failure(EINVAL), false;
-        for (std::size_t c = 0; c < parts.size(); ++c) {
-            if (parts[c].size() != n_) return file_.set_failure(EINVAL), false;
-            put_row(parts_[c], parts[c].data());
-        }
+        if (!components_fit(parts, parts_.size(), n_, static_cast<long long>(labels_.size()),
+                            header_.records))
+            return false;
+        for (std::size_t c = 0; c < parts.size(); ++c) put_row(parts_[c], parts[c].data());
         return true;
     }
 

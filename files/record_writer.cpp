@@ -61,6 +61,14 @@ bool RecordWriter::add_components(const std::vector<std::vector<double>>&) {
     return file_.set_failure(EINVAL), false;
 }
 
+bool RecordWriter::components_fit(const std::vector<std::vector<double>>& parts, std::size_t count,
+                                  std::size_t n, long long written, long long records) {
+    bool fit = parts.size() == count && written < records;
+    for (const std::vector<double>& p : parts) fit = fit && p.size() == n;
+    if (!fit) file_.set_failure(EINVAL);
+    return fit;
+}
+
 bool RecordWriter::failed() {
     // The libraries report their own codes; the system's reason (a full disk, say) is what
     // errno holds after the failed write underneath.

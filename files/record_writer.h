@@ -60,6 +60,11 @@ class RecordWriter {
 
   protected:
     explicit RecordWriter(OutputFile& file) : file_(file) {}
+    // Whether a record's components are what the header promised (`count` records of n
+    // samples) for a record still to come (`written` of `records` made); a mismatch is
+    // kept in the file as EINVAL.
+    bool components_fit(const std::vector<std::vector<double>>& parts, std::size_t count,
+                        std::size_t n, long long written, long long records);
     bool ok() const { return file_.ok(); }
     // Keeps the system's reason for a failed library call (errno as the call left it).
     bool failed();

@@ -148,15 +148,17 @@ std::vector<Setting> set_settings(const CycleInputs& in, std::size_t samples) {
                                {at + "zeta_to", mode.zeta_to > 0 ? mode.zeta_to : mode.zeta},
                                {at + "gain_to", mode.gain_to > 0 ? mode.gain_to : mode.gain}});
     }
-    // A field name of MATLAB takes no hyphen: gearbox-dist is severity_gearbox_dist.
     for (std::size_t k = 0; k < kFaultCount; ++k) {
         if (kFaultTable[k].flag == &FaultSwitches::noise) continue;  // set by snr_db
-        std::string name = std::string("severity_") + kFaultTable[k].name;
-        for (char& c : name)
-            if (c == '-') c = '_';
-        s.push_back({name, m.severity[k]});
+        s.push_back({field_name(std::string("severity_") + kFaultTable[k].name), m.severity[k]});
     }
     return s;
+}
+
+std::string field_name(std::string name) {
+    for (char& c : name)
+        if (c == '-' || c == '.') c = '_';
+    return name;
 }
 
 }  // namespace vibsim

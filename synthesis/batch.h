@@ -134,6 +134,10 @@ struct Setting {
 };
 std::vector<Setting> set_settings(const CycleInputs& inputs, std::size_t samples);
 
+// A name as a field of a file: MATLAB's field names take no hyphen or dot, so gearbox-dist is
+// gearbox_dist (and severity.bpfo severity_bpfo) in every file alike.
+std::string field_name(std::string name);
+
 // Makes record `index` of the set from its own seed straight into y (record_length samples)
 // and returns its label; the rest of the result stays in the workspace.
 RecordLabel make_record_into(const RecordSet& set, long long index, CycleWorkspace& workspace,

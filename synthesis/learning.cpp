@@ -92,7 +92,6 @@ CycleInputs design_inputs(const CycleInputs& base, const DataDesign& design, std
     w.slip_percent = 100.0 * m.slip;
     w.snr_db = m.snr_db;
     w.load_zone = m.load_zone;
-    w.resonance = m.modes[0].f;
     w.severity.assign(kFaultCount, 0.0);
     for (std::size_t k = 0; k < kFaultCount; ++k)
         if (in.faults.*kFaultTable[k].flag) w.severity[k] = m.severity[k];
@@ -170,9 +169,7 @@ std::vector<std::string> learning_columns(const DataDesign& design, bool realist
         c.insert(c.end(), {"slip_percent", "snr_db", "load_zone"});
         for (const FaultInfo& f : kFaultTable) {
             if (f.flag == &FaultSwitches::noise) continue;
-            std::string name = std::string("severity_") + f.name;
-            std::replace(name.begin(), name.end(), '-', '_');
-            c.push_back(name);
+            c.push_back(field_name(std::string("severity_") + f.name));
         }
     }
     if (design.degrading) c.insert(c.end(), {"elapsed_s", "rul_s"});
@@ -197,12 +194,6 @@ std::vector<Setting> design_settings(const DataDesign& d) {
     if (!d.on) return s;
     s.push_back({"run_length", d.run_length});
     if (d.conditions > 0) s.push_back({"conditions", static_cast<long long>(d.conditions)});
-    // A name of MATLAB takes no hyphen or dot: severity.gearbox-dist is severity_gearbox_dist.
-    auto field = [](std::string name) {
-        for (char& c : name)
-            if (c == '-' || c == '.') c = '_';
-        return name;
-    };
     for (const Variation& v : d.vary) {
         using W = Variation::What;
         const std::string name = v.what == W::Speed ? "speed"
@@ -212,8 +203,8 @@ std::vector<Setting> design_settings(const DataDesign& d) {
                                  : v.what == W::Resonance ? "resonance"
                                  : v.what == W::Snr       ? "snr_db"
                                                           : "load_zone";
-        s.push_back({field("vary_" + name + "_lo"), v.lo});
-        s.push_back({field("vary_" + name + "_hi"), v.hi});
+        s.push_back({field_name("vary_" + name + "_lo"), v.lo});
+        s.push_back({field_name("vary_" + name + "_hi"), v.hi});
     }
     if (d.degrading) {
         s.push_back({"degradation", std::string(kFaultTable[d.degradation.fault_row].name)});
@@ -226,7 +217,7 @@ std::vector<Setting> design_settings(const DataDesign& d) {
         s.push_back({"group_by", std::string(by[static_cast<int>(d.split.by)])});
         s.push_back({"splits", d.split.names});
         for (std::size_t i = 0; i < d.split.names.size(); ++i)
-            s.push_back({field("split_" + d.split.names[i]), d.split.fractions[i]});
+            s.push_back({field_name("split_" + d.split.names[i]), d.split.fractions[i]});
     }
     return s;
 }

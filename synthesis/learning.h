@@ -69,9 +69,9 @@ struct DesignDraw {
     long long group = 0;  // by the split's grouping (the run when none)
     int split = -1;       // index into the plan's names; -1: no split
     double speed = 0;     // the nominal shaft speed, Hz
-    double slip_percent = 0, snr_db = 0, load_zone = 0, resonance = 0;
-    std::vector<double> severity;  // a fault-table row each (0 where off)
-    double elapsed = 0, rul = 0;   // s, with a degradation
+    double slip_percent = 0, snr_db = 0, load_zone = 0;  // the resonance is the record's mode 1
+    std::vector<double> severity;                        // a fault-table row each (0 where off)
+    double elapsed = 0, rul = 0;                         // s, with a degradation
 };
 
 // The inputs of record `index`: the set's, with the run's machine, condition, draws and
