@@ -164,9 +164,20 @@ int failed(std::FILE* err, const std::string& message, OutputFile* data, OutputF
 }
 
 std::string signal_name(int signal) {
-    return signal == SIGINT    ? "SIGINT (Ctrl+C)"
-           : signal == SIGTERM ? "SIGTERM"
-                               : std::to_string(signal);
+    switch (signal) {
+        case SIGINT:
+            return "SIGINT (Ctrl+C)";
+        case SIGTERM:
+            return "SIGTERM";
+#ifdef SIGHUP
+        case SIGHUP:
+            return "SIGHUP (zavřený terminál)";
+        case SIGQUIT:
+            return "SIGQUIT";
+#endif
+        default:
+            return std::to_string(signal);
+    }
 }
 
 // Opens one output: "-" is the stream, anything else a file.

@@ -1,6 +1,7 @@
 #include "interrupt.h"
 
 #include <csignal>
+#include <initializer_list>
 
 namespace vibsim {
 namespace {
@@ -21,8 +22,9 @@ void catch_interrupts() {
     sigemptyset(&action.sa_mask);
     // Writes go on where the signal found them; the handler is gone after its first call.
     action.sa_flags = SA_RESTART | SA_RESETHAND;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    // A closed terminal or a dropped remote session (SIGHUP) and Ctrl+\ (SIGQUIT) end a run as
+    // SIGTERM does: between records, with nothing of the set left behind.
+    for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(s, &action, nullptr);
     // A file grown past the size limit (SIGXFSZ) and a pipe whose reader has gone (SIGPIPE)
     // would end the program on the spot, its temporaries left behind: ignored, the write
     // fails with EFBIG or EPIPE instead and is reported like any other failed write.

@@ -115,16 +115,74 @@ bool exchange(const std::string& a, const std::string& b) {
 #endif
 }
 
-// "data.csv" -> ".data.csv.k3x9q2" in the target's folder.
+constexpr char kSuffixLetters[] = "abcdefghijkmnpqrstuvwxyz23456789";
+constexpr std::size_t kSuffix = 8;
+
+// The longest name a folder takes (bytes; 255 on the common file systems).
+std::size_t longest_name(const std::string& folder) {
+#ifdef _WIN32
+    (void)folder;
+    return 255;  // UTF-16 units; a UTF-8 byte count never falls below them
+#else
+    const long m = ::pathconf(native(folder), _PC_NAME_MAX);
+    return m > 0 ? static_cast<std::size_t>(m) : 255;
+#endif
+}
+
+// What a target's temporaries are named after: its own name where "." + name + "." + suffix
+// fits the folder's longest name, else as much of the name as fits (cut between two UTF-8
+// characters) and "~" with a hash of the whole name, so that a legal name always has a legal
+// temporary and two long names of one folder keep theirs apart.
+std::string temporary_stem(const std::string& name, std::size_t longest) {
+    if (name.size() + 2 + kSuffix <= longest) return name;
+    std::uint64_t h = 14695981039346656037ULL;  // FNV-1a
+    for (const unsigned char c : name) h = (h ^ c) * 1099511628211ULL;
+    char hash[17];
+    for (int i = 15; i >= 0; --i, h >>= 4) hash[i] = "0123456789abcdef"[h & 15];
+    hash[16] = 0;
+    const std::size_t room = longest > 2 + kSuffix + 17 ? longest - 2 - kSuffix - 17 : 0;
+    std::size_t cut = std::min(room, name.size());
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    return name.substr(0, cut) + "~" + hash;
+}
+
+// "data.csv" -> ".data.csv.k3x9q2mn" in the target's folder.
 std::string temporary_name(const std::string& target) {
-    static const char alphabet[] = "abcdefghijkmnpqrstuvwxyz23456789";
     // A name of its own for every try; several threads may make temporaries at once.
     thread_local std::mt19937_64 bits_of(std::random_device{}());
     std::uint64_t bits = bits_of();
     std::string suffix;
-    for (int i = 0; i < 8; ++i, bits >>= 5) suffix += alphabet[bits & 31];
+    for (std::size_t i = 0; i < kSuffix; ++i, bits >>= 5) suffix += kSuffixLetters[bits & 31];
     const fs::path t = path_of(target);
-    return text_of(t.parent_path() / path_of("." + text_of(t.filename()) + "." + suffix));
+    const std::string stem = temporary_stem(text_of(t.filename()), longest_name(folder_of(target)));
+    return text_of(t.parent_path() / path_of("." + stem + "." + suffix));
+}
+
+// Whether a folder entry is a temporary of the target whose stem is given.
+bool is_temporary_of(const std::string& entry, const std::string& stem) {
+    if (entry.size() != stem.size() + 2 + kSuffix || entry[0] != '.' ||
+        entry.compare(1, stem.size(), stem) != 0 || entry[stem.size() + 1] != '.')
+        return false;
+    for (std::size_t i = stem.size() + 2; i < entry.size(); ++i)
+        if (!std::strchr(kSuffixLetters, entry[i]) || entry[i] == 0) return false;
+    return true;
+}
+
+// A lock held on a temporary for as long as its writer lives: what a later run finds
+// unlocked was left by a run that is gone (the system drops a killed process's locks).
+// POSIX: an advisory lock (flock) on a descriptor of its own; Windows: an open handle, which
+// keeps the file from being deleted.
+int hold_temporary(const std::string& p) {
+#ifdef _WIN32
+    return _wopen(wide(p).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+#else
+    const int fd = ::open(native(p), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+#endif
 }
 
 // The folders of a set of targets locked, each once and in one order, for as long as the
@@ -144,11 +202,14 @@ class FolderLocks {
             int r;
             while ((r = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
             }
-            if (r == 0)
+            if (r == 0) {
                 fds_.push_back(fd);
-            else
+            } else {
                 ::close(fd);
+                all_ = false;
+            }
         }
+        if (fds_.size() != folders.size()) all_ = false;
 #else
         (void)folders;
 #endif
@@ -161,9 +222,40 @@ class FolderLocks {
     FolderLocks(const FolderLocks&) = delete;
     FolderLocks& operator=(const FolderLocks&) = delete;
 
+    // Whether every folder is locked (none can be where the file system has no locks).
+    bool held() const { return all_; }
+
   private:
     std::vector<int> fds_;
+    bool all_ = true;
 };
+
+// Removes what runs of the same target that were killed outright (SIGKILL, a crash, a power
+// cut) left: its temporaries that no live writer holds. Done under the folder's lock, which a
+// writer also holds from making its temporary until that holds its own lock, so that a
+// temporary just made is never taken for a stale one. Where the folder cannot be locked,
+// nothing is removed.
+void remove_stale_temporaries(const std::string& target) {
+    const std::string folder = folder_of(target);
+    const FolderLocks locked({folder});
+    if (!locked.held()) return;
+    const std::string stem =
+        temporary_stem(text_of(path_of(target).filename()), longest_name(folder));
+    std::error_code e;
+    for (fs::directory_iterator it(path_of(folder), e), end; !e && it != end; it.increment(e)) {
+        const std::string entry = text_of(it->path().filename());
+        if (!is_temporary_of(entry, stem) || !it->is_regular_file(e)) continue;
+        const std::string p = text_of(it->path());
+#ifdef _WIN32
+        remove_file(p);  // fails while its writer has it open
+#else
+        const int fd = hold_temporary(p);
+        if (fd < 0) continue;  // a live writer holds it
+        remove_file(p);
+        ::close(fd);
+#endif
+    }
+}
 
 }  // namespace
 
@@ -307,10 +399,17 @@ std::unique_ptr<OutputFile> OutputFile::create(const std::string& path, std::str
                       EISDIR);
     std::unique_ptr<OutputFile> file(new OutputFile(path, target, Kind::Atomic));
     if (exists && !may_write(target)) return refuse(std::move(file), errno ? errno : EACCES);
-    for (int attempt = 0; attempt < 100 && file->fd_ < 0; ++attempt) {
-        file->temporary_ = temporary_name(target);
-        file->fd_ = open_new(file->temporary_);
-        if (file->fd_ < 0 && errno != EEXIST) break;
+    remove_stale_temporaries(target);
+    {
+        // From its making until it holds its own lock, the temporary is covered by the
+        // folder's, so that no other run's cleaning takes it for a stale one.
+        const FolderLocks making({folder_of(target)});
+        for (int attempt = 0; attempt < 100 && file->fd_ < 0; ++attempt) {
+            file->temporary_ = temporary_name(target);
+            file->fd_ = open_new(file->temporary_);
+            if (file->fd_ < 0 && errno != EEXIST) break;
+        }
+        if (file->fd_ >= 0) file->hold_fd_ = hold_temporary(file->temporary_);
     }
     if (file->fd_ < 0) {
         int e = errno;
@@ -478,10 +577,16 @@ void OutputFile::close_handle() {
     fd_ = -1;
 }
 
+void OutputFile::release_hold() {
+    if (hold_fd_ >= 0) close_fd(hold_fd_);
+    hold_fd_ = -1;
+}
+
 void OutputFile::discard() {
     close_handle();
     if (kind_ == Kind::Atomic && !committed_ && !temporary_.empty()) remove_file(temporary_);
     temporary_.clear();
+    release_hold();
     finished_ = true;
     if (!error_) error_ = ECANCELED;
 }
@@ -559,6 +664,7 @@ bool OutputFile::commit_together(const std::vector<OutputFile*>& files, std::str
     for (const Step& s : done) {
         if (s.how == How::Exchanged) remove_file(s.file->temporary_);  // the earlier file
         s.file->temporary_.clear();
+        s.file->release_hold();
         sync_folder(s.file->target_);
     }
     for (OutputFile* f : files) f->committed_ = true;

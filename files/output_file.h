@@ -9,7 +9,8 @@
 namespace vibsim {
 
 // The one way the program writes a file. Names are UTF-8 strings. A regular file (or a new name) is
-// written under a temporary name in its target's folder ("." + name + a random suffix) and renamed
+// written under a temporary name in its target's folder ("." + name + a random suffix; a name
+// too long for that keeps as much as fits and a hash of the rest) and renamed
 // over the target only when every byte has been written, flushed and synced to the disk; the folder
 // is synced after the rename, so that neither a failure nor a power cut leaves a short or
 // empty file under the user's name. A symbolic link is followed: the file it points to is
@@ -19,6 +20,10 @@ namespace vibsim {
 // Every write is checked; the first failure is kept, and from then on nothing more is
 // written and neither finish() nor commit() succeeds. A file that is destroyed before its
 // commit is discarded: its temporary is removed and the target keeps what it held.
+//
+// A temporary is locked by its writer for as long as it lives; opening a target first removes
+// the temporaries of that target that no live writer holds, which a run killed outright
+// (SIGKILL, a crash, a power cut) left behind.
 //
 // One thread at a time per object; objects are independent.
 class OutputFile {
@@ -85,12 +90,14 @@ class OutputFile {
     bool write_through(const char* data, std::size_t size);
     bool flush_buffer();
     void close_handle();
+    void release_hold();
 
     std::string path_;
     std::string target_;     // the file written: the path with its links followed, absolute
     std::string temporary_;  // holds the text until the commit; empty for a direct write
     Kind kind_;
     int fd_ = -1;
+    int hold_fd_ = -1;  // holds the temporary's lock from its making to its rename or removal
     bool own_fd_ = true;
     bool by_name_ = false;         // a library writes the temporary by its name
     unsigned long long room_ = 0;  // set aside for the library's file

@@ -916,7 +916,8 @@ TEST_F(GeneratorTest, ASetThatDoesNotFitInMemoryIsRefusedBeforeItStarts) {
 // removes its temporaries and leaves the earlier files as they were.
 TEST_F(GeneratorTest, AnInterruptStopsTheSetAndLeavesTheEarlierFiles) {
     using namespace write_faults;
-    for (const int signal : {SIGTERM, SIGINT}) {
+    // SIGHUP: the terminal closed or the remote session dropped; SIGQUIT: Ctrl+\.
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
         SCOPED_TRACE(signal);
         const std::string csv = dir.filePath("set.csv");
         const std::string meta = dir.filePath("set.json");
@@ -961,6 +962,32 @@ TEST_F(GeneratorTest, AnInterruptStopsTheSetAndLeavesTheEarlierFiles) {
         EXPECT_NE(said.find("vibsim-gen: přerušeno signálem"), std::string::npos) << said;
         fs::remove(log);
     }
+}
+
+// A run killed outright (SIGKILL) leaves its temporary: the next run of the same target
+// removes it, since no live writer holds it any longer, and leaves nothing of its own.
+TEST_F(GeneratorTest, ATemporaryOfAKilledRunIsRemovedByTheNextRunOfTheTarget) {
+    using namespace write_faults;
+    const std::string h5 = dir.filePath("set.h5");
+    const char* argv[] = {VIBSIM_GEN, "--fs", "51200", "--records", "100000",
+                          "--seed",   "1",    "-o",    h5.c_str(),  nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, VIBSIM_GEN, nullptr, nullptr, const_cast<char**>(argv), environ),
+              0);
+    bool writing = false;
+    for (int i = 0; i < 400 && !writing; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        for (const std::string& e : entries(dir.path()))
+            writing = writing ||
+                      (e.rfind(".set.h5.", 0) == 0 && fs::file_size(dir.filePath(e)) > (4u << 20));
+    }
+    ASSERT_TRUE(writing);
+    ASSERT_EQ(::kill(pid, SIGKILL), 0);
+    int wstatus = 0;
+    ASSERT_EQ(::waitpid(pid, &wstatus, 0), pid);
+    ASSERT_EQ(entries(dir.path()).size(), 1u);  // the killed run's temporary
+    ASSERT_EQ(run({"--fs", "1000", "--t-max", "0.01", "--records", "2", "-o", h5}), 0) << errors;
+    EXPECT_EQ(entries(dir.path()), Names{"set.h5"});
 }
 #endif
 

@@ -316,6 +316,57 @@ TEST(OutputFile, ASetWaitsWhileAnotherWriterPutsItsSetInPlace) {
 }
 #endif
 
+// Every name the folder takes is written: up to the longest (255 bytes), in ASCII and in
+// Czech letters of two bytes, whose temporary would not fit as "." + name + a suffix.
+TEST(OutputFile, EveryLegalNameIsWrittenUpToTheLongest) {
+    TempDir dir;
+    for (const std::string& letter : {std::string("a"), std::string("ř")}) {
+        for (std::size_t bytes = 240; bytes <= 255; ++bytes) {
+            std::string name;
+            while (name.size() + letter.size() <= bytes - 4) name += letter;
+            name.resize(bytes - 4, 'x');
+            name += ".csv";
+            SCOPED_TRACE(name.size());
+            std::string error;
+            auto f = vibsim::OutputFile::open(dir.filePath(name), &error);
+            ASSERT_TRUE(f) << error;
+            ASSERT_TRUE(f->write("1\n", 2) && f->commit()) << f->failure();
+            EXPECT_EQ(write_faults::read_file(dir.filePath(name)), "1\n");
+            EXPECT_EQ(write_faults::entries(dir.path()), std::vector<std::string>{name});
+            fs::remove(dir.filePath(name));
+        }
+    }
+}
+
+#ifndef _WIN32
+// What a killed run of a target left (a temporary no live writer holds) is removed when the
+// target is next opened; the temporary of a writer still at work stays, and so does every
+// other file of the folder, however like a temporary its name looks.
+TEST(OutputFile, OpeningATargetRemovesOnlyTheTemporariesThatNoWriterHolds) {
+    TempDir dir;
+    const std::string target = dir.filePath("set.csv");
+    std::string error;
+    auto live = vibsim::OutputFile::open(target, &error);  // a writer still at work
+    ASSERT_TRUE(live) << error;
+    const std::vector<std::string> kept_before = write_faults::entries(dir.path());
+    ASSERT_EQ(kept_before.size(), 1u);
+    const std::vector<std::string> others = {
+        ".set.csv.ABCDEFGH", ".set.csv.abcdefg", ".set.csv.abcdefgh1", ".sat.csv.abcdefgh",
+        "set.csv.abcdefgh",  ".set.csv.abcdefgl"};  // 'l' is not a letter of the suffixes
+    for (const std::string& n : others) write_faults::write_file(dir.filePath(n), "x");
+    write_faults::write_file(dir.filePath(".set.csv.k3x9q2mn"), "left by a killed run");
+    auto next = vibsim::OutputFile::open(target, &error);
+    ASSERT_TRUE(next) << error;
+    const std::vector<std::string> now = write_faults::entries(dir.path());
+    EXPECT_EQ(std::count(now.begin(), now.end(), ".set.csv.k3x9q2mn"), 0);
+    EXPECT_EQ(std::count(now.begin(), now.end(), kept_before[0]), 1);
+    for (const std::string& n : others) EXPECT_EQ(std::count(now.begin(), now.end(), n), 1) << n;
+    EXPECT_EQ(now.size(), others.size() + 2);  // the live writer's and the new one's
+    ASSERT_TRUE(live->write("a\n", 2) && live->commit()) << live->failure();
+    EXPECT_EQ(write_faults::read_file(target), "a\n");
+}
+#endif
+
 TEST(WriteQueue, WritesOfOneFileWaitForTheEarlierOnesInOrder) {
     TempDir dir;
     const std::string a = dir.filePath("a.csv");
