@@ -1,5 +1,6 @@
 #include "generator_options.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -151,9 +152,15 @@ struct Parser {
         }
         m.mode_count = static_cast<int>(items.size());
     }
-    // "NAME=V,...": the severity 0..1 of faults of the table.
-    void severities(const std::string& value, RealisticModel& m) {
-        for (const std::string& item : split(value, ',')) {
+    // "NAME=V,...": the severity 0..1 of faults of the table, each named once; which were
+    // named goes to `named`.
+    void severities(const std::string& value, RealisticModel& m, std::set<std::size_t>& named) {
+        const std::vector<std::string> items = split(value, ',');
+        if (items.empty())
+            return fail(
+                "Volba --severity potřebuje aspoň jednu poruchu s mírou (zápis "
+                "porucha=míra, např. bpfo=0.4).");
+        for (const std::string& item : items) {
             const std::size_t eq = item.find('=');
             const std::string name = item.substr(0, eq);
             std::size_t row = kFaultCount;
@@ -168,6 +175,9 @@ struct Parser {
                 !parse_decimal(item.substr(eq + 1), R::severity.min, R::severity.max, v))
                 return fail("Volba --severity přijímá u poruchy " + name + " míru od 0 do 1 " +
                             "(desetinná tečka), zadáno: „" + item + "“.");
+            if (!named.insert(row).second)
+                return fail("Volba --severity: míra poruchy " + name +
+                            " je zadána dvakrát; zadejte ji jednou.");
             m.severity[row] = v;
         }
     }
@@ -195,6 +205,41 @@ struct Parser {
     }
 };
 
+// What the labels of a realistic set state must be in its records: a setting of the noise
+// describes the noise only when the noise is on, a severity a fault that is on and whose
+// severity nothing else sets. Empty, or the Czech message.
+std::string realistic_consistency(const GeneratorOptions& o, const std::set<std::string>& given,
+                                  const std::set<std::size_t>& severity_named) {
+    const FaultSwitches& on = o.inputs.faults;
+    bool snr_varied = false;
+    for (const Variation& v : o.design.vary)
+        snr_varied = snr_varied || v.what == Variation::What::Snr;
+    if (!on.noise && (given.count("--snr") || given.count("--noise-color") || snr_varied)) {
+        std::string named;
+        for (const char* own : {"--snr", "--noise-color"})
+            if (given.count(own)) named += (named.empty() ? "" : ", ") + std::string(own);
+        if (snr_varied) named += (named.empty() ? "" : ", ") + std::string("--vary snr");
+        return "Volby šumu (" + named +
+               ") platí jen se zapnutým šumem: přidejte noise do --faults (bez něj záznamy "
+               "žádný šum nemají a popisky by jej uváděly).";
+    }
+    for (const std::size_t row : severity_named) {
+        const FaultInfo& f = kFaultTable[row];
+        if (!(on.*f.flag))
+            return std::string("Volba --severity dává míru poruše ") + f.name +
+                   ", která není zapnuta: přidejte ji do --faults, nebo její míru vynechte.";
+        if (o.design.degrading && o.design.degradation.fault_row == row)
+            return std::string("Míru poruchy ") + f.name +
+                   " dává běh do selhání (--degradation); nelze ji zároveň zadat volbou "
+                   "--severity.";
+        for (const Variation& v : o.design.vary)
+            if (v.what == Variation::What::Severity && v.fault_row == row)
+                return std::string("Míru poruchy ") + f.name + " losuje --vary severity." + f.name +
+                       "; nelze ji zároveň zadat volbou --severity.";
+    }
+    return {};
+}
+
 }  // namespace
 
 ParsedOptions parse_generator_options(const std::vector<std::string>& args, bool to_files) {
@@ -218,6 +263,7 @@ ParsedOptions parse_generator_options(const std::vector<std::string>& args, bool
     o.jobs = kJobs.value;
 
     GroupBy group_by = GroupBy::None;
+    std::set<std::size_t> severity_named;  // the fault-table rows --severity names
     double ball = R::ball_diameter.value, pitch = R::pitch_diameter.value;
     double angle = R::contact_angle.value;
     int n = in.bearing.n;
@@ -275,6 +321,9 @@ ParsedOptions parse_generator_options(const std::vector<std::string>& args, bool
                                    "“; možné jsou: " + machine_names() +
                                    " (více strojů oddělte čárkou; přehled: vibsim-gen "
                                    "--list-machines).");
+                 if (std::find(o.machines.begin(), o.machines.end(), name) != o.machines.end())
+                     return p.fail("Volba " + k + ": stroj " + name +
+                                   " je zadán dvakrát; každý stroj zadejte jednou.");
                  o.machines.push_back(name);
              }
              if (o.machines.empty())
@@ -351,7 +400,7 @@ ParsedOptions parse_generator_options(const std::vector<std::string>& args, bool
                     "“.");
          }},
         {"--modes", [&](auto&, auto& v) { p.modes(v, rm); }},
-        {"--severity", [&](auto&, auto& v) { p.severities(v, rm); }},
+        {"--severity", [&](auto&, auto& v) { p.severities(v, rm, severity_named); }},
         {"--wav",
          [&](auto& k, auto& v) {
              if (v == "float" || v == "pcm24")
@@ -471,6 +520,7 @@ ParsedOptions parse_generator_options(const std::vector<std::string>& args, bool
                 p.fail("Mód " + text_of(k + 1) + " (" + text_of(std::max(mode.f, mode.f_to)) +
                        " Hz) musí ležet pod polovinou vzorkovací frekvence (" +
                        text_of(in.fs / 2.0) + " Hz): zvyšte --fs nebo snižte frekvenci módu.");
+        if (!p.failed) p.check(realistic_consistency(o, given, severity_named));
         if (p.failed) return p.result;
     }
     if (o.exercise) {

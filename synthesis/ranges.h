@@ -38,7 +38,8 @@ inline constexpr Range<int> gear{1, 500, 40};
 // the impact spacing in % of the period; the load-distribution factor (0.5: half the bearing
 // loaded); a fluctuation's depth in % and its period in s; the noise's ratio to the record in
 // dB; a structural mode's natural frequency (Hz, below half the sampling frequency), damping
-// ratio and gain; a fault's severity (0 healthy, 1 the full fault).
+// ratio and gain (above 0: a mode that rings nothing would hide every impact while the labels
+// still name its fault); a fault's severity (0 healthy, 1 the full fault).
 inline constexpr Range<double> slip_percent{0.0, 5.0, 1.0, 2};
 inline constexpr Range<double> load_zone{0.1, 1.0, 0.5, 2};
 inline constexpr Range<double> depth_percent{0.0, 50.0, 5.0, 1};
@@ -46,7 +47,7 @@ inline constexpr Range<double> period{0.01, 100.0, 1.0, 2};
 inline constexpr Range<double> snr_db{-20.0, 80.0, 20.0, 1};
 inline constexpr Range<double> mode_freq{10.0, 102400.0, 3000.0, 0};
 inline constexpr Range<double> mode_zeta{0.001, 0.999, 0.106, 3};
-inline constexpr Range<double> mode_gain{0.0, 100.0, 1.0, 2};
+inline constexpr Range<double> mode_gain{0.01, 100.0, 1.0, 2};  // 0 would ring nothing
 inline constexpr Range<double> severity{0.0, 1.0, 1.0, 2};
 inline constexpr int max_modes = 3;
 
