@@ -261,24 +261,27 @@ std::string design_options(GeneratorOptions& o, const std::set<std::string>& giv
     if (!d.split.names.empty()) {
         d.split.by = group_by == GroupBy::None ? GroupBy::Run : group_by;
         if (!whole_set) return {};
-        // Each part with a share must get a group: counted over the set's groups, or over a
-        // full block of them for a set of more than a million (every block holds the parts).
-        // The parts of a few groups depend on the seed: it is drawn here when none is given.
+        // Each part with a share must get a group of the set. The machines' and the
+        // conditions' parts depend on the seed: it is drawn here when none is given.
         if (!o.seed) o.seed = RandomSource::random_seed();
         const long long groups = group_count(d, o.records);
-        const long long counted = groups > 1000000 ? split_block(d) : groups;
-        std::vector<long long> sizes(d.split.names.size(), 0);
-        for (long long g = 0; g < counted; ++g)
-            ++sizes[static_cast<std::size_t>(split_of_group(d, *o.seed, g))];
+        const std::vector<long long> sizes = split_sizes(d, *o.seed, groups);
         for (std::size_t i = 0; i < sizes.size(); ++i)
             if (sizes[i] == 0 && d.split.fractions[i] > 0) {
                 const char* what = d.split.by == GroupBy::Machine     ? "strojů"
                                    : d.split.by == GroupBy::Condition ? "provozních podmínek"
                                                                       : "běhů";
+                const long long need = groups_for_part(d, i);
+                const char* more = d.split.by == GroupBy::Machine ? "--machine"
+                                   : d.split.by == GroupBy::Condition && d.conditions > 0
+                                       ? "--conditions"
+                                       : "--records nebo kratší --run-length";
                 return "Skupin (" + std::string(what) + ") je v sadě " + text_of(groups) +
-                       ": na část " + o.design.split.names[i] +
-                       " žádná nezbývá; zvyšte jejich počet (--records, --run-length, "
-                       "--conditions, --machine) nebo změňte podíly.";
+                       ": na část " + o.design.split.names[i] + " (podíl " +
+                       text_of(d.split.fractions[i]) + ") žádná nezbývá; " +
+                       (need > 0 ? "potřebuje jich aspoň " + text_of(need) + " (" + more +
+                                       ") nebo větší podíl."
+                                 : "zvětšete její podíl.");
             }
     }
     return {};

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <numeric>
 
 #include "batch.h"
@@ -99,13 +102,6 @@ CycleInputs design_inputs(const CycleInputs& base, const DataDesign& design, std
     return in;
 }
 
-long long split_block(const DataDesign& d) {
-    if (d.split.by == GroupBy::Machine)
-        return static_cast<long long>(std::max<std::size_t>(1, d.machines.size()));
-    if (d.split.by == GroupBy::Condition && d.conditions > 0) return d.conditions;
-    return kRunBlock;
-}
-
 long long group_count(const DataDesign& d, long long records) {
     const long long runs = (records + d.run_length - 1) / d.run_length;
     const long long c = d.conditions > 0 ? std::min<long long>(d.conditions, runs) : runs;
@@ -125,42 +121,147 @@ long long group_count(const DataDesign& d, long long records) {
     return runs;
 }
 
+namespace {
+
+// Runs are dealt whole-set smooth: smooth weighted round robin in whole numbers (each step every
+// part gains its weight, the one with most credit is dealt and loses the sum D), run after run
+// from the set's first. The weights are the fractions over their common denominator D (at most
+// 10^6: six decimals), so the deal repeats every D runs and any first G runs, a set of any size
+// or a piece of it from its start, hold each part's share to less than one run. The D steps are
+// kept once per plan: a record finds its run's part by one look-up.
+struct RunDeal {
+    std::vector<long long> weights;    // sum D
+    std::vector<unsigned char> parts;  // the part of each step of the period
+    std::vector<long long> first;      // the step at which each part is first dealt (D: never)
+};
+
+RunDeal make_deal(const std::vector<double>& fractions) {
+    constexpr long long kMaxD = 1000000;
+    long long d = 1;
+    auto whole = [&](long long denominator) {
+        for (const double f : fractions)
+            if (std::fabs(f * static_cast<double>(denominator) -
+                          std::round(f * static_cast<double>(denominator))) > 1e-6)
+                return false;
+        return true;
+    };
+    while (d < kMaxD && !whole(d)) d *= 10;
+    RunDeal deal;
+    long long sum = 0;
+    for (const double f : fractions) {
+        deal.weights.push_back(std::llround(f * static_cast<double>(d)));
+        sum += deal.weights.back();
+    }
+    // Fractions of more than six decimals: the largest weight takes up the rounding.
+    if (sum != d && !deal.weights.empty())
+        *std::max_element(deal.weights.begin(), deal.weights.end()) += d - sum;
+    if (std::gcd(d, std::accumulate(deal.weights.begin(), deal.weights.end(), 0LL,
+                                    [](long long a, long long w) { return std::gcd(a, w); })) > 1) {
+        long long g = 0;
+        for (const long long w : deal.weights) g = std::gcd(g, w);
+        g = std::gcd(g, d);
+        for (long long& w : deal.weights) w /= g;
+        d /= g;
+    }
+    std::vector<long long> credit(deal.weights.size(), 0);
+    deal.first.assign(deal.weights.size(), d);
+    deal.parts.resize(static_cast<std::size_t>(d));
+    for (long long step = 0; step < d; ++step) {
+        std::size_t best = 0;
+        for (std::size_t k = 0; k < credit.size(); ++k) {
+            credit[k] += deal.weights[k];
+            if (credit[k] > credit[best]) best = k;
+        }
+        credit[best] -= d;
+        deal.parts[static_cast<std::size_t>(step)] = static_cast<unsigned char>(best);
+        deal.first[best] = std::min(deal.first[best], step);
+    }
+    return deal;
+}
+
+// The plan's deal, made once for every thread and kept (a set has one plan, a process few).
+const RunDeal& deal_of(const std::vector<double>& fractions) {
+    static std::mutex lock;
+    static std::map<std::vector<double>, std::unique_ptr<const RunDeal>> made;
+    const std::lock_guard<std::mutex> held(lock);
+    std::unique_ptr<const RunDeal>& d = made[fractions];
+    if (!d) d = std::make_unique<const RunDeal>(make_deal(fractions));
+    return *d;
+}
+
+bool dealt_by_run(const DataDesign& design) {
+    return design.split.by == GroupBy::Run ||
+           (design.split.by == GroupBy::Condition && design.conditions == 0);
+}
+
+// The machines or the conditions, B of them: their slots shuffled by an affine map
+// i -> (a i + b) mod B, a coprime to B (a permutation any record computes alone), and cut by
+// the fractions: slot s goes to the part whose span of the cumulative fractions holds
+// (s + 0.5) / B, so that each part holds its share to one group.
+int part_of_slot(const std::vector<double>& fractions, unsigned long long slot,
+                 unsigned long long n) {
+    const double at = (static_cast<double>(slot) + 0.5) / static_cast<double>(n);
+    double end = 0;
+    for (std::size_t k = 0; k < fractions.size(); ++k)
+        if (at < (end += fractions[k])) return static_cast<int>(k);
+    return static_cast<int>(fractions.size()) - 1;
+}
+
+unsigned long long shuffled_groups(const DataDesign& d) {
+    if (d.split.by == GroupBy::Machine) return std::max<unsigned long long>(1, d.machines.size());
+    return static_cast<unsigned long long>(std::max(1, d.conditions));
+}
+
+}  // namespace
+
 int split_of_group(const DataDesign& design, std::uint64_t set_seed, long long g) {
     const SplitPlan& plan = design.split;
-    const auto n = static_cast<unsigned long long>(split_block(design));
-    const auto block = static_cast<unsigned long long>(g) / n;
-    const auto i = static_cast<unsigned long long>(g) % n;
-    RandomSource d(record_seed(set_seed ^ kSplitStream, block));
-    if (plan.by == GroupBy::Run || (plan.by == GroupBy::Condition && design.conditions == 0)) {
-        // Runs in blocks of kRunBlock: the parts dealt by smooth weighted round robin (each
-        // step every part gains its fraction, the one with most is dealt and loses 1), so
-        // that any stretch of consecutive runs holds each part's share to about one run, a
-        // set of a few runs too; each block starts the deal at a place drawn from the seed.
-        const unsigned long long at = (i + d.next_seed() % n) % n;
-        std::vector<double> credit(plan.fractions.size(), 0.0);
-        int dealt = 0;
-        for (unsigned long long step = 0; step <= at; ++step) {
-            for (std::size_t k = 0; k < credit.size(); ++k) credit[k] += plan.fractions[k];
-            dealt =
-                static_cast<int>(std::max_element(credit.begin(), credit.end()) - credit.begin());
-            credit[static_cast<std::size_t>(dealt)] -= 1.0;
-        }
-        return dealt;
+    if (dealt_by_run(design)) {
+        const RunDeal& deal = deal_of(plan.fractions);
+        return deal.parts[static_cast<std::size_t>(static_cast<unsigned long long>(g) %
+                                                   deal.parts.size())];
     }
-    // The machines or the conditions all in one block, shuffled by an affine map
-    // i -> (a i + b) mod B, a coprime to B (a permutation any record computes alone), and
-    // their slots cut by the fractions: slot s goes to the part whose span of the cumulative
-    // fractions holds (s + 0.5) / B.
+    const unsigned long long n = shuffled_groups(design);
+    const auto i = static_cast<unsigned long long>(g) % n;
+    RandomSource d(record_seed(set_seed ^ kSplitStream, 0));
     unsigned long long a = n > 1 ? 1 + d.next_seed() % (n - 1) : 1;
     while (std::gcd(a, n) != 1) a = a + 1 < n ? a + 1 : 1;
     const unsigned long long b = d.next_seed() % n;
     const auto slot =
         static_cast<unsigned long long>((static_cast<unsigned __int128>(a) * i + b) % n);
-    const double at = (static_cast<double>(slot) + 0.5) / static_cast<double>(n);
-    double end = 0;
-    for (std::size_t k = 0; k < plan.fractions.size(); ++k)
-        if (at < (end += plan.fractions[k])) return static_cast<int>(k);
-    return static_cast<int>(plan.fractions.size()) - 1;
+    return part_of_slot(plan.fractions, slot, n);
+}
+
+std::vector<long long> split_sizes(const DataDesign& design, std::uint64_t set_seed,
+                                   long long groups) {
+    std::vector<long long> sizes(design.split.fractions.size(), 0);
+    if (dealt_by_run(design)) {
+        const RunDeal& deal = deal_of(design.split.fractions);
+        const auto period = static_cast<long long>(deal.parts.size());
+        for (std::size_t k = 0; k < sizes.size(); ++k) sizes[k] = groups / period * deal.weights[k];
+        for (long long step = 0; step < groups % period; ++step)
+            ++sizes[deal.parts[static_cast<std::size_t>(step)]];
+        return sizes;
+    }
+    for (long long g = 0; g < groups; ++g)
+        ++sizes[static_cast<std::size_t>(split_of_group(design, set_seed, g))];
+    return sizes;
+}
+
+long long groups_for_part(const DataDesign& design, std::size_t part) {
+    const std::vector<double>& f = design.split.fractions;
+    if (part >= f.size() || f[part] <= 0) return 0;
+    if (dealt_by_run(design)) return deal_of(f).first[part] + 1;
+    // The least count of slots of which one falls in the part's span of the cut.
+    double from = 0;
+    for (std::size_t k = 0; k < part; ++k) from += f[k];
+    for (unsigned long long n = 1; n <= 1000000; ++n) {
+        const double s = std::ceil(from * static_cast<double>(n) - 0.5);
+        if (s >= 0 && s < static_cast<double>(n) &&
+            part_of_slot(f, static_cast<unsigned long long>(s), n) == static_cast<int>(part))
+            return static_cast<long long>(n);
+    }
+    return 0;
 }
 
 std::vector<std::string> learning_columns(const DataDesign& design, bool realistic) {

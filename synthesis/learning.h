@@ -79,15 +79,17 @@ struct DesignDraw {
 CycleInputs design_inputs(const CycleInputs& base, const DataDesign& design, std::uint64_t set_seed,
                           long long index, DesignDraw* draw);
 
-// The part of the split that group g is in, from g and the seed alone. Runs are dealt in
-// blocks of kRunBlock by smooth weighted round robin from a place drawn for each block (a
-// stretch of consecutive runs holds each part's share to about one run); the machines or
-// the conditions, all in one block, in an order drawn from the seed, cut by the fractions
-// (each part its share to one group).
+// The part of the split that group g is in, from g and the seed alone. Runs are dealt from the
+// set's first by smooth weighted round robin over the whole set (any first G runs hold each
+// part's share to less than one run; the deal does not depend on the seed); the machines or
+// the conditions in an order drawn from the seed, cut by the fractions (each part its share to
+// one group).
 int split_of_group(const DataDesign& design, std::uint64_t set_seed, long long g);
-// The block: the machines or the conditions (all of them at once), else kRunBlock runs.
-long long split_block(const DataDesign& design);
-inline constexpr long long kRunBlock = 20;
+// How many of the first `groups` groups each part gets.
+std::vector<long long> split_sizes(const DataDesign& design, std::uint64_t set_seed,
+                                   long long groups);
+// The least count of groups from which `part` (of a positive fraction) gets one; 0 for none.
+long long groups_for_part(const DataDesign& design, std::size_t part);
 // How many groups a set of `records` records has for the split's grouping.
 long long group_count(const DataDesign& design, long long records);
 

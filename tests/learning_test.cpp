@@ -106,18 +106,52 @@ TEST(Split, NoGroupInTwoPartsAndEachPartItsShare) {
             EXPECT_EQ(in.bearing.n, 9 + w.machine);  // the group's machine is the record's
         }
         ASSERT_EQ(static_cast<long long>(part_of.size()), c.groups);
-        const double blocks = static_cast<double>(c.groups) / static_cast<double>(split_block(d));
         for (int p = 0; p < 3; ++p)
             EXPECT_LE(std::fabs(double(groups_in[p]) - d.split.fractions[p] * double(c.groups)),
-                      std::ceil(blocks) + 0.5)
+                      1.0)
                 << c.groups << " groups, part " << p;
     }
-    // Another seed shuffles the groups otherwise.
-    const DataDesign d = layout(1, 0, 1, GroupBy::Run);
+    // Another seed orders the machines otherwise.
+    const DataDesign d = layout(7, 0, 20, GroupBy::Machine);
     int moved = 0;
-    for (long long g = 0; g < 1000; ++g)
-        moved += split_of_group(d, 5, g) != split_of_group(d, 6, g);
-    EXPECT_GT(moved, 100);
+    for (long long g = 0; g < 20; ++g) moved += split_of_group(d, 5, g) != split_of_group(d, 6, g);
+    EXPECT_GT(moved, 2);
+}
+
+// Runs are dealt over the whole set: whatever the fractions, every part of a set of any size
+// (or of any piece of it from its start) holds its share to less than one run, and a part
+// gets its first run as soon as its share allows.
+TEST(Split, EveryPartHoldsItsShareOfRunsToLessThanOneWhateverTheFractions) {
+    const std::vector<std::vector<double>> plans = {
+        {0.9, 0.07, 0.03}, {0.97, 0.03},        {0.66, 0.17, 0.17},
+        {0.98, 0.02},      {0.7, 0.15, 0.15},   {0.333333, 0.333333, 0.333334},
+        {0.05, 0.05, 0.9}, {0.123457, 0.876543}};
+    for (const std::vector<double>& f : plans) {
+        DataDesign d = layout(1, 0, 1, GroupBy::Run);
+        d.split.names.resize(f.size(), "part");
+        d.split.fractions = f;
+        std::vector<long long> count(f.size(), 0);
+        double worst = 0;
+        for (long long g = 0; g < 200000; ++g) {
+            ++count[static_cast<std::size_t>(split_of_group(d, 5, g))];
+            for (std::size_t k = 0; k < f.size(); ++k)
+                worst = std::max(worst, std::fabs(double(count[k]) - f[k] * double(g + 1)));
+        }
+        EXPECT_LT(worst, 1.0) << f[0] << "/" << f[1];
+        EXPECT_EQ(split_sizes(d, 5, 200000), count);
+        EXPECT_EQ(split_sizes(d, 5, 12345)[1], [&] {
+            long long n = 0;
+            for (long long g = 0; g < 12345; ++g) n += split_of_group(d, 5, g) == 1;
+            return n;
+        }());
+        // The least set that gives the last part a run gives it one, one run less none.
+        const std::size_t last = f.size() - 1;
+        const long long need = groups_for_part(d, last);
+        ASSERT_GT(need, 0);
+        EXPECT_EQ(split_sizes(d, 5, need)[last], 1);
+        EXPECT_EQ(split_sizes(d, 5, need - 1)[last], 0);
+        EXPECT_LE(double(need), 1.0 / f[last] + 1.0);
+    }
 }
 
 // A run draws its values once; a condition its speed; the records of a run share them.
@@ -297,7 +331,12 @@ TEST_F(LearningSetTest, BadInputIsRefusedWithStatusTwoAndNothingWritten) {
         {{"--vary", "slip=0:1"}, "jen pro realistický stroj"},
         {with({"--split", "train=0.7,test=0.2"}), "dávají dohromady 0.9, ne 1"},
         {with({"--split", "train=0.5,Test=0.5"}), "Volba --split přijímá"},
-        {with({"--records", "2", "--seed", "1", "--split", "a=0.5,b=0.3,c=0.2"}), "žádná nezbývá"},
+        {with({"--records", "2", "--seed", "1", "--split", "a=0.5,b=0.3,c=0.2"}),
+         "na část c (podíl 0.2) žádná nezbývá; potřebuje jich aspoň 3"},
+        {with({"--records", "25", "--split", "a=0.98,b=0.02"}), "potřebuje jich aspoň 26"},
+        {with({"--records", "6", "--conditions", "3", "--vary", "speed=20:30", "--split",
+               "a=0.9,b=0.1", "--group-by", "condition"}),
+         "potřebuje jich aspoň 5 (--conditions)"},
         {with({"--group-by", "run"}), "jen s rozdělením sady"},
         {with({"--split", "a=0.5,b=0.5", "--group-by", "shift"}), "machine (stroj)"},
         {with({"--degradation", "bpfi"}), "není zapnuta"},
