@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "aliasing.h"
@@ -15,6 +17,7 @@
 #include "exercise.h"
 #include "generator_options.h"
 #include "interrupt.h"
+#include "learning.h"
 #include "machines.h"
 #include "output_file.h"
 #include "random_source.h"
@@ -163,6 +166,27 @@ int failed(std::FILE* err, const std::string& message, OutputFile* data, OutputF
     return refused ? 2 : 1;
 }
 
+// The most bytes a record's label takes in memory: its numbers, its columns for a set built
+// for learning, and a realistic record's tacho pulses, one a turn of the shaft at the set's
+// highest speed.
+double label_bytes(const GeneratorOptions& o) {
+    const CycleInputs& in = o.inputs;
+    double columns = 2.0 + double(label_columns(in.model == MachineModel::Realistic).size()) +
+                     double(o.design.on ? learning_columns(o.design, true).size() : 0);
+    double pulses = 0;
+    if (in.model == MachineModel::Realistic) {
+        const RealisticModel& m = in.realistic;
+        double f = in.f0;
+        if (m.speed == SpeedProfile::Ramp) f = std::max(f, m.f_end);
+        for (const Variation& v : o.design.vary)
+            if (v.what == Variation::What::Speed) f = std::max(f, v.hi);
+        for (const double speed : o.design.speeds) f = std::max(f, speed);
+        if (m.speed == SpeedProfile::Fluctuation) f *= 1.0 + m.depth;
+        pulses = std::ceil(f * in.t_max) + 2.0;
+    }
+    return sizeof(RecordLabel) + 8.0 * (columns + pulses) + double(kFaultCount);
+}
+
 std::string signal_name(int signal) {
     switch (signal) {
         case SIGINT:
@@ -196,10 +220,30 @@ bool outputs_collide(const GeneratorOptions& o, std::FILE* out) {
     return same_file(o.output, o.metadata);
 }
 
+const char* const kOutOfMemory =
+    "Sadu nelze dokončit: systém nedal programu potřebnou paměť (omezení ulimit -v nebo "
+    "zaplněná paměť). Nic nebylo uloženo, dřívější soubory zůstaly beze změny; zmenšete --jobs, "
+    "--t-max nebo --fs, nebo uvolněte paměť.";
+
+int generate(const std::vector<std::string>& args, std::FILE* out, std::FILE* err, bool progress);
+
 }  // namespace
 
 int run_generator(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
                   bool progress) {
+    // Memory that cannot be had ends the run as a failed write does: the outputs' temporaries go
+    // with their owners as the stack unwinds, the earlier files stay, and it is said in Czech.
+    try {
+        return generate(args, out, err, progress);
+    } catch (const std::bad_alloc&) {
+        print(err, std::string("vibsim-gen: ") + kOutOfMemory + "\n");
+        return 1;
+    }
+}
+
+namespace {
+
+int generate(const std::vector<std::string>& args, std::FILE* out, std::FILE* err, bool progress) {
     const ParsedOptions parsed = parse_generator_options(args);
     switch (parsed.action) {
         case ParsedOptions::Action::Help:
@@ -233,13 +277,15 @@ int run_generator(const std::vector<std::string>& args, std::FILE* out, std::FIL
         const int jobs = static_cast<int>(std::min<long long>(o.jobs, records_to_make(o)));
         const std::size_t n = sample_count(o.inputs.fs, o.inputs.t_max);
         // MATLAB 7 keeps the whole records matrix until its file is closed, and each
-        // component's; a worker holds a record's components too.
+        // component's, and every record's label (twice at the close: as labels and as the
+        // columns of its struct); a worker holds a record's components too. Every other
+        // container streams its labels and tacho pulses.
         const bool whole = o.format == DataFormat::Mat7;
         const double parts = o.components ? double(component_names(o.inputs).size()) : 0.0;
-        const double need =
-            set_memory_bytes(n, jobs, o.format == DataFormat::Csv, whole ? records_to_make(o) : 0,
-                             whole ? 8.0 * (1 + parts) * static_cast<double>(n) : 0.0) +
-            2.0 * jobs * parts * 8.0 * static_cast<double>(n);
+        const double kept = 8.0 * (1 + parts) * static_cast<double>(n) + 2.0 * label_bytes(o);
+        const double need = set_memory_bytes(n, jobs, o.format == DataFormat::Csv,
+                                             whole ? records_to_make(o) : 0, whole ? kept : 0.0) +
+                            2.0 * jobs * parts * 8.0 * static_cast<double>(n);
         const MemoryFit fit = fits_in_memory(need, jobs + 1);
         if (!fit.fits) {
             print(err, "vibsim-gen: Sada (vzorků v záznamu: " + std::to_string(n) +
@@ -323,6 +369,10 @@ int run_generator(const std::vector<std::string>& args, std::FILE* out, std::FIL
             pipeline.release();
             shown.update(++made);
         }
+        if (pipeline.out_of_memory()) {
+            records.reset();
+            return failed(err, kOutOfMemory, data.get(), meta.get());
+        }
     }
     if (const int signal = interrupted()) {
         records.reset();
@@ -352,5 +402,7 @@ int run_generator(const std::vector<std::string>& args, std::FILE* out, std::FIL
     }
     return 0;
 }
+
+}  // namespace
 
 }  // namespace vibsim

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "csv_format.h"
 
@@ -24,6 +25,20 @@ RecordPipeline::~RecordPipeline() {
 }
 
 void RecordPipeline::work() {
+    // Memory that cannot be had for a record ends the set, told by next(), never the program.
+    try {
+        make_records();
+    } catch (const std::bad_alloc&) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            out_of_memory_ = true;
+            stopping_ = true;
+        }
+        changed_.notify_all();
+    }
+}
+
+void RecordPipeline::make_records() {
     const char* eol = platform_eol();
     const std::size_t eol_len = std::strlen(eol);
     CycleWorkspace workspace;  // this worker's, reused for every record it makes
@@ -71,9 +86,10 @@ const RecordPipeline::Made* RecordPipeline::next() {
     if (next_to_write_ >= set_.first + set_.count) return nullptr;
     std::unique_lock<std::mutex> lock(mutex_);
     Slot& slot = slot_of(next_to_write_);
-    changed_.wait(lock,
-                  [&] { return slot.state == State::Ready && slot.made.index == next_to_write_; });
-    return &slot.made;
+    changed_.wait(lock, [&] {
+        return out_of_memory_ || (slot.state == State::Ready && slot.made.index == next_to_write_);
+    });
+    return out_of_memory_ ? nullptr : &slot.made;
 }
 
 void RecordPipeline::release() {

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
@@ -36,8 +37,10 @@ class RecordPipeline {
     RecordPipeline(const RecordPipeline&) = delete;
     RecordPipeline& operator=(const RecordPipeline&) = delete;
 
-    // The next record of the set, made; null when the set is complete. Blocks until made.
+    // The next record of the set, made; null when the set is complete, or when a worker could
+    // not have the memory for a record (out_of_memory()). Blocks until made.
     const Made* next();
+    bool out_of_memory() const { return out_of_memory_; }
     // The writer is done with the record next() returned: its room may take another.
     void release();
 
@@ -48,6 +51,7 @@ class RecordPipeline {
         Made made;
     };
     void work();
+    void make_records();
     Slot& slot_of(long long index) {
         return slots_[static_cast<std::size_t>(index - set_.first) % slots_.size()];
     }
@@ -60,6 +64,7 @@ class RecordPipeline {
     long long next_to_make_;
     long long next_to_write_;
     bool stopping_ = false;
+    std::atomic<bool> out_of_memory_{false};
     std::vector<std::thread> workers_;
 };
 

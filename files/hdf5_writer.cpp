@@ -9,6 +9,7 @@
 
 #include "hdf5_parts.h"
 #include "record_writers.h"
+#include "scratch_file.h"
 
 namespace vibsim {
 namespace {
@@ -17,6 +18,9 @@ using namespace hdf5;
 
 // The labels are written in blocks of rows, so that a long set writes few small pieces.
 constexpr hsize_t kLabelBlock = 4096;
+// A block's tacho pulses wait on the disk and go to the file in pieces of about this many
+// (a record at least), so that a block of long records does not hold them in memory.
+constexpr std::size_t kPulsePiece = 1 << 17;
 
 // The most columns a set built for learning adds (learning_columns).
 constexpr std::size_t kMaxLearning = 16 + kFaultCount;
@@ -153,6 +157,8 @@ class Hdf5Writer final : public RecordWriter {
             H5Pclose(plist);
             H5Sclose(list_space);
             if (tacho_ < 0 || !put_text(tacho_, "units", "s")) return failed();
+            pulses_ = ScratchFile::beside(file_.library_path());
+            if (!pulses_) return failed();
         }
         if (!fault_columns_) return true;
         const std::vector<const char*> columns = fault_columns();
@@ -175,7 +181,11 @@ class Hdf5Writer final : public RecordWriter {
         for (std::size_t i = 0; i < learning_.size() && i < label.learning.size(); ++i)
             row.frequency[columns_.size() + i] = label.learning[i];
         rows_.push_back(row);
-        if (realistic_) tachos_.push_back(label.tacho);
+        if (realistic_) {
+            counts_.push_back(label.tacho.size());
+            if (!pulses_->append(label.tacho.data(), label.tacho.size() * sizeof(double)))
+                return file_.set_failure(pulses_->error()), release(), false;
+        }
         if (fault_columns_)
             for (const FaultInfo& f : kFaultTable)
                 switches_.push_back(label.faults.*f.flag ? 1 : 0);
@@ -220,15 +230,44 @@ class Hdf5Writer final : public RecordWriter {
         const hsize_t fstart[2] = {start, 0}, fcount[2] = {count, columns};
         bool ok2 = ok && (!fault_columns_ || write_block(faults_, H5T_NATIVE_UINT8, 2, fstart,
                                                          fcount, switches_.data()));
-        if (ok2 && realistic_) {
-            std::vector<hvl_t> lists;
-            for (std::vector<double>& t : tachos_) lists.push_back({t.size(), t.data()});
-            ok2 = write_block(tacho_, tacho_type_, 1, &start, &count, lists.data());
-        }
+        if (ok2 && realistic_) ok2 = flush_tacho(start);
         rows_.clear();
         switches_.clear();
-        tachos_.clear();
         return ok2;
+    }
+
+    // The block's tacho lists from `start`, read back from the disk in pieces of records.
+    bool flush_tacho(hsize_t start) {
+        std::uint64_t at = 0;
+        std::vector<double> pulses;
+        std::vector<hvl_t> lists;
+        bool ok = true;
+        for (std::size_t first = 0; ok && first < counts_.size();) {
+            std::size_t last = first, total = 0;
+            while (last < counts_.size() && (last == first || total + counts_[last] <= kPulsePiece))
+                total += counts_[last++];
+            pulses.resize(total);
+            ok = total == 0 ||
+                 pulses_->read(at * sizeof(double), pulses.data(), total * sizeof(double));
+            if (!ok) {
+                errno = pulses_->error();
+                break;
+            }
+            lists.clear();
+            for (std::size_t k = first, used = 0; k < last; used += counts_[k++])
+                lists.push_back({counts_[k], pulses.data() + used});
+            const hsize_t from = start + first, count = last - first;
+            ok = write_block(tacho_, tacho_type_, 1, &from, &count, lists.data());
+            at += total;
+            first = last;
+        }
+        counts_.clear();
+        // The next block's pulses start the scratch file again.
+        if (ok) {
+            pulses_ = ScratchFile::beside(file_.library_path());
+            ok = pulses_ != nullptr;
+        }
+        return ok;
     }
 
     bool fail_and_release() {
@@ -261,7 +300,8 @@ class Hdf5Writer final : public RecordWriter {
     std::vector<float> singles_;  // a row as floats
     const std::vector<const LabelColumn*> columns_;
     const std::vector<std::string> learning_;
-    std::vector<std::vector<double>> tachos_;  // the block's tacho pulses, with rows_
+    std::unique_ptr<ScratchFile> pulses_;  // the block's tacho pulses, with rows_
+    std::vector<std::size_t> counts_;      // and each record's count of them
     hsize_t written_ = 0;
     std::vector<LabelRow> rows_;
     std::vector<unsigned char> switches_;

@@ -10,12 +10,14 @@
 // a text padded with spaces (cellstr gives the list): a cell array would be a set of
 // references that GNU Octave, which reads a 7.3 file as plain HDF5, cannot follow. No object
 // carries a time, so the same set gives the same bytes.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "hdf5_parts.h"
+#include "label_spill.h"
 #include "record_writers.h"
 
 namespace vibsim {
@@ -34,10 +36,14 @@ bool put_class(hid_t object, const char* cls) {
     return ok;
 }
 
-// A rows × columns matrix whose data are column-major; an empty one is stored as MATLAB
-// does, its dimensions as the data and the attribute MATLAB_empty.
-bool put_matrix(hid_t parent, const char* name, hid_t type, const char* cls, std::size_t rows,
-                std::size_t columns, const void* data) {
+// A rows × columns matrix whose data are column-major, filled in blocks of consecutive rows:
+// fill(first, count, buffer) puts rows [first, first + count) as a columns × count block,
+// column-major; a block holds about 8 MB, so that a long set's column never stands in memory
+// whole. (The stored bytes are those of one write of the whole matrix.) An empty one is stored
+// as MATLAB does, its dimensions as the data and the attribute MATLAB_empty.
+template <typename Fill>
+bool put_matrix_by_blocks(hid_t parent, const char* name, hid_t type, const char* cls,
+                          std::size_t rows, std::size_t columns, Fill fill) {
     const bool empty = rows == 0 || columns == 0;
     const std::uint64_t shape[2] = {rows, columns};
     const hsize_t dims[2] = {columns, rows}, two = 2;
@@ -50,16 +56,45 @@ bool put_matrix(hid_t parent, const char* name, hid_t type, const char* cls, std
     H5Sclose(space);
     if (set < 0) return false;
     const unsigned char yes = 1;
-    bool ok = H5Dwrite(set, empty ? H5T_NATIVE_UINT64 : type, H5S_ALL, H5S_ALL, H5P_DEFAULT,
-                       empty ? static_cast<const void*>(shape) : data) >= 0 &&
-              put_class(set, cls) &&
-              (!empty || put_attribute(set, "MATLAB_empty", H5T_NATIVE_UINT8, 0, &yes));
+    bool ok;
+    if (empty) {
+        ok = H5Dwrite(set, H5T_NATIVE_UINT64, H5S_ALL, H5S_ALL, H5P_DEFAULT, shape) >= 0 &&
+             put_attribute(set, "MATLAB_empty", H5T_NATIVE_UINT8, 0, &yes);
+    } else {
+        const std::size_t size = H5Tget_size(type);
+        const std::size_t block = std::max<std::size_t>(
+            1, std::min(rows, (8u << 20) / std::max<std::size_t>(1, size * columns)));
+        std::vector<unsigned char> buffer(block * columns * size);
+        ok = true;
+        for (std::size_t first = 0; ok && first < rows; first += block) {
+            const std::size_t count = std::min(block, rows - first);
+            const hsize_t start[2] = {0, first}, n[2] = {columns, count};
+            ok = fill(first, count, buffer.data()) &&
+                 write_block(set, type, 2, start, n, buffer.data());
+        }
+    }
+    ok = ok && put_class(set, cls);
     if (ok && std::strcmp(cls, "char") == 0) {
         const int decode = 2;  // UTF-16 code units
         ok = put_attribute(set, "MATLAB_int_decode", H5T_NATIVE_INT, 0, &decode);
     }
     H5Dclose(set);
     return ok;
+}
+
+// The same from a column-major matrix in memory.
+bool put_matrix(hid_t parent, const char* name, hid_t type, const char* cls, std::size_t rows,
+                std::size_t columns, const void* data) {
+    const std::size_t size = H5Tget_size(type);
+    return put_matrix_by_blocks(parent, name, type, cls, rows, columns,
+                                [&](std::size_t first, std::size_t count, void* out) {
+                                    auto* to = static_cast<unsigned char*>(out);
+                                    const auto* from = static_cast<const unsigned char*>(data);
+                                    for (std::size_t c = 0; c < columns; ++c)
+                                        std::memcpy(to + c * count * size,
+                                                    from + (c * rows + first) * size, count * size);
+                                    return true;
+                                });
 }
 
 bool put_double(hid_t parent, const char* name, double v) {
@@ -110,6 +145,10 @@ class Mat73Writer final : public RecordWriter {
         H5Pclose(access);
         if (file_id_ < 0) return failed();
         file_.hold_room();
+        // The labels wait on the disk for the end, where MATLAB's layout puts them.
+        spill_ =
+            LabelSpill::beside(file_.library_path(), header_.realistic, header_.learning.size());
+        if (!spill_) return fail_and_release();
         if (!put_matrix(file_id_, "t", H5T_NATIVE_DOUBLE, "double", 1, n_, header_.grid.data()))
             return fail_and_release();
         // records × N, a row a record: HDF5's N × records, whose chunk of N × 1 is a record's
@@ -137,8 +176,7 @@ class Mat73Writer final : public RecordWriter {
     bool add_components(const std::vector<std::vector<double>>& parts) override {
         quiet();
         if (!ok()) return false;
-        if (!components_fit(parts, parts_.size(), n_, static_cast<long long>(labels_.size()),
-                            header_.records))
+        if (!components_fit(parts, parts_.size(), n_, spill_->rows(), header_.records))
             return false;
         for (std::size_t c = 0; c < parts.size(); ++c)
             if (!put_row(parts_[c], parts[c].data())) return fail_and_release();
@@ -148,54 +186,74 @@ class Mat73Writer final : public RecordWriter {
     bool add(const double* y, std::size_t n, const RecordLabel& label) override {
         quiet();
         if (!ok()) return false;
-        if (n != n_ || static_cast<long long>(labels_.size()) >= header_.records)
-            return file_.set_failure(EINVAL), false;
+        if (n != n_ || spill_->rows() >= header_.records) return file_.set_failure(EINVAL), false;
         if (!put_row(records_, y)) return fail_and_release();
-        labels_.push_back(label);
+        if (!spill_->add(label)) return file_.set_failure(spill_->error()), release(), false;
         return true;
     }
 
     bool close() override {
         quiet();
         if (!ok()) return false;
-        if (static_cast<long long>(labels_.size()) != header_.records)
-            return file_.set_failure(EINVAL), false;
+        if (spill_->rows() != header_.records) return file_.set_failure(EINVAL), false;
         if (!write_labels() || !write_settings()) return fail_and_release();
         if (!release()) return failed();
         return write_header() && file_.finish();
     }
 
   private:
-    // Column labels_.size() of an N x records dataset (the next record), one chunk.
+    // Column rows() of an N x records dataset (the next record), one chunk.
     bool put_row(hid_t set, const double* y) {
-        const hsize_t offset[2] = {0, labels_.size()};
+        const hsize_t offset[2] = {0, static_cast<hsize_t>(spill_->rows())};
         const std::size_t size = write_record_chunk(set, offset, y, n_, header_.float32, singles_);
         if (size == 0) return false;
         file_.library_wrote(size);
         return true;
     }
 
+    // The labels' struct, each column read back from the spill in blocks.
     bool write_labels() {
-        const LabelColumns c(labels_, header_.realistic, header_.learning);
-        const std::size_t m = c.rows;
+        LabelSpill& l = *spill_;
+        const std::size_t m = static_cast<std::size_t>(l.rows());
+        std::vector<std::string> names;
+        for (const LabelColumn* c : label_columns(header_.realistic)) names.emplace_back(c->name);
+        names.insert(names.end(), header_.learning.begin(), header_.learning.end());
         std::vector<std::string> fields{"index", "seed"};
-        fields.insert(fields.end(), c.names.begin(), c.names.end());
+        fields.insert(fields.end(), names.begin(), names.end());
         if (header_.fault_columns) fields.emplace_back("faults");
         if (header_.realistic) fields.emplace_back("tacho");
         const hid_t g = open_struct(file_id_, "labels", fields);
         if (g < 0) return false;
-        bool ok = put_matrix(g, "index", H5T_NATIVE_LLONG, "int64", m, 1, c.index.data()) &&
-                  put_matrix(g, "seed", H5T_NATIVE_UINT64, "uint64", m, 1, c.seed.data());
-        for (std::size_t i = 0; ok && i < c.names.size(); ++i)
-            ok = put_matrix(g, c.names[i].c_str(), H5T_NATIVE_DOUBLE, "double", m, 1,
-                            c.frequency.data() + i * m);
+        auto first_of = [](std::size_t first) { return static_cast<long long>(first); };
+        bool ok =
+            put_matrix_by_blocks(g, "index", H5T_NATIVE_LLONG, "int64", m, 1,
+                                 [&](std::size_t f, std::size_t n, void* out) {
+                                     return l.index(first_of(f), n, static_cast<long long*>(out));
+                                 }) &&
+            put_matrix_by_blocks(g, "seed", H5T_NATIVE_UINT64, "uint64", m, 1,
+                                 [&](std::size_t f, std::size_t n, void* out) {
+                                     return l.seed(first_of(f), n,
+                                                   static_cast<std::uint64_t*>(out));
+                                 });
+        for (std::size_t i = 0; ok && i < names.size(); ++i)
+            ok = put_matrix_by_blocks(g, names[i].c_str(), H5T_NATIVE_DOUBLE, "double", m, 1,
+                                      [&](std::size_t f, std::size_t n, void* out) {
+                                          return l.values(i, first_of(f), n,
+                                                          static_cast<double*>(out));
+                                      });
         if (ok && header_.realistic)
-            ok = put_matrix(g, "tacho", H5T_NATIVE_DOUBLE, "double", m, c.tacho_width,
-                            c.tacho.data());
+            ok = put_matrix_by_blocks(g, "tacho", H5T_NATIVE_DOUBLE, "double", m, l.tacho_width(),
+                                      [&](std::size_t f, std::size_t n, void* out) {
+                                          return l.tacho(first_of(f), n, static_cast<double*>(out));
+                                      });
         if (ok && header_.fault_columns)
-            ok = put_matrix(g, "faults", H5T_NATIVE_UINT8, "uint8", m, kFaultCount,
-                            c.switches.data());
+            ok = put_matrix_by_blocks(g, "faults", H5T_NATIVE_UINT8, "uint8", m, kFaultCount,
+                                      [&](std::size_t f, std::size_t n, void* out) {
+                                          return l.switches(first_of(f), n,
+                                                            static_cast<unsigned char*>(out));
+                                      });
         H5Gclose(g);
+        if (!ok && l.error()) errno = l.error();
         return ok;
     }
 
@@ -271,9 +329,9 @@ class Mat73Writer final : public RecordWriter {
     const DatasetHeader header_;
     const std::size_t n_;
     hid_t file_id_ = -1, records_ = -1, parts_group_ = -1;
-    std::vector<hid_t> parts_;         // a dataset a component
-    std::vector<float> singles_;       // a row as floats
-    std::vector<RecordLabel> labels_;  // a few dozen bytes a record, written at the end
+    std::vector<hid_t> parts_;           // a dataset a component
+    std::vector<float> singles_;         // a row as floats
+    std::unique_ptr<LabelSpill> spill_;  // the labels until the end
 };
 
 }  // namespace

@@ -937,6 +937,40 @@ TEST_F(GeneratorTest, ASetThatDoesNotFitInMemoryIsRefusedBeforeItStarts) {
 }
 #endif
 
+// The labels and the tacho pulses of a long realistic set go to the file as the set goes (or
+// wait on the disk), not in memory: 1000 records of 20 000 pulses each, which held some 300 MB
+// until the end, fit under an address-space limit that a few records fit in, in HDF5 and
+// MATLAB 7.3, and nothing is left beside the file.
+TEST_F(GeneratorTest, TheLabelsAndTachoPulsesOfALongSetDoNotGrowTheMemory) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's shadow memory does not fit any address-space limit";
+#else
+    for (const char* name : {"long.h5", "long.mat"}) {
+        SCOPED_TRACE(name);
+        const std::string file = dir.filePath(name), log = dir.filePath("err.log");
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            struct rlimit small = {330u << 20, 330u << 20};
+            ::setrlimit(RLIMIT_AS, &small);
+            const int err = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(err, 2);
+            ::execl(VIBSIM_GEN, VIBSIM_GEN, "--model", "realistic", "--fs", "1000", "--t-max", "20",
+                    "--f0", "1000", "--faults", "imbalance", "--modes", "400:0.1:1", "--records",
+                    "1000", "--jobs", "2", "--seed", "4", "-o", file.c_str(),
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        int wstatus = 0;
+        ASSERT_EQ(::waitpid(pid, &wstatus, 0), pid);
+        ASSERT_TRUE(WIFEXITED(wstatus)) << "ended by signal " << WTERMSIG(wstatus);
+        EXPECT_EQ(WEXITSTATUS(wstatus), 0) << write_faults::read_file(log);
+        EXPECT_EQ(write_faults::entries(dir.path()), (Names{"err.log", name}));
+        fs::remove(file);
+    }
+#endif
+}
+
 // The real program, interrupted while it writes a long set: it stops between records,
 // removes its temporaries and leaves the earlier files as they were.
 TEST_F(GeneratorTest, AnInterruptStopsTheSetAndLeavesTheEarlierFiles) {
