@@ -23,7 +23,6 @@
 #include "random_source.h"
 #include "record_pipeline.h"
 #include "record_writer.h"
-#include "row_writer.h"
 #include "time_grid.h"
 
 namespace vibsim {
@@ -187,6 +186,30 @@ double label_bytes(const GeneratorOptions& o) {
     return sizeof(RecordLabel) + 8.0 * (columns + pulses) + double(kFaultCount);
 }
 
+// A CSV set that would not fit on its disk, told before its first record is written: its
+// size reckoned from that record's line (the records of a set are alike in their digits: the
+// lines of a set differ by about 1 %, measured on both machines), with a margin of 2 %. Empty when
+// it fits or goes to no file.
+std::string csv_refusal(const OutputFile& data, std::size_t grid_line, std::size_t first_line,
+                        long long records) {
+    const std::optional<unsigned long long> free = data.free_room();
+    if (!free) return {};
+    const unsigned long long room = *free;
+    const double need = 1.02 * (static_cast<double>(grid_line) +
+                                static_cast<double>(first_line) * static_cast<double>(records));
+    if (need <= static_cast<double>(room)) return {};
+    // What is needed rounded up, what is free rounded down: the one is never less than the other.
+    auto mb = [](double bytes, bool up) {
+        const double m = up ? std::ceil(bytes / 1e6) : std::floor(bytes / 1e6);
+        return std::to_string(static_cast<unsigned long long>(m)) + " MB";
+    };
+    return "Sada CSV se na disk nevejde: potřebuje asi " + mb(need, true) +
+           " (podle prvního záznamu, " + std::to_string(first_line) + " bajtů na řádek, záznamů " +
+           std::to_string(records) + "), volných je " + mb(static_cast<double>(room), false) +
+           ". Nic nebylo zapsáno; zmenšete --records, uvolněte místo, nebo zvolte HDF5 (--format "
+           "hdf5: binární soubor, menší než polovina).";
+}
+
 std::string signal_name(int signal) {
     switch (signal) {
         case SIGINT:
@@ -341,9 +364,15 @@ int generate(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
     MetadataWriter labels(meta.get());
     std::unique_ptr<RecordWriter> records;
     bool ok;
+    // A CSV file's grid, its row 0, goes before its first record, once the set is known to fit.
+    std::vector<char> grid_line;
     if (text) {
-        RowWriter rows(*data);
-        ok = rows.write_row(header.grid.data(), samples) && rows.finish();
+        grid_line.resize(samples * (kMaxValueChars + 1) + 2);
+        char* end = format_values(grid_line.data(), header.grid.data(), samples);
+        const char* eol = platform_eol();
+        end = std::copy(eol, eol + std::strlen(eol), end);
+        grid_line.resize(static_cast<std::size_t>(end - grid_line.data()));
+        ok = true;
     } else {
         records = RecordWriter::open(o.format, *data, header);
         ok = records != nullptr;
@@ -361,6 +390,18 @@ int generate(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
         while (ok && !interrupted()) {
             const RecordPipeline::Made* m = pipeline.next();
             if (!m) break;
+            if (text && made == 0) {
+                if (const std::string refusal =
+                        csv_refusal(*data, grid_line.size(), m->used, set.count);
+                    !refusal.empty()) {
+                    data->discard();
+                    if (meta) meta->discard();
+                    print(err, "vibsim-gen: " + refusal + "\n");
+                    return 2;
+                }
+                ok = data->write(grid_line.data(), grid_line.size());
+                std::vector<char>().swap(grid_line);
+            }
             ok = (text ? data->write(m->line.data(), m->used)
                        : (!o.components || records->add_components(m->components)) &&
                              records->add(m->values.data(), m->values.size(), m->label)) &&

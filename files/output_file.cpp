@@ -459,6 +459,16 @@ bool OutputFile::check_room(unsigned long long bytes) {
     return true;
 }
 
+std::optional<unsigned long long> OutputFile::free_room() const {
+    if (kind_ != Kind::Atomic) return std::nullopt;
+#ifndef _WIN32
+    struct statvfs room;
+    if (::statvfs(native(folder_of(target_)), &room) == 0)
+        return static_cast<unsigned long long>(room.f_bavail) * room.f_frsize;
+#endif
+    return ~0ULL;
+}
+
 void OutputFile::hold_room() {
 #ifdef __linux__
     const int fd = open_existing(temporary_);

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,10 @@ class OutputFile {
 
     bool write(const char* data, std::size_t size);
     bool ok() const { return error_ == 0; }
+    // The free room (bytes) of the disk that a file written under its temporary name takes;
+    // none for a device, a pipe or standard output, which hold no file. Where it cannot be
+    // told, the largest value.
+    std::optional<unsigned long long> free_room() const;
     // Everything written and synced, the temporary closed; not yet in place of the target.
     bool finish();
     // finish(), then puts the file in place of its target. False on any failure, after

@@ -442,8 +442,9 @@ TEST_F(GeneratorTest, BadInputIsRefusedWithStatusTwoBeforeAnythingIsWritten) {
 }
 
 // Every write fault: the earlier data and metadata stay byte for byte (they are one unit),
-// no temporary is left, the status is 2 for a target refused before the first record and 1
-// for a write that fails later, and the message names the file and the reason in Czech.
+// no temporary is left, the status is 2 for a target refused before the first record (a full
+// disk among them: the set does not fit) and 1 for a write that fails later (a file size
+// limit), and the message names the file and the reason in Czech.
 TEST_F(GeneratorTest, WriteFaultsKeepTheEarlierFilesAndEndWithTheDocumentedStatus) {
     using namespace write_faults;
     for (const Fault& fault : faults()) {
@@ -461,12 +462,21 @@ TEST_F(GeneratorTest, WriteFaultsKeepTheEarlierFilesAndEndWithTheDocumentedStatu
             run({"--fs", large ? "25600" : "1200", "--t-max", large ? "1" : "0.25", "--records",
                  large ? "2" : "1", "--seed", "1", "-o", place.target, "--metadata", meta});
         expect_untouched(place, fault.name);
-        EXPECT_EQ(status, fault.at_open ? 2 : 1);
+        // A set too large for the free room is refused before its first record, both sizes
+        // told; the other faults come when the file is opened or written.
+        const bool no_room = std::string(fault.name).rfind("disk full", 0) == 0;
+        EXPECT_EQ(status, fault.at_open || no_room ? 2 : 1);
         EXPECT_EQ(read_file(meta), kEarlier);
         EXPECT_EQ(entries(dir.path()), Names{"set.json"});
-        EXPECT_EQ(errors.rfind("vibsim-gen: Soubor " + place.target + " nelze uložit: ", 0), 0u)
-            << errors;
-        EXPECT_NE(errors.find(fault.reason), std::string::npos) << errors;
+        if (no_room) {
+            EXPECT_EQ(errors.rfind("vibsim-gen: Sada CSV se na disk nevejde: potřebuje asi ", 0),
+                      0u)
+                << errors;
+        } else {
+            EXPECT_EQ(errors.rfind("vibsim-gen: Soubor " + place.target + " nelze uložit: ", 0), 0u)
+                << errors;
+            EXPECT_NE(errors.find(fault.reason), std::string::npos) << errors;
+        }
         EXPECT_EQ(printed, "");
         fs::remove(meta);
     }
@@ -524,6 +534,27 @@ TEST_F(GeneratorTest, ASmallContainerIsWrittenWhereItFits) {
                   0)
             << errors;
     }
+}
+#endif
+
+#ifndef _WIN32
+// A CSV set that cannot fit its disk is refused before its first record, with both sizes
+// (status 2, nothing written, the earlier file kept); one that fits is written whole.
+TEST_F(GeneratorTest, ACsvSetThatCannotFitItsDiskIsRefusedBeforeItsFirstRecord) {
+    using namespace write_faults;
+    SmallDisk disk(3 << 20);
+    if (!disk.ok()) GTEST_SKIP() << "cannot mount a tmpfs";
+    const std::string target = disk.path("big.csv");
+    write_file(target, kEarlier);
+    EXPECT_EQ(run({"--records", "1000000000", "-o", target}), 2);
+    EXPECT_NE(errors.find("Sada CSV se na disk nevejde: potřebuje asi "), std::string::npos)
+        << errors;
+    EXPECT_NE(errors.find("záznamů 1000000000), volných je 3 MB"), std::string::npos) << errors;
+    EXPECT_EQ(read_file(target), kEarlier);
+    EXPECT_EQ(entries(disk.path(".")), Names{"big.csv"});
+    // 4 records of 25 600 values (about 2 MB) fit the 3 MB disk.
+    EXPECT_EQ(run({"--records", "4", "--seed", "1", "-o", target}), 0) << errors;
+    EXPECT_EQ(split(read_file(target), '\n').size(), 6u);
 }
 #endif
 
@@ -987,7 +1018,7 @@ TEST_F(GeneratorTest, AnInterruptStopsTheSetAndLeavesTheEarlierFiles) {
         write_file(meta, kEarlier);
         const std::string& csv_name = csv;
         const std::string& meta_name = meta;
-        const char* argv[] = {VIBSIM_GEN,        "--fs", "51200", "--records",      "100000",
+        const char* argv[] = {VIBSIM_GEN,        "--fs", "51200", "--records",      "20000",
                               "--seed",          "1",    "-o",    csv_name.c_str(), "--metadata",
                               meta_name.c_str(), nullptr};
         posix_spawn_file_actions_t actions;
