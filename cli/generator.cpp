@@ -165,25 +165,27 @@ int failed(std::FILE* err, const std::string& message, OutputFile* data, OutputF
     return refused ? 2 : 1;
 }
 
-// The most bytes a record's label takes in memory: its numbers, its columns for a set built
-// for learning, and a realistic record's tacho pulses, one a turn of the shaft at the set's
-// highest speed.
-double label_bytes(const GeneratorOptions& o) {
+// The most tacho pulses of a realistic record: one a turn of the shaft at the set's highest
+// speed. And the most bytes a record's label takes in memory: its numbers, its columns for a
+// set built for learning, and those pulses.
+double most_pulses(const GeneratorOptions& o) {
     const CycleInputs& in = o.inputs;
-    double columns = 2.0 + double(label_columns(in.model == MachineModel::Realistic).size()) +
-                     double(o.design.on ? learning_columns(o.design, true).size() : 0);
-    double pulses = 0;
-    if (in.model == MachineModel::Realistic) {
-        const RealisticModel& m = in.realistic;
-        double f = in.f0;
-        if (m.speed == SpeedProfile::Ramp) f = std::max(f, m.f_end);
-        for (const Variation& v : o.design.vary)
-            if (v.what == Variation::What::Speed) f = std::max(f, v.hi);
-        for (const double speed : o.design.speeds) f = std::max(f, speed);
-        if (m.speed == SpeedProfile::Fluctuation) f *= 1.0 + m.depth;
-        pulses = std::ceil(f * in.t_max) + 2.0;
-    }
-    return sizeof(RecordLabel) + 8.0 * (columns + pulses) + double(kFaultCount);
+    if (in.model != MachineModel::Realistic) return 0;
+    const RealisticModel& m = in.realistic;
+    double f = in.f0;
+    if (m.speed == SpeedProfile::Ramp) f = std::max(f, m.f_end);
+    for (const Variation& v : o.design.vary)
+        if (v.what == Variation::What::Speed) f = std::max(f, v.hi);
+    for (const double speed : o.design.speeds) f = std::max(f, speed);
+    if (m.speed == SpeedProfile::Fluctuation) f *= 1.0 + m.depth;
+    return std::ceil(f * in.t_max) + 2.0;
+}
+
+double label_bytes(const GeneratorOptions& o) {
+    const double columns = 2.0 +
+                           double(label_columns(o.inputs.model == MachineModel::Realistic).size()) +
+                           double(o.design.on ? learning_columns(o.design, true).size() : 0);
+    return sizeof(RecordLabel) + 8.0 * (columns + most_pulses(o)) + double(kFaultCount);
 }
 
 // A CSV set that would not fit on its disk, told before its first record is written: its
@@ -361,6 +363,7 @@ int generate(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
     header.splits = o.design.split.names;
     if (o.components) header.components = component_fields(o.inputs);
     header.float32 = o.float32;
+    header.most_pulses = most_pulses(o);
     MetadataWriter labels(meta.get());
     std::unique_ptr<RecordWriter> records;
     bool ok;

@@ -32,6 +32,9 @@ struct DatasetHeader {
     // Each record's components, by these names (component_names), beside the records.
     std::vector<std::string> components{};
     bool float32 = false;  // records (and components) stored as 32-bit floats
+    // The most tacho pulses a realistic record has (its shaft's turns at the set's highest
+    // speed), for the room its file and its scratch files take; 0 when not known.
+    double most_pulses = 0;
 };
 
 // Writes a data set record by record, so that memory stays near one record: into a binary
