@@ -23,6 +23,7 @@
 #include "random_source.h"
 #include "record_pipeline.h"
 #include "record_writer.h"
+#include "row_writer.h"
 #include "time_grid.h"
 
 namespace vibsim {
@@ -192,6 +193,20 @@ double label_bytes(const GeneratorOptions& o) {
 // size reckoned from that record's line (the records of a set are alike in their digits: the
 // lines of a set differ by about 1 %, measured on both machines), with a margin of 2 %. Empty when
 // it fits or goes to no file.
+// The length of the CSV line of these values (formatted a piece at a time: a large record's
+// text is never held whole).
+std::size_t line_length(const std::vector<double>& values) {
+    constexpr std::size_t kPiece = 1024;
+    char piece[kPiece * (kMaxValueChars + 1)];
+    std::size_t length = std::strlen(platform_eol());
+    for (std::size_t i = 0; i < values.size(); i += kPiece) {
+        const std::size_t n = std::min(kPiece, values.size() - i);
+        length += static_cast<std::size_t>(format_values(piece, values.data() + i, n) - piece) +
+                  (i > 0 ? 1 : 0);  // the comma between two pieces
+    }
+    return length;
+}
+
 std::string csv_refusal(const OutputFile& data, std::size_t grid_line, std::size_t first_line,
                         long long records) {
     const std::optional<unsigned long long> free = data.free_room();
@@ -368,13 +383,9 @@ int generate(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
     std::unique_ptr<RecordWriter> records;
     bool ok;
     // A CSV file's grid, its row 0, goes before its first record, once the set is known to fit.
-    std::vector<char> grid_line;
+    std::size_t grid_line = 0;
     if (text) {
-        grid_line.resize(samples * (kMaxValueChars + 1) + 2);
-        char* end = format_values(grid_line.data(), header.grid.data(), samples);
-        const char* eol = platform_eol();
-        end = std::copy(eol, eol + std::strlen(eol), end);
-        grid_line.resize(static_cast<std::size_t>(end - grid_line.data()));
+        grid_line = line_length(header.grid);
         ok = true;
     } else {
         records = RecordWriter::open(o.format, *data, header);
@@ -394,16 +405,15 @@ int generate(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
             const RecordPipeline::Made* m = pipeline.next();
             if (!m) break;
             if (text && made == 0) {
-                if (const std::string refusal =
-                        csv_refusal(*data, grid_line.size(), m->used, set.count);
+                if (const std::string refusal = csv_refusal(*data, grid_line, m->used, set.count);
                     !refusal.empty()) {
                     data->discard();
                     if (meta) meta->discard();
                     print(err, "vibsim-gen: " + refusal + "\n");
                     return 2;
                 }
-                ok = data->write(grid_line.data(), grid_line.size());
-                std::vector<char>().swap(grid_line);
+                RowWriter rows(*data);
+                ok = rows.write_row(header.grid.data(), samples) && rows.finish();
             }
             ok = (text ? data->write(m->line.data(), m->used)
                        : (!o.components || records->add_components(m->components)) &&
