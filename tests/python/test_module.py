@@ -171,6 +171,11 @@ def test_the_realistic_machine_takes_every_parameter_as_a_keyword(tmp_path):
     (dict(model="realistic", severity={"rust": 0.5}), "neznámá porucha"),
     (dict(model="perfect"), "ideal nebo realistic"),
     (dict(model="realistic", machine_class="V"), "třídu stroje I, II, III nebo IV"),
+    # What the labels would state without its being in the records.
+    (dict(model="realistic", faults=("bpfo",), snr=5), r"šumu \(snr \(--snr\)\) platí jen"),
+    (dict(model="realistic", faults=("bpfo",), modes=[(3000, 0.1, 0)]), "zisk 0.01 až 100"),
+    (dict(model="realistic", faults=("bpfo",), severity={"bpfi": 0.5}), "která není zapnuta"),
+    (dict(model="realistic", machine=("cwru-6205", "cwru-6205")), "zadán dvakrát"),
 ])
 def test_bad_realistic_values_raise_the_generators_czech_message(kwargs, says):
     with pytest.raises(ValueError, match=says):
