@@ -938,6 +938,28 @@ TEST_F(GeneratorTest, ASignalDuringTheFinalSyncKeepsTheFilesWholeAndIsTold) {
 #endif
 
 #ifndef _WIN32
+// The real program under an address-space limit (ulimit -v), its standard error into `log`:
+// its exit status, or 128 + the signal that ended it.
+[[maybe_unused]] int run_limited(rlim_t bytes, const std::string& log,
+                                 const std::vector<std::string>& args) {
+    const pid_t pid = ::fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        const struct rlimit small = {bytes, bytes};
+        ::setrlimit(RLIMIT_AS, &small);
+        const int err = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(err, 2);
+        std::vector<char*> argv{const_cast<char*>(VIBSIM_GEN)};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(VIBSIM_GEN, argv.data());
+        ::_exit(127);
+    }
+    int wstatus = 0;
+    if (::waitpid(pid, &wstatus, 0) != pid) return -1;
+    return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+}
+
 // A set whose workers would not fit in the address-space limit is refused before anything is
 // opened (status 2, said in Czech), not ended by the allocator halfway with its temporaries
 // left behind.
@@ -946,21 +968,10 @@ TEST_F(GeneratorTest, ASetThatDoesNotFitInMemoryIsRefusedBeforeItStarts) {
     GTEST_SKIP() << "a sanitizer's shadow memory does not fit any address-space limit";
 #else
     const std::string csv = dir.filePath("big.csv"), log = dir.filePath("err.log");
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        struct rlimit small = {2000u << 20, 2000u << 20};
-        ::setrlimit(RLIMIT_AS, &small);
-        const int err = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ::dup2(err, 2);
-        ::execl(VIBSIM_GEN, VIBSIM_GEN, "--jobs", "64", "--records", "100", "--fs", "204800",
-                "--t-max", "20", "-o", csv.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    int wstatus = 0;
-    ASSERT_EQ(::waitpid(pid, &wstatus, 0), pid);
-    ASSERT_TRUE(WIFEXITED(wstatus)) << "ended by signal " << WTERMSIG(wstatus);
-    EXPECT_EQ(WEXITSTATUS(wstatus), 2);
+    const int status = run_limited(
+        2000u << 20, log,
+        {"--jobs", "64", "--records", "100", "--fs", "204800", "--t-max", "20", "-o", csv});
+    EXPECT_EQ(status, 2);
     const std::string said = write_faults::read_file(log);
     EXPECT_NE(said.find("adresního prostoru"), std::string::npos) << said;
     EXPECT_EQ(write_faults::entries(dir.path()), Names{"err.log"});
@@ -979,23 +990,12 @@ TEST_F(GeneratorTest, TheLabelsAndTachoPulsesOfALongSetDoNotGrowTheMemory) {
     for (const char* name : {"long.h5", "long.mat"}) {
         SCOPED_TRACE(name);
         const std::string file = dir.filePath(name), log = dir.filePath("err.log");
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            struct rlimit small = {330u << 20, 330u << 20};
-            ::setrlimit(RLIMIT_AS, &small);
-            const int err = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            ::dup2(err, 2);
-            ::execl(VIBSIM_GEN, VIBSIM_GEN, "--model", "realistic", "--fs", "1000", "--t-max", "20",
-                    "--f0", "1000", "--faults", "imbalance", "--modes", "400:0.1:1", "--records",
-                    "1000", "--jobs", "2", "--seed", "4", "-o", file.c_str(),
-                    static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        int wstatus = 0;
-        ASSERT_EQ(::waitpid(pid, &wstatus, 0), pid);
-        ASSERT_TRUE(WIFEXITED(wstatus)) << "ended by signal " << WTERMSIG(wstatus);
-        EXPECT_EQ(WEXITSTATUS(wstatus), 0) << write_faults::read_file(log);
+        const int status = run_limited(
+            330u << 20, log,
+            {"--model", "realistic", "--fs",      "1000",    "--t-max",   "20",        "--f0",
+             "1000",    "--faults",  "imbalance", "--modes", "400:0.1:1", "--records", "1000",
+             "--jobs",  "2",         "--seed",    "4",       "-o",        file});
+        EXPECT_EQ(status, 0) << write_faults::read_file(log);
         EXPECT_EQ(write_faults::entries(dir.path()), (Names{"err.log", name}));
         fs::remove(file);
     }
