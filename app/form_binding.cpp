@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QRegExpValidator>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QStringList>
 #include <QTimer>
@@ -49,15 +50,7 @@ FormBinding::~FormBinding() = default;
 void FormBinding::build_form() {
     // Ranges, decimals and defaults come from the engine's one table of them.
     namespace R = vibsim::ranges;
-    apply_range(ui->doubleSpinBox_InputFreq, R::input_freq);
-    apply_range(ui->spinBox_SamplingFreq, R::sampling_freq);
-    apply_range(ui->doubleSpinBox_t_max, R::t_max);
-    apply_range(ui->spinBox_rolling_elements, R::rolling_elements);
-    apply_range(ui->spinBox_pitch_diameter, R::pitch_diameter);
-    apply_range(ui->spinBox_ball_diameter, R::ball_diameter);
-    apply_range(ui->spinBox_contact_angle, R::contact_angle);
-    apply_range(ui->spinBox_pinion, R::pinion);
-    apply_range(ui->spinBox_gear, R::gear);
+    apply_parameters(window_, vibsim::ParameterScope::Machine);
     ui->doubleSpinBox_t_max->setSingleStep(0.1);
     ui->spinBox_SamplingFreq->setSingleStep(1000);
     // Thousands grouped as Czech prints them (25 600); digits typed without a space are taken.
@@ -91,6 +84,25 @@ void FormBinding::build_form() {
             [ball, ball_max](int p) { ball->setMaximum(std::min(ball_max, p - 1)); });
     connect(ball, qOverload<int>(&QSpinBox::valueChanged), pitch,
             [pitch, pitch_min](int d) { pitch->setMinimum(std::max(pitch_min, d + 1)); });
+}
+
+void apply_parameters(QObject* window, vibsim::ParameterScope scope) {
+    for (const vibsim::Parameter& q : vibsim::kParameters) {
+        if (q.scope != scope) continue;
+        const QString name = QLatin1String(q.form);
+        const vibsim::ranges::Range<double>& r = q.range;
+        if (auto* real = window->findChild<QDoubleSpinBox*>(name)) {
+            real->setDecimals(r.decimals);
+            real->setRange(r.min, r.max);
+            real->setValue(r.value);
+        } else if (auto* whole = window->findChild<QSpinBox*>(name)) {
+            whole->setRange(static_cast<int>(r.min), static_cast<int>(r.max));
+            whole->setValue(static_cast<int>(r.value));
+        } else {
+            throw std::runtime_error(std::string("Formulář nemá pole ") + q.form + " nastavení „" +
+                                     q.key + "“.");
+        }
+    }
 }
 
 void FormBinding::gui_visuals() {

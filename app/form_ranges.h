@@ -2,6 +2,8 @@
 // A field of the form takes its range, decimals and default from the engine's table of them.
 #include <QDoubleSpinBox>
 
+#include "parameters.h"
+
 template <typename Box, typename Range>
 void apply_range(Box* box, const Range& r) {
     box->setRange(r.min, r.max);
@@ -14,3 +16,7 @@ void apply_range(QDoubleSpinBox* box, const Range& r) {
     box->setRange(r.min, r.max);
     box->setValue(r.value);
 }
+
+// Every field of the table's rows of one scope takes its row's range, decimals and default;
+// a field the form lacks is a broken form, said at start-up.
+void apply_parameters(QObject* window, vibsim::ParameterScope scope);

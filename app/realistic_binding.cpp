@@ -30,13 +30,10 @@ bool RealisticBinding::chosen() const { return ui->radioButton_model_realistic->
 // profile does not use disabled, the mode kept below half the sampling frequency.
 void RealisticBinding::build() {
     namespace R = vibsim::ranges;
-    apply_range(ui->doubleSpinBox_slip, R::slip_percent);
-    apply_range(ui->doubleSpinBox_load_zone, R::load_zone);
+    apply_parameters(window_, vibsim::ParameterScope::Realistic);
     apply_range(ui->spinBox_mode_count, vibsim::ranges::Range<int>{1, R::max_modes, 1});
     // Each mode's row: frequency, damping ratio and gain side by side, named by their signs.
-    // The further modes' defaults stand above the first, rung more weakly and damped less,
-    // as a structure's higher modes usually are.
-    const vibsim::StructuralMode defaults[] = {{}, {6500, 0.05, 0.5}, {10000, 0.03, 0.3}};
+    const auto& defaults = mode_defaults();
     for (std::size_t k = 0; k < mode_fields().size(); ++k) {
         const ModeFields m = mode_fields()[k];
         apply_range(m.f, R::mode_freq);
@@ -68,12 +65,9 @@ void RealisticBinding::build() {
         m.gain->setToolTip(which + QStringLiteral(": zisk (výška odezvy na ráz), %1 až %2")
                                        .arg(vibsim::czech_number(R::mode_gain.min),
                                             vibsim::czech_number(R::mode_gain.max)));
+        connect(m.zeta, qOverload<double>(&QDoubleSpinBox::valueChanged), this,
+                [this, k] { zeta_changed_[k] = true; });
     }
-    apply_range(ui->doubleSpinBox_f_end, R::input_freq);
-    ui->doubleSpinBox_f_end->setValue(50.0);
-    apply_range(ui->doubleSpinBox_depth, R::depth_percent);
-    apply_range(ui->doubleSpinBox_period, R::period);
-    apply_range(ui->doubleSpinBox_snr, R::snr_db);
     ui->comboBox_speed->addItems(
         {QStringLiteral("stálé"), QStringLiteral("rozběh či doběh"), QStringLiteral("kolísání")});
     ui->comboBox_noise_color->addItems({QStringLiteral("bílý"), QStringLiteral("růžový")});
@@ -173,6 +167,15 @@ void RealisticBinding::show() {
         w->setEnabled(speed == 2);
 }
 
+// The first mode is the engine's; the further ones stand above it, rung more weakly and
+// damped less, as a structure's higher modes usually are.
+const std::array<vibsim::StructuralMode, 3>& RealisticBinding::mode_defaults() {
+    static const std::array<vibsim::StructuralMode, 3> d = {
+        vibsim::StructuralMode{}, vibsim::StructuralMode{6500, 0.05, 0.5},
+        vibsim::StructuralMode{10000, 0.03, 0.3}};
+    return d;
+}
+
 std::array<RealisticBinding::ModeFields, 3> RealisticBinding::mode_fields() const {
     return {
         {{ui->doubleSpinBox_mode_f, ui->doubleSpinBox_mode_zeta, ui->doubleSpinBox_mode_gain},
@@ -187,7 +190,8 @@ vibsim::RealisticModel RealisticBinding::model() const {
     m.mode_count = ui->spinBox_mode_count->value();
     for (std::size_t k = 0; k < mode_fields().size(); ++k) {
         const ModeFields f = mode_fields()[k];
-        m.modes[k] = {f.f->value(), f.zeta->value(), f.gain->value()};
+        const double zeta = zeta_changed_[k] ? f.zeta->value() : mode_defaults()[k].zeta;
+        m.modes[k] = {f.f->value(), zeta, f.gain->value()};
     }
     const int speed = ui->comboBox_speed->currentIndex();
     m.speed = speed == 1   ? vibsim::SpeedProfile::Ramp

@@ -37,11 +37,15 @@ class RealisticBinding : public QObject {
         QDoubleSpinBox *f, *zeta, *gain;
     };
     std::array<ModeFields, 3> mode_fields() const;
+    static const std::array<vibsim::StructuralMode, 3>& mode_defaults();
 
     Ui::MainWindow* ui;
     QMainWindow* window_;
     QObject* wheel_filter_;
     const FaultBoxes& fault_boxes_;
+    // Whether each mode's damping was changed since the form was built: until then the mode
+    // has the engine's exact damping, which the field, at its three decimals, only shows.
+    std::array<bool, 3> zeta_changed_{};
     // The severity of each fault but the noise (set by its ratio), by the fault table's row.
     std::vector<std::pair<std::size_t, QDoubleSpinBox*>> severity_boxes_;
     // Where the form puts each fault's check box, by the fault table's row.

@@ -14,6 +14,7 @@
 #include "exercise.h"
 #include "learning_options.h"
 #include "machines.h"
+#include "parameters.h"
 #include "parse_text.h"
 #include "ranges.h"
 #include "time_grid.h"
@@ -27,10 +28,16 @@ namespace R = ranges;
 const R::Range<int> kJobs{1, 256,
                           static_cast<int>(std::max(1u, std::thread::hardware_concurrency()))};
 
-// The options of the realistic machine alone: refused for the ideal one and with an exercise.
-constexpr const char* kRealisticOptions[] = {
-    "--slip", "--load-zone",   "--speed", "--f-end",    "--depth",        "--period",
-    "--snr",  "--noise-color", "--modes", "--severity", "--machine-class"};
+// The options of the realistic machine alone, refused for the ideal one and with an exercise:
+// its settings of the table, then those that have parsers of their own.
+std::vector<std::string> realistic_options() {
+    std::vector<std::string> o;
+    for (const Parameter& q : kParameters)
+        if (q.scope == ParameterScope::Realistic) o.push_back(q.option());
+    for (const char* own : {"--speed", "--noise-color", "--modes", "--severity", "--machine-class"})
+        o.emplace_back(own);
+    return o;
+}
 
 std::string fault_list() {
     std::string s;
@@ -93,11 +100,25 @@ struct Parser {
             fail("Volba " + option + " přijímá celé číslo od " + text_of(r.min) + " do " +
                  text_of(r.max) + ", zadáno: „" + value + "“.");
     }
-    void decimal(const std::string& option, const std::string& value, const R::Range<double>& r,
-                 double& out, const char* unit) {
-        if (!parse_decimal(value, r.min, r.max, out))
-            fail("Volba " + option + " přijímá číslo od " + text_of(r.min) + " do " +
-                 text_of(r.max) + " " + unit + " (desetinná tečka), zadáno: „" + value + "“.");
+    // A setting of the table: in its range, as a whole number where it is one, then held
+    // as the engine holds it.
+    void parameter(const std::string& option, const std::string& value, const Parameter& q,
+                   CycleInputs& in) {
+        if (q.integer) {
+            long long v = 0;
+            const auto lo = static_cast<long long>(q.range.min);
+            const auto hi = static_cast<long long>(q.range.max);
+            if (!parse_integer<long long>(value, lo, hi, v))
+                return fail("Volba " + option + " přijímá celé číslo od " + text_of(lo) + " do " +
+                            text_of(hi) + ", zadáno: „" + value + "“.");
+            return q.set(in, q.to_engine(static_cast<double>(v)));
+        }
+        double v = 0;
+        if (!parse_decimal(value, q.range.min, q.range.max, v))
+            return fail("Volba " + option + " přijímá číslo od " + text_of(q.range.min) + " do " +
+                        text_of(q.range.max) + " " + q.unit + " (desetinná tečka), zadáno: „" +
+                        value + "“.");
+        q.set(in, q.to_engine(v));
     }
     // The index of a record in a set, from 0.
     void record_index(const std::string& option, const std::string& value,
@@ -249,38 +270,14 @@ ParsedOptions parse_generator_options(const std::vector<std::string>& args, bool
     std::optional<bool> wav_pcm24;  // --wav: the samples of a WAV file
     CycleInputs& in = o.inputs;
     RealisticModel& rm = in.realistic;
-    double slip = R::slip_percent.value, depth = R::depth_percent.value;  // in %
-    // The window's defaults: its form's values, imbalance and a running gear pair, harmonic.
-    in.f0 = R::input_freq.value;
-    in.fs = R::sampling_freq.value;
-    in.t_max = R::t_max.value;
-    in.bearing = {R::rolling_elements.value, R::ball_diameter.value, R::pitch_diameter.value,
-                  R::contact_angle.value};
-    in.gearbox = {R::pinion.value, R::gear.value};
-    in.faults = FaultSwitches::of({&FaultSwitches::imbalance, &FaultSwitches::gearbox});
-    in.waveform_real = false;
+    in = default_inputs();  // the window's defaults
     o.records = R::records.value;
     o.jobs = kJobs.value;
 
     GroupBy group_by = GroupBy::None;
     std::set<std::size_t> severity_named;  // the fault-table rows --severity names
-    double ball = R::ball_diameter.value, pitch = R::pitch_diameter.value;
-    double angle = R::contact_angle.value;
-    int n = in.bearing.n;
     using Handler = std::function<void(const std::string& option, const std::string& value)>;
-    const std::map<std::string, Handler> with_value = {
-        {"--f0", [&](auto& k, auto& v) { p.decimal(k, v, R::input_freq, in.f0, "Hz"); }},
-        {"--fs", [&](auto& k, auto& v) { p.integer(k, v, R::sampling_freq, in.fs); }},
-        {"--t-max", [&](auto& k, auto& v) { p.decimal(k, v, R::t_max, in.t_max, "s"); }},
-        {"--rolling-elements", [&](auto& k, auto& v) { p.integer(k, v, R::rolling_elements, n); }},
-        {"--ball-diameter",
-         [&](auto& k, auto& v) { p.decimal(k, v, R::ball_diameter, ball, "mm"); }},
-        {"--pitch-diameter",
-         [&](auto& k, auto& v) { p.decimal(k, v, R::pitch_diameter, pitch, "mm"); }},
-        {"--contact-angle",
-         [&](auto& k, auto& v) { p.decimal(k, v, R::contact_angle, angle, "°"); }},
-        {"--pinion", [&](auto& k, auto& v) { p.integer(k, v, R::pinion, in.gearbox.pinion); }},
-        {"--gear", [&](auto& k, auto& v) { p.integer(k, v, R::gear, in.gearbox.gear); }},
+    std::map<std::string, Handler> with_value = {
         {"--faults", [&](auto&, auto& v) { p.faults(v, in.faults); }},
         {"--mode",
          [&](auto& k, auto& v) {
@@ -366,8 +363,6 @@ ParsedOptions parse_generator_options(const std::vector<std::string>& args, bool
              else
                  p.fail("Volba " + k + " přijímá ideal nebo realistic, zadáno: „" + v + "“.");
          }},
-        {"--slip", [&](auto& k, auto& v) { p.decimal(k, v, R::slip_percent, slip, "%"); }},
-        {"--load-zone", [&](auto& k, auto& v) { p.decimal(k, v, R::load_zone, rm.load_zone, ""); }},
         {"--speed",
          [&](auto& k, auto& v) {
              if (v == "constant")
@@ -380,10 +375,6 @@ ParsedOptions parse_generator_options(const std::vector<std::string>& args, bool
                  p.fail("Volba " + k + " přijímá constant, ramp nebo fluctuation, zadáno: „" + v +
                         "“.");
          }},
-        {"--f-end", [&](auto& k, auto& v) { p.decimal(k, v, R::input_freq, rm.f_end, "Hz"); }},
-        {"--depth", [&](auto& k, auto& v) { p.decimal(k, v, R::depth_percent, depth, "%"); }},
-        {"--period", [&](auto& k, auto& v) { p.decimal(k, v, R::period, rm.period, "s"); }},
-        {"--snr", [&](auto& k, auto& v) { p.decimal(k, v, R::snr_db, rm.snr_db, "dB"); }},
         {"--noise-color",
          [&](auto& k, auto& v) {
              if (v == "white" || v == "pink")
@@ -409,6 +400,10 @@ ParsedOptions parse_generator_options(const std::vector<std::string>& args, bool
                  p.fail("Volba " + k + " přijímá float nebo pcm24, zadáno: „" + v + "“.");
          }},
     };
+
+    for (const Parameter& q : kParameters)
+        with_value.emplace(q.option(),
+                           [&p, &in, &q](auto& k, auto& v) { p.parameter(k, v, q, in); });
 
     p.result.action = ParsedOptions::Action::Generate;
     std::set<std::string> given;  // an option given twice would silently lose one value
@@ -486,24 +481,17 @@ ParsedOptions parse_generator_options(const std::vector<std::string>& args, bool
                        " nelze spojit s --machine: ložisko dává stroj z katalogu.");
                 return p.result;
             }
-        n = m->bearing.n;
-        ball = m->bearing.d;
-        pitch = m->bearing.p;
-        angle = m->bearing.theta_deg;
+        in.bearing = m->bearing;
         if (!given.count("--fs")) in.fs = m->rates[0];
         if (!given.count("--f0")) in.f0 = m->rpm[0] / 60.0;
     }
-    in.bearing = {n, ball, pitch, angle};
     p.check(design_options(o, given, group_by, to_files));
     if (p.failed) return p.result;
-    rm.slip = slip / 100.0;
-    rm.depth = depth / 100.0;
     // The realistic machine's options mean nothing to the ideal one: said rather than ignored.
     if (in.model != MachineModel::Realistic)
-        for (const char* own : kRealisticOptions)
+        for (const std::string& own : realistic_options())
             if (given.count(own)) {
-                p.fail(std::string("Volba ") + own + " platí jen pro realistický stroj " +
-                       "(--model realistic).");
+                p.fail("Volba " + own + " platí jen pro realistický stroj (--model realistic).");
                 return p.result;
             }
     if (in.model == MachineModel::Realistic) {
@@ -547,13 +535,11 @@ ParsedOptions parse_generator_options(const std::vector<std::string>& args, bool
                 }
         in = draw_exercise(*seed, code->kind).machine;
         o.seed = *seed;
-        ball = in.bearing.d;
-        pitch = in.bearing.p;
     }
-    if (ball >= pitch)
-        p.fail("Průměr valivého tělesa (--ball-diameter " + text_of(ball) +
-               " mm) musí být menší než roztečný průměr (--pitch-diameter " + text_of(pitch) +
-               " mm).");
+    if (in.bearing.d >= in.bearing.p)
+        p.fail("Průměr valivého tělesa (--ball-diameter " + text_of(in.bearing.d) +
+               " mm) musí být menší než roztečný průměr (--pitch-diameter " +
+               text_of(in.bearing.p) + " mm).");
     // The ideal machine's 3 kHz ring needs the rate; the realistic one's modes are checked above.
     if (in.model == MachineModel::Ideal && impact_fault_on(in.faults) &&
         in.fs < R::impact_sampling_threshold)

@@ -18,6 +18,7 @@
 #include "exercise.h"
 #include "form_binding.h"
 #include "machines.h"
+#include "parameters.h"
 #include "plot_limits.h"
 #include "ranges.h"
 #include "window_fixture.h"
@@ -431,6 +432,61 @@ TEST_F(WindowTest, TheRealisticMachinesSettingsReachTheCycle) {
     EXPECT_FALSE(ui->checkBox_BPFO->isEnabled());
     ui->radioButton_model_realistic->setChecked(true);
     EXPECT_TRUE(ui->checkBox_BPFO->isChecked());  // the gate gives back what it took
+}
+
+// The form opens on the engine's defaults bit for bit, for both machines (the realistic
+// modes' damping exact, though its field shows three decimals), its fields with their rows'
+// ranges and decimals; a value typed is taken as typed.
+TEST_F(WindowTest, TheFormOpensOnTheEnginesDefaultsBitForBit) {
+    for (const bool realistic : {false, true}) {
+        SCOPED_TRACE(realistic);
+        ui->radioButton_model_realistic->setChecked(realistic);
+        window->calc_functions();
+        const vibsim::CycleInputs& in = window->last_cycle().inputs;
+        vibsim::CycleInputs want = vibsim::default_inputs();
+        if (realistic) want.model = vibsim::MachineModel::Realistic;
+        EXPECT_EQ(in.model, want.model);
+        for (const vibsim::Parameter& q : vibsim::kParameters) {
+            EXPECT_EQ(q.get(in), q.get(want)) << q.key;
+            const QString name = QLatin1String(q.form);
+            if (auto* box = window->findChild<QDoubleSpinBox*>(name)) {
+                EXPECT_EQ(box->minimum(), q.range.min) << q.key;
+                EXPECT_EQ(box->maximum(), q.range.max) << q.key;
+                EXPECT_EQ(box->decimals(), q.range.decimals) << q.key;
+            } else {
+                auto* whole = window->findChild<QSpinBox*>(name);
+                ASSERT_NE(whole, nullptr) << q.key;
+                // The two diameters also bound each other: the ball below the pitch circle.
+                const std::string key = q.key;
+                const bool bound = key == "ball_diameter" || key == "pitch_diameter";
+                EXPECT_EQ(whole->minimum(), bound && key == "pitch_diameter"
+                                                ? ui->spinBox_ball_diameter->value() + 1
+                                                : static_cast<int>(q.range.min))
+                    << q.key;
+                EXPECT_EQ(whole->maximum(), bound && key == "ball_diameter"
+                                                ? ui->spinBox_pitch_diameter->value() - 1
+                                                : static_cast<int>(q.range.max))
+                    << q.key;
+            }
+        }
+        for (const vibsim::FaultInfo& f : vibsim::kFaultTable)
+            EXPECT_EQ(in.faults.*f.flag, want.faults.*f.flag) << f.name;
+        EXPECT_EQ(in.waveform_real, want.waveform_real);
+        const vibsim::RealisticModel& m = in.realistic;
+        const vibsim::RealisticModel& e = want.realistic;
+        EXPECT_EQ(m.mode_count, e.mode_count);
+        EXPECT_EQ(m.modes[0].f, e.modes[0].f);
+        EXPECT_EQ(m.modes[0].zeta, e.modes[0].zeta);  // 0.10610329..., not the 0.106 shown
+        EXPECT_EQ(m.modes[0].gain, e.modes[0].gain);
+        EXPECT_EQ(m.speed, e.speed);
+        EXPECT_EQ(m.noise, e.noise);
+        EXPECT_EQ(m.machine_class, e.machine_class);
+        EXPECT_EQ(m.severity, e.severity);
+    }
+    ui->doubleSpinBox_mode_zeta->setValue(0.2);
+    ui->doubleSpinBox_mode_zeta->setValue(0.106);
+    window->calc_functions();
+    EXPECT_EQ(window->last_cycle().inputs.realistic.modes[0].zeta, 0.106);
 }
 
 TEST_F(WindowTest, CycleReadsTheFormAndStoresItsResults) {

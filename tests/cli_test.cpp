@@ -28,6 +28,7 @@
 #include "faults.h"
 #include "generator.h"
 #include "generator_options.h"
+#include "parameters.h"
 #include "ranges.h"
 #include "read_formats.h"
 #include "record_pipeline.h"
@@ -292,40 +293,70 @@ TEST_F(GeneratorTest, WritesToStandardOutputWithoutAnOutputFile) {
     EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 2);
 }
 
-// Every option refused just outside its range and accepted at both ends.
+// Every option refused just outside its range and accepted at both ends: every setting of the
+// table (the realistic machine's with it chosen, each with what it needs beside it), and the
+// set's own options.
 TEST(GeneratorOptions, RangesAreRefusedJustOutsideAndAcceptedAtTheirEnds) {
     namespace R = vibsim::ranges;
+    using Args = std::vector<std::string>;
     struct Case {
-        const char* option;
+        std::string option;
         std::string min, max, below, above;
+        Args with;  // what the option needs beside it
     };
     auto s = [](auto v) { return std::to_string(v); };
-    const Case cases[] = {
-        {"--f0", "0.1", "1000", "0.09", "1000.01"},
-        {"--fs", s(R::sampling_freq.min), s(R::sampling_freq.max), s(R::sampling_freq.min - 1),
-         s(R::sampling_freq.max + 1)},
-        {"--t-max", "0.005", "20", "0.0049", "20.001"},
-        {"--rolling-elements", s(R::rolling_elements.min), s(R::rolling_elements.max),
-         s(R::rolling_elements.min - 1), s(R::rolling_elements.max + 1)},
-        {"--contact-angle", s(R::contact_angle.min), s(R::contact_angle.max), "-1",
-         s(R::contact_angle.max + 1)},
-        {"--pinion", s(R::pinion.min), s(R::pinion.max), s(R::pinion.min - 1),
-         s(R::pinion.max + 1)},
-        {"--gear", s(R::gear.min), s(R::gear.max), s(R::gear.min - 1), s(R::gear.max + 1)},
-        {"--records", s(R::records.min), s(R::records.max), "0", s(R::records.max + 1)},
-        {"--seed", "0", "18446744073709551615", "-1", "18446744073709551616"},
-        {"--jobs", "1", "256", "0", "257"},
+    auto fixed = [](double v, int decimals) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.*f", decimals, v);
+        return std::string(text);
     };
+    std::vector<Case> cases = {
+        {"--records", s(R::records.min), s(R::records.max), "0", s(R::records.max + 1), {}},
+        {"--seed", "0", "18446744073709551615", "-1", "18446744073709551616", {}},
+        {"--jobs", "1", "256", "0", "257", {}},
+    };
+    for (const vibsim::Parameter& q : vibsim::kParameters) {
+        const int d = q.integer ? 0 : q.range.decimals;
+        const double step = q.integer ? 1.0 : std::pow(10.0, -d);
+        Case c{q.option(),
+               fixed(q.range.min, d),
+               fixed(q.range.max, d),
+               fixed(q.range.min - step, d),
+               fixed(q.range.max + step, d),
+               {}};
+        if (q.scope == vibsim::ParameterScope::Realistic)
+            c.with = {"--model", "realistic", "--faults", "bpfo,noise", "--fs", "204800"};
+        const std::string key = q.key;
+        if (key == "f_end") c.with.insert(c.with.end(), {"--speed", "ramp"});
+        if (key == "depth" || key == "period")
+            c.with.insert(c.with.end(), {"--speed", "fluctuation"});
+        if (key == "ball_diameter") c.with = {"--pitch-diameter", "500"};
+        if (key == "pitch_diameter") c.with = {"--ball-diameter", "1"};
+        cases.push_back(c);
+    }
     for (const Case& c : cases) {
-        for (const std::string& ok : {c.min, c.max})
-            EXPECT_EQ(vibsim::parse_generator_options({c.option, ok}).action,
-                      ParsedOptions::Action::Generate)
-                << c.option << " " << ok;
+        auto with = [&](const std::string& v) {
+            Args a = c.with;
+            a.insert(a.end(), {c.option, v});
+            return a;
+        };
+        for (const std::string& ok : {c.min, c.max}) {
+            const ParsedOptions p = vibsim::parse_generator_options(with(ok));
+            EXPECT_EQ(p.action, ParsedOptions::Action::Generate)
+                << c.option << " " << ok << ": " << p.message;
+        }
         for (const std::string& bad : {c.below, c.above}) {
-            const ParsedOptions p = vibsim::parse_generator_options({c.option, bad});
+            const ParsedOptions p = vibsim::parse_generator_options(with(bad));
             EXPECT_EQ(p.action, ParsedOptions::Action::Error) << c.option << " " << bad;
             EXPECT_NE(p.message.find(c.option), std::string::npos) << p.message;
         }
+    }
+    // The generator starts from the machine every front end opens on, bit for bit.
+    const vibsim::CycleInputs want = vibsim::default_inputs();
+    for (const Args& a : {Args{}, Args{"--model", "realistic"}}) {
+        const vibsim::CycleInputs in = vibsim::parse_generator_options(a).options.inputs;
+        for (const vibsim::Parameter& q : vibsim::kParameters) EXPECT_EQ(q.get(in), q.get(want));
+        EXPECT_EQ(in.realistic.modes[0].zeta, want.realistic.modes[0].zeta);
     }
     // The diameters bound each other: the ball below the pitch circle.
     using Args = std::vector<std::string>;
