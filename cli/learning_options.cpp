@@ -6,6 +6,7 @@
 
 #include "faults.h"
 #include "machines.h"
+#include "parameters.h"
 #include "parse_text.h"
 #include "random_source.h"
 #include "ranges.h"
@@ -15,20 +16,25 @@ namespace {
 
 namespace R = ranges;
 
-// A parameter --vary draws: its name, what it sets, its admitted range and unit.
+// A parameter --vary draws: its name, what it sets, its admitted range and unit; a setting of
+// the table takes them from its row.
 struct VariedInfo {
     const char* name;
     Variation::What what;
     R::Range<double> range;
     const char* unit;
 };
+VariedInfo of_setting(const char* name, Variation::What what) {
+    const Parameter* q = varied_setting(what);
+    return {name, what, q->range, q->unit};
+}
 const VariedInfo kVaried[] = {
     {"speed", Variation::What::Speed, R::input_freq, "Hz"},
     {"severity", Variation::What::Severity, R::severity, ""},
-    {"slip", Variation::What::Slip, R::slip_percent, "%"},
+    of_setting("slip", Variation::What::Slip),
     {"resonance", Variation::What::Resonance, R::mode_freq, "Hz"},
-    {"snr", Variation::What::Snr, R::snr_db, "dB"},
-    {"load-zone", Variation::What::LoadZone, R::load_zone, ""},
+    of_setting("snr", Variation::What::Snr),
+    of_setting("load-zone", Variation::What::LoadZone),
 };
 
 std::string fault_names_but_noise() {

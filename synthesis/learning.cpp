@@ -9,6 +9,7 @@
 
 #include "batch.h"
 #include "cycle.h"
+#include "parameters.h"
 #include "random_source.h"
 
 namespace vibsim {
@@ -62,17 +63,13 @@ CycleInputs design_inputs(const CycleInputs& base, const DataDesign& design, std
                 m.severity[v.fault_row] = x;
                 break;
             case W::Slip:
-                m.slip = x / 100.0;
+            case W::Snr:
+            case W::LoadZone:
+                varied_setting(v.what)->set(in, varied_setting(v.what)->to_engine(x));
                 break;
             case W::Resonance:
                 m.modes[0].f = x;
                 m.modes[0].f_to = 0;
-                break;
-            case W::Snr:
-                m.snr_db = x;
-                break;
-            case W::LoadZone:
-                m.load_zone = x;
                 break;
             case W::Speed:
                 break;
@@ -92,7 +89,7 @@ CycleInputs design_inputs(const CycleInputs& base, const DataDesign& design, std
     if (by != GroupBy::None) w.split = split_of_group(design, set_seed, w.group);
 
     w.speed = in.f0;
-    w.slip_percent = 100.0 * m.slip;
+    w.slip_percent = parameter_named("slip")->typed(in);
     w.snr_db = m.snr_db;
     w.load_zone = m.load_zone;
     w.severity.assign(kFaultCount, 0.0);
@@ -100,6 +97,19 @@ CycleInputs design_inputs(const CycleInputs& base, const DataDesign& design, std
         if (in.faults.*kFaultTable[k].flag) w.severity[k] = m.severity[k];
     if (draw) *draw = std::move(w);
     return in;
+}
+
+const Parameter* varied_setting(Variation::What what) {
+    switch (what) {
+        case Variation::What::Slip:
+            return parameter_named("slip");
+        case Variation::What::Snr:
+            return parameter_named("snr");
+        case Variation::What::LoadZone:
+            return parameter_named("load_zone");
+        default:
+            return nullptr;
+    }
 }
 
 long long group_count(const DataDesign& d, long long records) {
@@ -297,13 +307,12 @@ std::vector<Setting> design_settings(const DataDesign& d) {
     if (d.conditions > 0) s.push_back({"conditions", static_cast<long long>(d.conditions)});
     for (const Variation& v : d.vary) {
         using W = Variation::What;
-        const std::string name = v.what == W::Speed ? "speed"
+        const Parameter* q = varied_setting(v.what);
+        const std::string name = q                    ? std::string(q->field)
+                                 : v.what == W::Speed ? "speed"
                                  : v.what == W::Severity
                                      ? std::string("severity_") + kFaultTable[v.fault_row].name
-                                 : v.what == W::Slip      ? "slip_percent"
-                                 : v.what == W::Resonance ? "resonance"
-                                 : v.what == W::Snr       ? "snr_db"
-                                                          : "load_zone";
+                                     : "resonance";
         s.push_back({field_name("vary_" + name + "_lo"), v.lo});
         s.push_back({field_name("vary_" + name + "_hi"), v.hi});
     }

@@ -15,12 +15,16 @@ namespace vibsim {
 struct CycleInputs;
 
 // A setting drawn for each run from [lo, hi], uniformly.
+struct Parameter;
 struct Variation {
     enum class What { Speed, Severity, Slip, Resonance, Snr, LoadZone };
     What what;
     std::size_t fault_row = 0;  // Severity: the fault's row of the fault table
-    double lo = 0, hi = 0;
+    double lo = 0, hi = 0;      // as typed (a percentage in per cent)
 };
+// The setting of the table a variation draws (Slip, Snr, LoadZone: its field, its unit, how the
+// engine holds it); null for the others.
+const Parameter* varied_setting(Variation::What what);
 
 // A fault that grows over each run from healthy to failure: severity 0 until the onset
 // (a fraction of the run's life), then (e^(rate x) - 1) / (e^rate - 1) of the way
