@@ -19,6 +19,7 @@
 #include "interrupt.h"
 #include "learning.h"
 #include "machines.h"
+#include "metadata_writer.h"
 #include "output_file.h"
 #include "random_source.h"
 #include "record_pipeline.h"
@@ -32,24 +33,6 @@ namespace {
 void print(std::FILE* stream, const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), stream);
     std::fflush(stream);
-}
-
-std::string number(double v) { return format_value(v); }
-
-std::string names_json(const std::vector<std::string>& names) {
-    std::string s = "[";
-    for (std::size_t i = 0; i < names.size(); ++i) s += (i ? ", \"" : "\"") + names[i] + "\"";
-    return s + "]";
-}
-
-std::string json(const decltype(Setting::value)& value) {
-    struct Text {
-        std::string operator()(long long v) const { return std::to_string(v); }
-        std::string operator()(double v) const { return number(v); }
-        std::string operator()(const std::string& v) const { return "\"" + v + "\""; }
-        std::string operator()(const std::vector<std::string>& v) const { return names_json(v); }
-    };
-    return std::visit(Text{}, value);
 }
 
 // The settings of a run as its files state them: the machine's, then which records of how
@@ -69,71 +52,6 @@ std::vector<std::string> component_fields(const CycleInputs& in) {
     for (std::string& name : names) name = field_name(name);
     return names;
 }
-
-// The metadata: the settings and the data set's seed once, then one entry per record,
-// streamed so that a long data set does not collect its labels in memory.
-class MetadataWriter {
-  public:
-    explicit MetadataWriter(OutputFile* file) : file_(file) {}
-    bool begin(const GeneratorOptions& o, std::uint64_t seed, std::size_t samples) {
-        std::string s = "{\n  \"program\": \"vibsim-gen\",\n  \"version\": \"" VIBSIM_VERSION
-                        "\",\n  \"seed\": " +
-                        std::to_string(seed) + ",\n  \"settings\": {\n";
-        const std::vector<Setting> settings = generator_settings(o, samples);
-        for (std::size_t i = 0; i < settings.size(); ++i)
-            s += (i ? ",\n    \"" : "    \"") + settings[i].name + "\": " + json(settings[i].value);
-        s += "\n  },\n";
-        if (o.exercise) {
-            // The key for the teacher: the exercise's code and its hidden faults.
-            const ExerciseCode code = *parse_exercise_code(*o.exercise);
-            const Exercise e = draw_exercise(code.seed, code.kind);
-            s += "  \"exercise\": {\"code\": \"" + exercise_code(e.seed, e.kind) +
-                 "\", \"faults\": " + names_json(e.faults);
-            if (e.kind == ExerciseKind::Realistic)
-                s += ", \"zone\": \"" + std::string(1, static_cast<char>('A' + e.zone - 1)) + "\"";
-            s += "},\n";
-        }
-        s += "  \"records\": [";
-        return put(s);
-    }
-    // A record's entry; a record written as a sound also states its scale (the WAV sample
-    // is the record times wav_scale), so that the record can be had back from the sound. A
-    // realistic record also states its own draws and its tacho pulses.
-    static std::string label(const RecordLabel& l, const DatasetHeader& h,
-                             const std::vector<double>* sound = nullptr) {
-        const bool realistic = h.realistic;
-        std::string s =
-            "    {\"index\": " + std::to_string(l.index) + ", \"seed\": " + std::to_string(l.seed);
-        for (const LabelColumn* c : label_columns(realistic))
-            s += std::string(", \"") + c->name + "\": " + number(l.*c->field);
-        // A set built for learning: its columns, the part of the split by its name.
-        for (std::size_t i = 0; i < h.learning.size() && i < l.learning.size(); ++i)
-            s += ", \"" + h.learning[i] + "\": " +
-                 (h.learning[i] == "split"
-                      ? "\"" + h.splits[static_cast<std::size_t>(l.split)] + "\""
-                      : number(l.learning[i]));
-        if (realistic) {
-            s += ", \"tacho\": [";
-            for (std::size_t i = 0; i < l.tacho.size(); ++i)
-                s += (i ? ", " : "") + number(l.tacho[i]);
-            s += "]";
-        }
-        if (sound) s += ", \"wav_scale\": " + number(wav_scale(sound->data(), sound->size()));
-        return s + ", \"faults\": " + names_json(enabled_faults(l.faults)) + "}";
-    }
-    bool record(const std::string& label) {
-        const bool first = first_;
-        first_ = false;
-        return put(first ? "\n" : ",\n") && put(label);
-    }
-    bool end() { return put("\n  ]\n}\n"); }
-
-  private:
-    bool put(const std::string& s) { return !file_ || file_->write(s.data(), s.size()); }
-    bool put(const char* s) { return !file_ || file_->write(s, std::strlen(s)); }
-    OutputFile* file_;
-    bool first_ = true;
-};
 
 // A line on a terminal that rewrites itself, at most a few times a second.
 class Progress {
@@ -391,7 +309,7 @@ int generate(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
         records = RecordWriter::open(o.format, *data, header);
         ok = records != nullptr;
     }
-    ok = ok && labels.begin(o, seed, samples);
+    ok = ok && labels.begin(header.settings, seed, o.exercise);
 
     // The records are made (and for CSV formatted) on the workers and written here in their
     // order.

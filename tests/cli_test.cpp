@@ -31,7 +31,6 @@
 #include "parameters.h"
 #include "ranges.h"
 #include "read_formats.h"
-#include "record_pipeline.h"
 #include "table_writer.h"
 #include "time_grid.h"
 #include "write_faults.h"
@@ -115,27 +114,6 @@ TEST_F(GeneratorTest, SameSeedSameBytesOtherSeedOtherRecords) {
 
 // Records are made on several threads and written in order: the files do not depend on how
 // many, also with more threads than records.
-// Many short records on more workers than cores: a worker that wakes late for its room must
-// still get it before a worker with a record one round later (which would leave the writer
-// waiting for a record that is never made).
-TEST(RecordPipeline, HandsOverEveryRecordInOrderWhateverTheWorkersTiming) {
-    vibsim::CycleInputs in;
-    in.fs = 1000;
-    in.t_max = 0.005;
-    for (const auto output :
-         {vibsim::RecordPipeline::Output::Values, vibsim::RecordPipeline::Output::Text}) {
-        vibsim::RecordPipeline pipeline({in, 5, 0, 30000}, 3, output);
-        long long expected = 0;
-        while (const vibsim::RecordPipeline::Made* m = pipeline.next()) {
-            ASSERT_EQ(m->index, expected);
-            ASSERT_EQ(m->label.seed, vibsim::record_seed(5, static_cast<std::uint64_t>(expected)));
-            ++expected;
-            pipeline.release();
-        }
-        EXPECT_EQ(expected, 30000);
-    }
-}
-
 TEST_F(GeneratorTest, TheNumberOfJobsChangesNoByte) {
     for (const char* jobs : {"1", "2", "3", "16"}) {
         std::vector<std::string> args = small_set("j.csv", "j.json", "8");

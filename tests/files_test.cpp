@@ -20,8 +20,10 @@
 #include <unistd.h>
 #endif
 
+#include "batch.h"
 #include "csv_format.h"
 #include "output_file.h"
+#include "record_pipeline.h"
 #include "save_thread.h"
 #include "table_writer.h"
 #include "write_faults.h"
@@ -366,6 +368,28 @@ TEST(OutputFile, OpeningATargetRemovesOnlyTheTemporariesThatNoWriterHolds) {
     EXPECT_EQ(write_faults::read_file(target), "a\n");
 }
 #endif
+
+// The set pipeline: records made on several threads, handed to one writer in order.
+// Many short records on more workers than cores: a worker that wakes late for its room must
+// still get it before a worker with a record one round later (which would leave the writer
+// waiting for a record that is never made).
+TEST(RecordPipeline, HandsOverEveryRecordInOrderWhateverTheWorkersTiming) {
+    vibsim::CycleInputs in;
+    in.fs = 1000;
+    in.t_max = 0.005;
+    for (const auto output :
+         {vibsim::RecordPipeline::Output::Values, vibsim::RecordPipeline::Output::Text}) {
+        vibsim::RecordPipeline pipeline({in, 5, 0, 30000}, 3, output);
+        long long expected = 0;
+        while (const vibsim::RecordPipeline::Made* m = pipeline.next()) {
+            ASSERT_EQ(m->index, expected);
+            ASSERT_EQ(m->label.seed, vibsim::record_seed(5, static_cast<std::uint64_t>(expected)));
+            ++expected;
+            pipeline.release();
+        }
+        EXPECT_EQ(expected, 30000);
+    }
+}
 
 TEST(WriteQueue, WritesOfOneFileWaitForTheEarlierOnesInOrder) {
     TempDir dir;

@@ -1,0 +1,86 @@
+#include "metadata_writer.h"
+
+#include <cstring>
+
+#include "csv_format.h"
+#include "exercise.h"
+
+namespace vibsim {
+namespace {
+
+std::string number(double v) { return format_value(v); }
+
+std::string names_json(const std::vector<std::string>& names) {
+    std::string s = "[";
+    for (std::size_t i = 0; i < names.size(); ++i) s += (i ? ", \"" : "\"") + names[i] + "\"";
+    return s + "]";
+}
+
+std::string json(const decltype(Setting::value)& value) {
+    struct Text {
+        std::string operator()(long long v) const { return std::to_string(v); }
+        std::string operator()(double v) const { return number(v); }
+        std::string operator()(const std::string& v) const { return "\"" + v + "\""; }
+        std::string operator()(const std::vector<std::string>& v) const { return names_json(v); }
+    };
+    return std::visit(Text{}, value);
+}
+
+}  // namespace
+
+bool MetadataWriter::begin(const std::vector<Setting>& settings, std::uint64_t seed,
+                           const std::optional<std::string>& exercise) {
+    std::string s = "{\n  \"program\": \"vibsim-gen\",\n  \"version\": \"" VIBSIM_VERSION
+                    "\",\n  \"seed\": " +
+                    std::to_string(seed) + ",\n  \"settings\": {\n";
+    for (std::size_t i = 0; i < settings.size(); ++i)
+        s += (i ? ",\n    \"" : "    \"") + settings[i].name + "\": " + json(settings[i].value);
+    s += "\n  },\n";
+    if (exercise) {
+        // The key for the teacher: the exercise's code and its hidden faults.
+        const ExerciseCode code = *parse_exercise_code(*exercise);
+        const Exercise e = draw_exercise(code.seed, code.kind);
+        s += "  \"exercise\": {\"code\": \"" + exercise_code(e.seed, e.kind) +
+             "\", \"faults\": " + names_json(e.faults);
+        if (e.kind == ExerciseKind::Realistic)
+            s += ", \"zone\": \"" + std::string(1, static_cast<char>('A' + e.zone - 1)) + "\"";
+        s += "},\n";
+    }
+    s += "  \"records\": [";
+    return put(s);
+}
+
+std::string MetadataWriter::label(const RecordLabel& l, const DatasetHeader& h,
+                                  const std::vector<double>* sound) {
+    const bool realistic = h.realistic;
+    std::string s =
+        "    {\"index\": " + std::to_string(l.index) + ", \"seed\": " + std::to_string(l.seed);
+    for (const LabelColumn* c : label_columns(realistic))
+        s += std::string(", \"") + c->name + "\": " + number(l.*c->field);
+    // A set built for learning: its columns, the part of the split by its name.
+    for (std::size_t i = 0; i < h.learning.size() && i < l.learning.size(); ++i)
+        s += ", \"" + h.learning[i] + "\": " +
+             (h.learning[i] == "split" ? "\"" + h.splits[static_cast<std::size_t>(l.split)] + "\""
+                                       : number(l.learning[i]));
+    if (realistic) {
+        s += ", \"tacho\": [";
+        for (std::size_t i = 0; i < l.tacho.size(); ++i) s += (i ? ", " : "") + number(l.tacho[i]);
+        s += "]";
+    }
+    if (sound) s += ", \"wav_scale\": " + number(wav_scale(sound->data(), sound->size()));
+    return s + ", \"faults\": " + names_json(enabled_faults(l.faults)) + "}";
+}
+
+bool MetadataWriter::record(const std::string& label) {
+    const bool first = first_;
+    first_ = false;
+    return put(first ? "\n" : ",\n") && put(label);
+}
+
+bool MetadataWriter::end() { return put("\n  ]\n}\n"); }
+
+bool MetadataWriter::put(const std::string& s) {
+    return !file_ || file_->write(s.data(), s.size());
+}
+
+}  // namespace vibsim

@@ -1,0 +1,38 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "batch.h"
+#include "output_file.h"
+#include "record_writer.h"
+
+namespace vibsim {
+
+// A set's metadata as JSON: the program, its version, the set's seed and settings once, an
+// exercise's key for the teacher, then one entry a record (its label), streamed so that a long
+// set does not collect its labels in memory. Any writer of a set (the generator, the window's
+// batch) writes the same text for the same set. Nothing is written without a file (null).
+class MetadataWriter {
+  public:
+    explicit MetadataWriter(OutputFile* file) : file_(file) {}
+    // exercise: the code of the exercise the set is made of, whose hidden faults (and, for a
+    // realistic one, the zone of its first record) the key states.
+    bool begin(const std::vector<Setting>& settings, std::uint64_t seed,
+               const std::optional<std::string>& exercise);
+    // A record's entry; a record written as a sound also states its scale (the WAV sample is
+    // the record times wav_scale), so that the record can be had back from the sound. A
+    // realistic record also states its own draws and its tacho pulses.
+    static std::string label(const RecordLabel& l, const DatasetHeader& h,
+                             const std::vector<double>* sound = nullptr);
+    bool record(const std::string& label);
+    bool end();
+
+  private:
+    bool put(const std::string& s);
+    OutputFile* file_;
+    bool first_ = true;
+};
+
+}  // namespace vibsim
