@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QStringList>
 #include <algorithm>
 #include <cmath>
 
@@ -24,45 +25,68 @@ QString level_text(double level) {
 
 }  // namespace
 
+const std::vector<AnalysisPage::ViewRow>& AnalysisPage::views() {
+    auto numbers = [](std::initializer_list<int> values) {
+        std::vector<std::pair<QString, int>> c;
+        for (const int v : values) c.emplace_back(QString::number(v), v);
+        return c;
+    };
+    static const std::vector<ViewRow> rows = {
+        // Levels 3 to 8; 6, the published default.
+        {View::Kurtogram, "Kurtogram", "pásmo rázů", "Úroveň", numbers({3, 4, 5, 6, 7, 8}), 3,
+         &AnalysisPage::draw_kurtogram},
+        {View::Spectrogram, "Spektrogram", "rozběh", "Okno [vzorků]",
+         numbers({256, 512, 1024, 2048, 4096}), 2, &AnalysisPage::draw_spectrogram},
+        {View::Orders, "Řádové spektrum", "čáry vázané na otáčky", "Vzorků na otáčku",
+         numbers({32, 64, 128, 256, 512}), 1, &AnalysisPage::draw_orders},
+        {View::Cepstrum, "Kepstrum", "rodiny čar", nullptr, {}, 0, &AnalysisPage::draw_cepstrum},
+        {View::Synchronous,
+         "Synchronní průměr",
+         "co se točí s hřídelí",
+         "Hřídel",
+         {{QStringLiteral("vstupní (pastorek)"), 0}, {QStringLiteral("výstupní (kolo)"), 1}},
+         0,
+         &AnalysisPage::draw_synchronous},
+    };
+    return rows;
+}
+
+QString AnalysisPage::menu_tip() {
+    QStringList items;
+    for (const ViewRow& r : views())
+        items << QString::fromUtf8(r.name).toLower() + QStringLiteral(" (") +
+                     QString::fromUtf8(r.shows) + QStringLiteral(")");
+    return QStringLiteral("Pohled analytika na záznam: ") + items.join(QStringLiteral(", "));
+}
+
 AnalysisPage::AnalysisPage(Ui::MainWindow* form_ui, const FormBinding& form)
     : PlotPage(form_ui, form, form_ui->MplWidget_4, false) {
+    QComboBox* menu = ui->comboBox_analysis_view;
+    {
+        const QSignalBlocker quiet(menu);
+        menu->clear();
+        for (const ViewRow& r : views()) menu->addItem(QString::fromUtf8(r.name));
+    }
     fill_setting();
 }
 
-AnalysisPage::View AnalysisPage::view() const {
-    return static_cast<View>(std::clamp(ui->comboBox_analysis_view->currentIndex(), 0, 4));
+const AnalysisPage::ViewRow& AnalysisPage::row() const {
+    const int n = static_cast<int>(views().size());
+    return views()[static_cast<std::size_t>(
+        std::clamp(ui->comboBox_analysis_view->currentIndex(), 0, n - 1))];
 }
+
+AnalysisPage::View AnalysisPage::view() const { return row().view; }
 
 void AnalysisPage::fill_setting() {
     QComboBox* box = ui->comboBox_analysis_setting;
     const QSignalBlocker quiet(box);
     box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     box->clear();
-    QString label;
-    switch (view()) {
-        case View::Kurtogram:
-            label = QStringLiteral("Úroveň");
-            for (int level = 3; level <= 8; ++level) box->addItem(QString::number(level), level);
-            box->setCurrentIndex(3);  // 6, the published default
-            break;
-        case View::Spectrogram:
-            label = QStringLiteral("Okno [vzorků]");
-            for (int n : {256, 512, 1024, 2048, 4096}) box->addItem(QString::number(n), n);
-            box->setCurrentIndex(2);
-            break;
-        case View::Orders:
-            label = QStringLiteral("Vzorků na otáčku");
-            for (int n : {32, 64, 128, 256, 512}) box->addItem(QString::number(n), n);
-            box->setCurrentIndex(1);
-            break;
-        case View::Cepstrum:
-            break;
-        case View::Synchronous:
-            label = QStringLiteral("Hřídel");
-            box->addItem(QStringLiteral("vstupní (pastorek)"), 0);
-            box->addItem(QStringLiteral("výstupní (kolo)"), 1);
-            break;
-    }
+    const ViewRow& r = row();
+    for (const auto& [text, value] : r.choices) box->addItem(text, value);
+    if (!r.choices.empty()) box->setCurrentIndex(r.first_choice);
+    const QString label = r.setting ? QString::fromUtf8(r.setting) : QString();
     ui->label_analysis_setting->setText(label);
     ui->label_analysis_setting->setVisible(!label.isEmpty());
     box->setVisible(!label.isEmpty());
@@ -77,32 +101,12 @@ std::vector<double> AnalysisPage::tacho_of(const LastCycle& last) {
 }
 
 void AnalysisPage::draw(const LastCycle& last) {
-    static const QString titles[] = {QStringLiteral("Kurtogram"), QStringLiteral("Spektrogram"),
-                                     QStringLiteral("Řádové spektrum"), QStringLiteral("Kepstrum"),
-                                     QStringLiteral("Synchronní průměr")};
-    vibsim::MplCanvas* c = begin(titles[static_cast<int>(view())], QString(), QString());
+    const ViewRow& r = row();
+    vibsim::MplCanvas* c = begin(QString::fromUtf8(r.name), QString(), QString());
     c->yAxis->setTicker(
         QSharedPointer<QCPAxisTicker>(new QCPAxisTicker));  // the kurtogram's levels gone
     map_.reset();
-    if (last.y && last.y->size() >= 2) {
-        switch (view()) {
-            case View::Kurtogram:
-                draw_kurtogram(last, c);
-                break;
-            case View::Spectrogram:
-                draw_spectrogram(last, c);
-                break;
-            case View::Orders:
-                draw_orders(last, c);
-                break;
-            case View::Cepstrum:
-                draw_cepstrum(last, c);
-                break;
-            case View::Synchronous:
-                draw_synchronous(last, c);
-                break;
-        }
-    }
+    if (last.y && last.y->size() >= 2) (this->*r.draw)(last, c);
     ui->pushButton_use_band->setEnabled(view() == View::Kurtogram && chosen_.has_value());
     c->draw();
 }

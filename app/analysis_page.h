@@ -1,5 +1,8 @@
 #pragma once
+#include <QString>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "cepstrum.h"
 #include "kurtogram.h"
@@ -16,6 +19,21 @@
 class AnalysisPage : public PlotPage {
   public:
     enum class View { Kurtogram, Spectrogram, Orders, Cepstrum, Synchronous };
+    // A view is a row: its name (the menu's item and the plot's title), its own setting (the
+    // label and the choices offered, with the one chosen at first; none without a label), and
+    // what draws it. The menu follows the table.
+    struct ViewRow {
+        View view;
+        const char* name;
+        const char* shows;    // what an analyst reads in it, for the menu's tooltip
+        const char* setting;  // the setting's label; null: the view has none
+        std::vector<std::pair<QString, int>> choices;
+        int first_choice;
+        void (AnalysisPage::*draw)(const LastCycle&, vibsim::MplCanvas*);
+    };
+    static const std::vector<ViewRow>& views();
+    // "Pohled analytika na záznam: kurtogram (pásmo rázů), ...", from the rows.
+    static QString menu_tip();
     AnalysisPage(Ui::MainWindow* ui, const FormBinding& form);
     void record_changed(const LastCycle&) override { chosen_.reset(); }
     void draw(const LastCycle& last) override;
@@ -31,6 +49,7 @@ class AnalysisPage : public PlotPage {
     bool use_band();
 
   private:
+    const ViewRow& row() const;
     void draw_kurtogram(const LastCycle& last, vibsim::MplCanvas* c);
     void draw_spectrogram(const LastCycle& last, vibsim::MplCanvas* c);
     void draw_orders(const LastCycle& last, vibsim::MplCanvas* c);
