@@ -121,7 +121,7 @@ void MainWindow::connect_signals_slots() {
             [this](const QString& message) { statusBar()->showMessage(message, 8000); });
     connect(pages_, &PlotPages::envelope_band_chosen, this, [this] {
         pages_->record_changed();
-        ui->tabWidget->setCurrentIndex(2);
+        ui->tabWidget->setCurrentWidget(ui->tab_envelope);
         update_graph();
         statusBar()->showMessage(QStringLiteral("Pásmo obálky z kurtogramu: %1 až %2\u00a0Hz.")
                                      .arg(ui->lineEdit_env_lo->text(), ui->lineEdit_env_hi->text()),
