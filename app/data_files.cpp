@@ -247,7 +247,7 @@ void DataFiles::save_to_file() {
                            .arg(static_cast<qulonglong>(n)));
         return;
     }
-    const bool whole = format == vibsim::DataFormat::Mat7;
+    const bool whole = vibsim::format_info(format).whole;
     const vibsim::MemoryFit fit = vibsim::fits_in_memory(
         vibsim::set_memory_bytes(n, 1, format == vibsim::DataFormat::Csv, whole ? count : 0,
                                  whole ? 8.0 * static_cast<double>(n) : 0.0),

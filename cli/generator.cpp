@@ -238,7 +238,7 @@ int generate(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
         // component's, and every record's label (twice at the close: as labels and as the
         // columns of its struct); a worker holds a record's components too. Every other
         // container streams its labels and tacho pulses.
-        const bool whole = o.format == DataFormat::Mat7;
+        const bool whole = format_info(o.format).whole;
         const double parts = o.components ? double(component_names(o.inputs).size()) : 0.0;
         const double kept = 8.0 * (1 + parts) * static_cast<double>(n) + 2.0 * label_bytes(o);
         const double need = set_memory_bytes(n, jobs, o.format == DataFormat::Csv,

@@ -580,7 +580,7 @@ ParsedOptions parse_generator_options(const std::vector<std::string>& args, bool
     std::string format = format_info(o.format).name;
     for (char& c : format) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     const long long count = records_to_make(o);
-    if (!p.failed && o.format != DataFormat::Csv && o.output == kStandardOutput)
+    if (!p.failed && !format_info(o.format).stream && o.output == kStandardOutput)
         p.fail("Formát " + format +
                " nelze psát na standardní výstup: zadejte soubor volbou --output.");
     else if (!p.failed && !format_info(o.format).many_records && count > 1)
@@ -588,13 +588,10 @@ ParsedOptions parse_generator_options(const std::vector<std::string>& args, bool
                ": zvolte jeden volbou --record K.");
     // Components and single precision live in a container's datasets; a CSV line or a sound
     // has no room for them (CSV stays the double-precision text it always was).
-    const bool container = !to_files || o.format == DataFormat::Hdf5 ||
-                           o.format == DataFormat::Mat || o.format == DataFormat::Mat7;
+    const bool container = !to_files || format_info(o.format).parts;
     if (!p.failed && o.components && !container)
-        p.fail(
-            "Složky záznamů (--components) zapíše jen soubor HDF5 nebo MATLAB (--format hdf5, "
-            "mat nebo mat7), ne " +
-            format + ".");
+        p.fail("Složky záznamů (--components) zapíše jen soubor HDF5 nebo MATLAB (--format " +
+               formats_with(&FormatInfo::parts) + "), ne " + format + ".");
     if (!p.failed && o.components && in.model != MachineModel::Realistic)
         p.fail("Složky záznamů (--components) dává jen realistický stroj (--model realistic).");
     if (!p.failed && o.float32 && !container)
@@ -768,11 +765,8 @@ std::string generator_help_text() {
       << "); výstup na něm nezávisí\n"
          "  -o, --output SOUBOR    výstupní soubor (bez volby nebo s - standardní výstup,\n"
          "                         CSV)\n"
-         "  --format FORMÁT        csv, hdf5, mat (MATLAB 7.3, jakkoli velká sada),\n"
-         "                         mat7 (MATLAB 7 pro GNU Octave i SciPy; sada do 2 GB)\n"
-         "                         nebo wav (jeden záznam); bez volby podle přípony (.csv,\n"
-         "                         .h5, .hdf5, .mat = MATLAB 7.3, .wav), jméno bez přípony\n"
-         "                         je CSV\n"
+      << "  --format FORMÁT        " << format_help()
+      << "\n"
          "  --wav float|pcm24      vzorky WAV: 32bitová plovoucí čárka (výchozí) nebo\n"
          "                         24bitový PCM (čte jej každý přehrávač i modul wave)\n"
          "  --metadata SOUBOR      soubor JSON s nastavením, semínky a frekvencemi záznamů\n"

@@ -77,6 +77,49 @@ std::string format_names() {
     return s;
 }
 
+namespace {
+
+// "a, b nebo c".
+std::string joined(const std::vector<std::string>& items) {
+    std::string s;
+    for (std::size_t k = 0; k < items.size(); ++k)
+        s += (k == 0 ? "" : k + 1 == items.size() ? " nebo " : ", ") + items[k];
+    return s;
+}
+
+}  // namespace
+
+std::string formats_with(bool FormatInfo::*column) {
+    std::vector<std::string> names;
+    for (const FormatInfo& f : kFormatTable)
+        if (f.listed && f.*column) names.emplace_back(f.name);
+    return joined(names);
+}
+
+std::string format_help() {
+    std::vector<std::string> items;
+    for (const FormatInfo& f : kFormatTable)
+        if (f.listed)
+            items.push_back(std::string(f.name) +
+                            (*f.help ? std::string(" (") + f.help + ")" : ""));
+    // Each extension once, by the first format that has it; one that several formats share
+    // says which it means (".mat = MATLAB 7.3").
+    std::vector<std::string> seen, named;
+    for (const FormatInfo& f : kFormatTable)
+        for (const std::string& e : extensions_of(f)) {
+            if (std::find(seen.begin(), seen.end(), e) != seen.end()) continue;
+            seen.push_back(e);
+            int sharing = 0;
+            for (const FormatInfo& g : kFormatTable)
+                if (g.listed && has_extension_of(g.format, "x" + e)) ++sharing;
+            const std::string filter = f.filter;
+            named.push_back(sharing > 1 ? e + " = " + filter.substr(0, filter.find(" (")) : e);
+        }
+    std::string list;
+    for (const std::string& n : named) list += (list.empty() ? "" : ", ") + n;
+    return joined(items) + "; bez volby podle přípony (" + list + "), jméno bez přípony je CSV";
+}
+
 std::string format_extensions() {
     std::vector<std::string> seen;
     std::string s;

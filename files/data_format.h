@@ -12,6 +12,8 @@ namespace vibsim {
 // which every player and Python's own `wave` take).
 enum class DataFormat { Csv, Hdf5, Mat, Mat7, Wav, WavPcm24 };
 
+// What each kind of file is and what it can hold; the generator's checks and help and the
+// window's dialogs follow these columns.
 struct FormatInfo {
     DataFormat format;
     const char* name;        // on the generator's command line: --format NAME
@@ -20,21 +22,36 @@ struct FormatInfo {
     bool many_records;       // false: the file holds one record (WAV)
     // Named by --format; false for a variant chosen by an option of its own (--wav pcm24).
     bool listed;
-};
-
-inline constexpr FormatInfo kFormatTable[] = {
-    {DataFormat::Csv, "csv", ".csv", "CSV files (*.csv)", true, true},
-    {DataFormat::Hdf5, "hdf5", ".h5 .hdf5", "Soubory HDF5 (*.h5 *.hdf5)", true, true},
-    // A name ending in .mat is MATLAB 7.3, as in every earlier version: the first row wins.
-    {DataFormat::Mat, "mat", ".mat", "MATLAB 7.3 (*.mat)", true, true},
-    {DataFormat::Mat7, "mat7", ".mat", "MATLAB 7 (*.mat)", true, true},
-    {DataFormat::Wav, "wav", ".wav", "Zvuk WAV, 32bitová plovoucí čárka (*.wav)", false, true},
-    {DataFormat::WavPcm24, "wav", ".wav", "Zvuk WAV, 24bitový PCM (*.wav)", false, false},
+    const char* help;  // its words in the generator's help, after its name
+    bool labels;       // the labels and the settings inside the file (else in --metadata only)
+    bool parts;        // each record's components and single precision
+    bool stream;       // may be written to standard output, a pipe or a device
+    // Its writer holds the whole set until the file is closed (the memory check counts it),
+    // and the most bytes that one variable of it takes (0: no limit).
+    bool whole;
+    unsigned long long max_bytes;
 };
 
 // The largest set a MATLAB 7 file takes: a variable of the level-5 format counts its bytes
 // in 31 bits (MATLAB's own limit for -v7 is 2 GB a variable).
 inline constexpr unsigned long long kMat7MaxBytes = (1ull << 31) - 4096;
+
+inline constexpr FormatInfo kFormatTable[] = {
+    {DataFormat::Csv, "csv", ".csv", "CSV files (*.csv)", true, true, "", false, false, true, false,
+     0},
+    {DataFormat::Hdf5, "hdf5", ".h5 .hdf5", "Soubory HDF5 (*.h5 *.hdf5)", true, true, "", true,
+     true, false, false, 0},
+    // A name ending in .mat is MATLAB 7.3, as in every earlier version: the first row wins.
+    {DataFormat::Mat, "mat", ".mat", "MATLAB 7.3 (*.mat)", true, true,
+     "MATLAB 7.3, jakkoli velká sada", true, true, false, false, 0},
+    {DataFormat::Mat7, "mat7", ".mat", "MATLAB 7 (*.mat)", true, true,
+     "MATLAB 7 pro GNU Octave i SciPy; sada do 2 GB", true, true, false, true, kMat7MaxBytes},
+    {DataFormat::Wav, "wav", ".wav", "Zvuk WAV, 32bitová plovoucí čárka (*.wav)", false, true,
+     "jeden záznam", false, false, false, false, 0},
+    {DataFormat::WavPcm24, "wav", ".wav", "Zvuk WAV, 24bitový PCM (*.wav)", false, false,
+     "jeden záznam", false, false, false, false, 0},
+};
+
 // Whether `records` records of `samples` samples fit one MATLAB 7 variable.
 bool fits_mat7(long long records, std::size_t samples);
 
@@ -50,5 +67,11 @@ std::string suffix_of(const std::string& path);
 // "csv, hdf5, mat, mat7, wav"; "*.csv, *.h5, *.hdf5, *.mat, *.wav" for extensions
 std::string format_names();
 std::string format_extensions();
+// The listed formats with a column, as the help and the messages name them: "hdf5, mat nebo
+// mat7" for `parts`.
+std::string formats_with(bool FormatInfo::*column);
+// The --format entry of the help: each format's name with its words, then how a name's
+// extension chooses one.
+std::string format_help();
 
 }  // namespace vibsim
