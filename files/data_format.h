@@ -23,7 +23,6 @@ struct FormatInfo {
     // Named by --format; false for a variant chosen by an option of its own (--wav pcm24).
     bool listed;
     const char* help;  // its words in the generator's help, after its name
-    bool labels;       // the labels and the settings inside the file (else in --metadata only)
     bool parts;        // each record's components and single precision
     bool stream;       // may be written to standard output, a pipe or a device
     // Its writer holds the whole set until the file is closed (the memory check counts it),
@@ -37,19 +36,18 @@ struct FormatInfo {
 inline constexpr unsigned long long kMat7MaxBytes = (1ull << 31) - 4096;
 
 inline constexpr FormatInfo kFormatTable[] = {
-    {DataFormat::Csv, "csv", ".csv", "CSV files (*.csv)", true, true, "", false, false, true, false,
-     0},
+    {DataFormat::Csv, "csv", ".csv", "CSV files (*.csv)", true, true, "", false, true, false, 0},
     {DataFormat::Hdf5, "hdf5", ".h5 .hdf5", "Soubory HDF5 (*.h5 *.hdf5)", true, true, "", true,
-     true, false, false, 0},
+     false, false, 0},
     // A name ending in .mat is MATLAB 7.3, as in every earlier version: the first row wins.
     {DataFormat::Mat, "mat", ".mat", "MATLAB 7.3 (*.mat)", true, true,
-     "MATLAB 7.3, jakkoli velká sada", true, true, false, false, 0},
+     "MATLAB 7.3, jakkoli velká sada", true, false, false, 0},
     {DataFormat::Mat7, "mat7", ".mat", "MATLAB 7 (*.mat)", true, true,
-     "MATLAB 7 pro GNU Octave i SciPy; sada do 2 GB", true, true, false, true, kMat7MaxBytes},
+     "MATLAB 7 pro GNU Octave i SciPy; sada do 2 GB", true, false, true, kMat7MaxBytes},
     {DataFormat::Wav, "wav", ".wav", "Zvuk WAV, 32bitová plovoucí čárka (*.wav)", false, true,
-     "jeden záznam", false, false, false, false, 0},
+     "jeden záznam", false, false, false, 0},
     {DataFormat::WavPcm24, "wav", ".wav", "Zvuk WAV, 24bitový PCM (*.wav)", false, false,
-     "jeden záznam", false, false, false, false, 0},
+     "jeden záznam", false, false, false, 0},
 };
 
 // Whether `records` records of `samples` samples fit one MATLAB 7 variable.
