@@ -264,6 +264,12 @@ inline constexpr FaultInfo kFaultTable[] = {
       }}},
 };
 inline constexpr std::size_t kFaultCount = std::size(kFaultTable);
+// Rows are only ever appended, never reordered. The realistic machine draws each fault's stream
+// in the order of the rows: the first rows' (as many as the table had when the realistic
+// records were pinned) before the noise's, every later row's after all of today's draws, so
+// that a fault added to the table changes no record of the others.
+inline constexpr std::size_t kFrozenFaultStreams = 11;
+static_assert(kFaultCount >= kFrozenFaultStreams, "a row of the fault table was taken out");
 
 namespace detail {
 // The rows with a place in `column`, in the order of their places.
