@@ -201,8 +201,9 @@ int run_generator(const std::vector<std::string>& args, std::FILE* out, std::FIL
 
 namespace {
 
-int generate(const std::vector<std::string>& args, std::FILE* out, std::FILE* err, bool progress) {
-    const ParsedOptions parsed = parse_generator_options(args);
+// The answer to a call that makes no set (help, version, a fresh exercise code, the list of
+// machines, the manual, bad options), and its status.
+int answer(const ParsedOptions& parsed, std::FILE* out, std::FILE* err) {
     switch (parsed.action) {
         case ParsedOptions::Action::Help:
             print(out, generator_help());
@@ -222,157 +223,204 @@ int generate(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
             print(out, "vibsim-gen " VIBSIM_VERSION "\n");
             return 0;
         case ParsedOptions::Action::Error:
-            print(err, "vibsim-gen: " + parsed.message + "\n");
-            return 2;
         case ParsedOptions::Action::Generate:
             break;
     }
-    const GeneratorOptions& o = parsed.options;
+    print(err, "vibsim-gen: " + parsed.message + "\n");
+    return 2;
+}
 
-    // The memory the set needs, checked before anything is opened: a set that cannot fit is
-    // refused as bad input, not ended by the system halfway.
-    {
-        const int jobs = static_cast<int>(std::min<long long>(o.jobs, records_to_make(o)));
-        const std::size_t n = sample_count(o.inputs.fs, o.inputs.t_max);
-        // MATLAB 7 keeps the whole records matrix until its file is closed, and each
-        // component's, and every record's label (twice at the close: as labels and as the
-        // columns of its struct); a worker holds a record's components too. Every other
-        // container streams its labels and tacho pulses.
-        const bool whole = format_info(o.format).whole;
-        const double parts = o.components ? double(component_names(o.inputs).size()) : 0.0;
-        const double kept = 8.0 * (1 + parts) * static_cast<double>(n) + 2.0 * label_bytes(o);
-        const double need = set_memory_bytes(n, jobs, o.format == DataFormat::Csv,
-                                             whole ? records_to_make(o) : 0, whole ? kept : 0.0) +
-                            2.0 * jobs * parts * 8.0 * static_cast<double>(n);
-        const MemoryFit fit = fits_in_memory(need, jobs + 1);
-        if (!fit.fits) {
-            print(err, "vibsim-gen: Sada (vzorků v záznamu: " + std::to_string(n) +
-                           ", pracovních vláken: " + std::to_string(jobs) + ") " +
-                           memory_refusal(fit) + ". Zmenšete --jobs, --t-max nebo --fs.\n");
-            return 2;
-        }
+// Why the set does not fit in memory, checked before anything is opened (a set that cannot
+// fit is refused as bad input, not ended by the system halfway); empty when it fits.
+std::string memory_refusal_of(const GeneratorOptions& o) {
+    const int jobs = static_cast<int>(std::min<long long>(o.jobs, records_to_make(o)));
+    const std::size_t n = sample_count(o.inputs.fs, o.inputs.t_max);
+    // MATLAB 7 keeps the whole records matrix until its file is closed, and each component's,
+    // and every record's label (twice at the close: as labels and as the columns of its
+    // struct); a worker holds a record's components too. Every other container streams its
+    // labels and tacho pulses.
+    const bool whole = format_info(o.format).whole;
+    const double parts = o.components ? double(component_names(o.inputs).size()) : 0.0;
+    const double kept = 8.0 * (1 + parts) * static_cast<double>(n) + 2.0 * label_bytes(o);
+    const double need = set_memory_bytes(n, jobs, o.format == DataFormat::Csv,
+                                         whole ? records_to_make(o) : 0, whole ? kept : 0.0) +
+                        2.0 * jobs * parts * 8.0 * static_cast<double>(n);
+    const MemoryFit fit = fits_in_memory(need, jobs + 1);
+    if (fit.fits) return {};
+    return "Sada (vzorků v záznamu: " + std::to_string(n) +
+           ", pracovních vláken: " + std::to_string(jobs) + ") " + memory_refusal(fit) +
+           ". Zmenšete --jobs, --t-max nebo --fs.";
+}
+
+// What the files say of the set as a whole.
+DatasetHeader header_of(const GeneratorOptions& o, const RecordSet& set) {
+    DatasetHeader h{
+        set.seed, o.inputs.fs, {}, set.count, make_time_grid(o.inputs.fs, o.inputs.t_max)};
+    h.settings = generator_settings(o, h.grid.size());
+    h.realistic = o.inputs.model == MachineModel::Realistic;
+    if (o.design.on) h.learning = learning_columns(o.design, h.realistic);
+    h.splits = o.design.split.names;
+    if (o.components) h.components = component_fields(o.inputs);
+    h.float32 = o.float32;
+    h.most_pulses = most_pulses(o);
+    return h;
+}
+
+// One run that makes a set: its two outputs opened before the first record, the records
+// made on the workers (and for CSV formatted there) and written here in their order, then
+// both files put in place together, or neither.
+class SetRun {
+  public:
+    SetRun(const GeneratorOptions& o, std::FILE* out, std::FILE* err, bool progress)
+        : o_(o), out_(out), err_(err), progress_(progress), text_(o.format == DataFormat::Csv) {}
+
+    int run() {
+        if (const std::string why = memory_refusal_of(o_); !why.empty()) return refuse(why);
+        // A line above fs / 2 folds elsewhere: the set is still made (its labels keep the
+        // true frequencies), and the user is told. (Not for an exercise, whose faults are
+        // hidden.)
+        if (!o_.exercise)
+            if (const std::string folded = aliasing_warning(o_.inputs); !folded.empty())
+                print(err_, "vibsim-gen: Upozornění: " + folded + "\n");
+        if (outputs_collide(o_, out_))
+            return refuse("Volby --output a --metadata jmenují týž soubor (" + o_.output + ", " +
+                          o_.metadata + "); zvolte dva různé soubory.");
+        if (const int status = open_outputs(); status != 0) return status;
+        const std::uint64_t seed = o_.seed ? *o_.seed : RandomSource::random_seed();
+        const RecordSet set{o_.inputs,           seed,      first_record(o_),
+                            records_to_make(o_), o_.design, o_.components};
+        header_ = header_of(o_, set);
+        bool ok = begin_files();
+        long long made = 0;
+        if (ok)
+            if (const int status = write_records(set, ok, made); status != 0) return status;
+        if (const int signal = interrupted()) return stopped_by(signal, made);
+        return finish(ok);
     }
 
-    // A line above fs / 2 folds elsewhere: the set is still made (its labels keep the true
-    // frequencies), and the user is told. (Not for an exercise, whose faults are hidden.)
-    if (!o.exercise)
-        if (const std::string folded = aliasing_warning(o.inputs); !folded.empty())
-            print(err, "vibsim-gen: Upozornění: " + folded + "\n");
-
-    if (outputs_collide(o, out)) {
-        print(err, "vibsim-gen: Volby --output a --metadata jmenují týž soubor (" + o.output +
-                       ", " + o.metadata + "); zvolte dva různé soubory.\n");
+  private:
+    int refuse(const std::string& why) {
+        print(err_, "vibsim-gen: " + why + "\n");
         return 2;
     }
+
     // Both outputs are opened before the first record: a name that cannot be written is bad
     // input, refused before anything is made. A binary container is written by its library
     // under a reserved temporary name.
-    const bool text = o.format == DataFormat::Csv;
-    std::string error;
-    std::unique_ptr<OutputFile> data =
-        text ? open_output(o.output, out, &error) : OutputFile::reserve(o.output, &error);
-    if (!data) {
-        print(err, "vibsim-gen: " + error + "\n");
-        return 2;
-    }
-    std::unique_ptr<OutputFile> meta;
-    if (!o.metadata.empty()) {
-        meta = open_output(o.metadata, out, &error);
-        if (!meta) {
-            data->discard();
-            print(err, "vibsim-gen: " + error + "\n");
-            return 2;
+    int open_outputs() {
+        std::string error;
+        data_ =
+            text_ ? open_output(o_.output, out_, &error) : OutputFile::reserve(o_.output, &error);
+        if (!data_) return refuse(error);
+        if (!o_.metadata.empty()) {
+            meta_ = open_output(o_.metadata, out_, &error);
+            if (!meta_) {
+                data_->discard();
+                return refuse(error);
+            }
         }
+        labels_ = std::make_unique<MetadataWriter>(meta_.get());
+        return 0;
     }
 
-    const std::uint64_t seed = o.seed ? *o.seed : RandomSource::random_seed();
-    RecordSet set{o.inputs, seed, first_record(o), records_to_make(o), o.design, o.components};
-    DatasetHeader header{
-        seed, o.inputs.fs, {}, set.count, make_time_grid(o.inputs.fs, o.inputs.t_max)};
-    const std::size_t samples = header.grid.size();
-    header.settings = generator_settings(o, samples);
-    header.realistic = o.inputs.model == MachineModel::Realistic;
-    if (o.design.on) header.learning = learning_columns(o.design, header.realistic);
-    header.splits = o.design.split.names;
-    if (o.components) header.components = component_fields(o.inputs);
-    header.float32 = o.float32;
-    header.most_pulses = most_pulses(o);
-    MetadataWriter labels(meta.get());
-    std::unique_ptr<RecordWriter> records;
-    bool ok;
-    // A CSV file's grid, its row 0, goes before its first record, once the set is known to fit.
-    std::size_t grid_line = 0;
-    if (text) {
-        grid_line = line_length(header.grid);
-        ok = true;
-    } else {
-        records = RecordWriter::open(o.format, *data, header);
-        ok = records != nullptr;
+    // A container opens its library's file; a CSV file's grid, its row 0, goes before its
+    // first record, once the set is known to fit.
+    bool begin_files() {
+        bool ok = true;
+        if (text_) {
+            grid_line_ = line_length(header_.grid);
+        } else {
+            records_ = RecordWriter::open(o_.format, *data_, header_);
+            ok = records_ != nullptr;
+        }
+        return ok && labels_->begin(header_.settings, header_.seed, o_.exercise);
     }
-    ok = ok && labels.begin(header.settings, seed, o.exercise);
 
-    // The records are made (and for CSV formatted) on the workers and written here in their
-    // order.
-    Progress shown(err, progress, set.count);
-    const bool sound = !format_info(o.format).many_records;
-    long long made = 0;
-    if (ok) {
+    // Writes the records as the workers make them, until the set is whole, a write fails
+    // (ok false) or a signal comes; `made` counts them. A status to end with, or 0.
+    int write_records(const RecordSet& set, bool& ok, long long& made) {
+        Progress shown(err_, progress_, set.count);
+        const bool sound = !format_info(o_.format).many_records;
         RecordPipeline pipeline(
-            set, o.jobs, text ? RecordPipeline::Output::Text : RecordPipeline::Output::Values);
+            set, o_.jobs, text_ ? RecordPipeline::Output::Text : RecordPipeline::Output::Values);
         while (ok && !interrupted()) {
             const RecordPipeline::Made* m = pipeline.next();
             if (!m) break;
-            if (text && made == 0) {
-                if (const std::string refusal = csv_refusal(*data, grid_line, m->used, set.count);
+            if (text_ && made == 0) {
+                if (const std::string refusal = csv_refusal(*data_, grid_line_, m->used, set.count);
                     !refusal.empty()) {
-                    data->discard();
-                    if (meta) meta->discard();
-                    print(err, "vibsim-gen: " + refusal + "\n");
-                    return 2;
+                    data_->discard();
+                    if (meta_) meta_->discard();
+                    return refuse(refusal);
                 }
-                RowWriter rows(*data);
-                ok = rows.write_row(header.grid.data(), samples) && rows.finish();
+                RowWriter rows(*data_);
+                ok = rows.write_row(header_.grid.data(), header_.grid.size()) && rows.finish();
             }
-            ok = (text ? data->write(m->line.data(), m->used)
-                       : (!o.components || records->add_components(m->components)) &&
-                             records->add(m->values.data(), m->values.size(), m->label)) &&
-                 labels.record(
-                     MetadataWriter::label(m->label, header, sound ? &m->values : nullptr));
+            ok = (text_ ? data_->write(m->line.data(), m->used)
+                        : (!o_.components || records_->add_components(m->components)) &&
+                              records_->add(m->values.data(), m->values.size(), m->label)) &&
+                 labels_->record(
+                     MetadataWriter::label(m->label, header_, sound ? &m->values : nullptr));
             pipeline.release();
             shown.update(++made);
         }
         if (pipeline.out_of_memory()) {
-            records.reset();
-            return failed(err, kOutOfMemory, data.get(), meta.get());
+            records_.reset();
+            return failed(err_, kOutOfMemory, data_.get(), meta_.get());
         }
+        return 0;
     }
-    if (const int signal = interrupted()) {
-        records.reset();
-        data->discard();
-        if (meta) meta->discard();
-        print(err, std::string(progress ? "\n" : "") + "vibsim-gen: přerušeno signálem " +
-                       signal_name(signal) + " (hotových záznamů: " + std::to_string(made) +
-                       "); nic nebylo uloženo, dřívější soubory zůstaly beze změny.\n");
+
+    // Interrupted between records: nothing is kept, the earlier files stay.
+    int stopped_by(int signal, long long made) {
+        records_.reset();
+        data_->discard();
+        if (meta_) meta_->discard();
+        print(err_, std::string(progress_ ? "\n" : "") + "vibsim-gen: přerušeno signálem " +
+                        signal_name(signal) + " (hotových záznamů: " + std::to_string(made) +
+                        "); nic nebylo uloženo, dřívější soubory zůstaly beze změny.\n");
         return 128 + signal;
     }
-    ok = ok && labels.end() && (text || records->close());
-    records.reset();
-    if (!ok) {
-        const OutputFile* culprit = meta && !meta->ok() ? meta.get() : data.get();
-        return failed(err, culprit->failure(), data.get(), meta.get());
+
+    // Closes both files and puts them in place together, or neither.
+    int finish(bool ok) {
+        ok = ok && labels_->end() && (text_ || records_->close());
+        records_.reset();
+        if (!ok) {
+            const OutputFile* culprit = meta_ && !meta_->ok() ? meta_.get() : data_.get();
+            return failed(err_, culprit->failure(), data_.get(), meta_.get());
+        }
+        std::vector<OutputFile*> files{data_.get()};
+        if (meta_) files.push_back(meta_.get());
+        std::string error;
+        if (!OutputFile::commit_together(files, &error))
+            return failed(err_, error, nullptr, nullptr);
+        // A signal that came while the last records were synced and put in place: the files
+        // are whole and stay, and the signal is still told by the status.
+        if (const int signal = interrupted()) {
+            print(err_, "vibsim-gen: signál " + signal_name(signal) +
+                            " přišel až při ukládání; soubory jsou uloženy celé.\n");
+            return 128 + signal;
+        }
+        return 0;
     }
-    // The data and its metadata go in place together, or neither does.
-    std::vector<OutputFile*> files{data.get()};
-    if (meta) files.push_back(meta.get());
-    if (!OutputFile::commit_together(files, &error)) return failed(err, error, nullptr, nullptr);
-    // A signal that came while the last records were synced and put in place: the files are
-    // whole and stay, and the signal is still told by the status.
-    if (const int signal = interrupted()) {
-        print(err, "vibsim-gen: signál " + signal_name(signal) +
-                       " přišel až při ukládání; soubory jsou uloženy celé.\n");
-        return 128 + signal;
-    }
-    return 0;
+
+    const GeneratorOptions& o_;
+    std::FILE* out_;
+    std::FILE* err_;
+    const bool progress_;
+    const bool text_;
+    std::unique_ptr<OutputFile> data_, meta_;
+    std::unique_ptr<MetadataWriter> labels_;
+    std::unique_ptr<RecordWriter> records_;
+    DatasetHeader header_;
+    std::size_t grid_line_ = 0;
+};
+
+int generate(const std::vector<std::string>& args, std::FILE* out, std::FILE* err, bool progress) {
+    const ParsedOptions parsed = parse_generator_options(args);
+    if (parsed.action != ParsedOptions::Action::Generate) return answer(parsed, out, err);
+    return SetRun(parsed.options, out, err, progress).run();
 }
 
 }  // namespace
