@@ -261,6 +261,244 @@ std::string realistic_consistency(const GeneratorOptions& o, const std::set<std:
     return {};
 }
 
+using Handler = std::function<void(const std::string& option, const std::string& value)>;
+
+// Reads the arguments into the options, each option's value by its handler; an option
+// given twice would silently lose one value, so it is refused (`given` holds them). The answer
+// when the call makes no set (help, version, a fresh exercise code), else none.
+std::optional<ParsedOptions> read_arguments(Parser& p, const std::vector<std::string>& args,
+                                            const std::map<std::string, Handler>& with_value,
+                                            std::set<std::string>& given) {
+    GeneratorOptions& o = p.result.options;
+    for (std::size_t i = 0; i < args.size() && !p.failed; ++i) {
+        std::string option = args[i], value;
+        if (option == "--components") {  // the one option without a value
+            if (!given.insert(option).second) {
+                p.fail("Volba --components je zadána dvakrát; zadejte ji jednou.");
+                break;
+            }
+            o.components = true;
+            continue;
+        }
+        if (option == "--help" || option == "-h")
+            return ParsedOptions{ParsedOptions::Action::Help, o, {}};
+        if (option == "--version") return ParsedOptions{ParsedOptions::Action::Version, o, {}};
+        if (option == "--list-machines")
+            return ParsedOptions{ParsedOptions::Action::ListMachines, o, {}};
+        if (option == "--manual") return ParsedOptions{ParsedOptions::Action::Manual, o, {}};
+        if (option == "--new-exercise") {
+            // With --model realistic a code of a realistic exercise; nothing else goes with it.
+            ParsedOptions fresh{ParsedOptions::Action::NewExercise, o, {}};
+            for (std::size_t j = 0; j < args.size(); ++j) {
+                const std::string& a = args[j];
+                if (a == "--new-exercise") continue;
+                std::string model;
+                if (a == "--model" && j + 1 < args.size())
+                    model = args[++j];
+                else if (a.rfind("--model=", 0) == 0)
+                    model = a.substr(8);
+                else
+                    return ParsedOptions{
+                        ParsedOptions::Action::Error, o,
+                        "Volbu „" + a + "“ nelze spojit s --new-exercise (jen --model)."};
+                if (model == "realistic")
+                    fresh.new_exercise = ExerciseKind::Realistic;
+                else if (model != "ideal")
+                    return ParsedOptions{
+                        ParsedOptions::Action::Error, o,
+                        "Volba --model přijímá ideal nebo realistic, zadáno: „" + model + "“."};
+            }
+            return fresh;
+        }
+        if (option == "-o") option = "--output";
+        const std::size_t eq = option.find('=');
+        const bool inline_value = option.rfind("--", 0) == 0 && eq != std::string::npos;
+        if (inline_value) {
+            value = option.substr(eq + 1);
+            option = option.substr(0, eq);
+        }
+        const auto handler = with_value.find(option);
+        if (handler == with_value.end()) {
+            p.fail("Neznámá volba „" + args[i] + "“. Přehled voleb: vibsim-gen --help");
+            break;
+        }
+        if (!given.insert(option).second) {
+            p.fail("Volba " + option + " je zadána dvakrát; zadejte ji jednou.");
+            break;
+        }
+        if (!inline_value) {
+            if (i + 1 >= args.size()) {
+                p.fail("Volba " + option + " potřebuje hodnotu.");
+                break;
+            }
+            value = args[++i];
+        }
+        handler->second(option, value);
+    }
+    return std::nullopt;
+}
+
+// The machine of the catalogue, the layout of a set built for learning, and what only the
+// realistic machine knows.
+void check_machine_and_model(Parser& p, const std::set<std::string>& given, GroupBy group_by,
+                             bool to_files, const std::set<std::size_t>& severity_named) {
+    GeneratorOptions& o = p.result.options;
+    CycleInputs& in = o.inputs;
+    RealisticModel& rm = in.realistic;
+    if (!o.machines.empty()) {
+        const CatalogueMachine* m = machine_named(o.machines.front());
+        // The machine of a public data set: its bearing as the set gives it, and the set's
+        // first sampling rate and shaft speed unless others are asked for.
+        for (const char* own :
+             {"--rolling-elements", "--ball-diameter", "--pitch-diameter", "--contact-angle"})
+            if (given.count(own)) {
+                p.fail(std::string("Volbu ") + own +
+                       " nelze spojit s --machine: ložisko dává stroj z katalogu.");
+                return;
+            }
+        in.bearing = m->bearing;
+        if (!given.count("--fs")) in.fs = m->rates[0];
+        if (!given.count("--f0")) in.f0 = m->rpm[0] / 60.0;
+    }
+    p.check(design_options(o, given, group_by, to_files));
+    if (p.failed) return;
+    // The realistic machine's options mean nothing to the ideal one: said rather than ignored.
+    if (in.model != MachineModel::Realistic)
+        for (const std::string& own : realistic_options())
+            if (given.count(own)) {
+                p.fail("Volba " + own + " platí jen pro realistický stroj (--model realistic).");
+                return;
+            }
+    if (in.model == MachineModel::Realistic) {
+        if (given.count("--f-end") && rm.speed != SpeedProfile::Ramp)
+            p.fail("Volba --f-end platí jen pro rozběh či doběh (--speed ramp).");
+        else if ((given.count("--depth") || given.count("--period")) &&
+                 rm.speed != SpeedProfile::Fluctuation)
+            p.fail("Volby --depth a --period platí jen pro kolísání otáček (--speed fluctuation).");
+        if (rm.speed == SpeedProfile::Ramp && !given.count("--f-end"))
+            p.fail("Rozběh či doběh (--speed ramp) potřebuje koncovou frekvenci --f-end.");
+        for (int k = 0; !p.failed && k < rm.mode_count; ++k)
+            if (const StructuralMode& mode = rm.modes[static_cast<std::size_t>(k)];
+                std::max(mode.f, mode.f_to) >= in.fs / 2.0)
+                p.fail("Mód " + text_of(k + 1) + " (" + text_of(std::max(mode.f, mode.f_to)) +
+                       " Hz) musí ležet pod polovinou vzorkovací frekvence (" +
+                       text_of(in.fs / 2.0) + " Hz): zvyšte --fs nebo snižte frekvenci módu.");
+        if (!p.failed) p.check(realistic_consistency(o, given, severity_named));
+        if (p.failed) return;
+    }
+}
+
+// An exercise is the machine: its own settings, mode and hidden faults, and its records
+// come from its seed, so that a class gets the teacher's very records.
+void apply_exercise(Parser& p, const std::vector<std::string>& args) {
+    GeneratorOptions& o = p.result.options;
+    CycleInputs& in = o.inputs;
+    if (o.exercise) {
+        const std::optional<ExerciseCode> code = parse_exercise_code(*o.exercise);
+        if (!code) {
+            p.fail("Kód cvičení „" + *o.exercise +
+                   "“ není platný: zkontrolujte jej (11 znaků bez pomlčky, u realistického "
+                   "cvičení s R na začátku 12; číslice 2–9 a písmena A–Z bez I, L a O; poslední "
+                   "znak je kontrolní).");
+            return;
+        }
+        const std::optional<std::uint64_t> seed = code->seed;
+        for (const std::string& a : args)
+            for (const char* own :
+                 {"--f0", "--fs", "--t-max", "--rolling-elements", "--ball-diameter",
+                  "--pitch-diameter", "--contact-angle", "--pinion", "--gear", "--faults", "--mode",
+                  "--seed", "--model", "--machine"})
+                if (a == own || a.rfind(std::string(own) + "=", 0) == 0) {
+                    p.fail(std::string("Volbu ") + own +
+                           " nelze spojit s --exercise: stroj, poruchy i semínko dává cvičení.");
+                    return;
+                }
+        in = draw_exercise(*seed, code->kind).machine;
+        o.seed = *seed;
+    }
+}
+
+// The bearing's diameters, the ideal machine's sampling gate, and which records of the set.
+void check_bearing_and_records(Parser& p) {
+    GeneratorOptions& o = p.result.options;
+    const CycleInputs& in = o.inputs;
+    if (in.bearing.d >= in.bearing.p)
+        p.fail("Průměr valivého tělesa (--ball-diameter " + text_of(in.bearing.d) +
+               " mm) musí být menší než roztečný průměr (--pitch-diameter " +
+               text_of(in.bearing.p) + " mm).");
+    // The ideal machine's 3 kHz ring needs the rate; the realistic one's modes are checked above.
+    if (in.model == MachineModel::Ideal && impact_fault_on(in.faults) &&
+        in.fs < R::impact_sampling_threshold)
+        p.fail("Rázové poruchy ideálního modelu (" + impact_fault_list() +
+               ") potřebují vzorkovací frekvenci (--fs) alespoň " +
+               text_of(R::impact_sampling_threshold) + " Hz, zadáno " + text_of(in.fs) +
+               " Hz; realistický model (--model realistic) je nepotřebuje.");
+    if (o.only_record && *o.only_record >= o.records)
+        p.fail("Volba --record přijímá pořadí od 0 do " + text_of(o.records - 1) +
+               " (počet záznamů --records je " + text_of(o.records) + ").");
+    if (o.only_record && (o.first || o.count))
+        p.fail(
+            "Volbu --record nelze spojit s --first a --count (--record K je --first K "
+            "--count 1).");
+    const long long first = o.first.value_or(0);
+    if (!p.failed && first >= o.records)
+        p.fail("Volba --first přijímá pořadí od 0 do " + text_of(o.records - 1) +
+               " (počet záznamů --records je " + text_of(o.records) + ").");
+    if (!p.failed && o.count && first + *o.count > o.records)
+        p.fail("Záznamy --first " + text_of(first) + " --count " + text_of(*o.count) +
+               " přesahují sadu (záznamů v sadě: " + text_of(o.records) + ", --records).");
+    if (o.output == kStandardOutput && o.metadata == kStandardOutput)
+        p.fail("Volby --output a --metadata nemohou obě psát na standardní výstup (-).");
+}
+
+// The format: as named, else by the output's extension (a name without one, and standard
+// output, is CSV, as every earlier version wrote), and what the format can hold.
+void choose_format(Parser& p, std::optional<DataFormat> named_format, std::optional<bool> wav_pcm24,
+                   bool to_files) {
+    GeneratorOptions& o = p.result.options;
+    const CycleInputs& in = o.inputs;
+    const std::optional<DataFormat> by_name = format_of_file(o.output);
+    const bool has_extension = o.output != kStandardOutput && !suffix_of(o.output).empty();
+    if (named_format)
+        o.format = *named_format;
+    else if (by_name)
+        o.format = *by_name;
+    else if (has_extension)
+        p.fail("Soubor „" + o.output +
+               "“ má příponu, podle které nelze poznat formát: zvolte jej " + "volbou --format (" +
+               format_names() + ") nebo příponou " + format_extensions() + ".");
+    std::string format = format_info(o.format).name;
+    for (char& c : format) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const long long count = records_to_make(o);
+    if (!p.failed && !format_info(o.format).stream && o.output == kStandardOutput)
+        p.fail("Formát " + format +
+               " nelze psát na standardní výstup: zadejte soubor volbou --output.");
+    else if (!p.failed && !format_info(o.format).many_records && count > 1)
+        p.fail("Soubor " + format + " pojme jeden záznam, vybráno jich je " + text_of(count) +
+               ": zvolte jeden volbou --record K.");
+    // Components and single precision live in a container's datasets; a CSV line or a sound
+    // has no room for them (CSV stays the double-precision text it always was).
+    const bool container = !to_files || format_info(o.format).parts;
+    if (!p.failed && o.components && !container)
+        p.fail("Složky záznamů (--components) zapíše jen soubor HDF5 nebo MATLAB (--format " +
+               formats_with(&FormatInfo::parts) + "), ne " + format + ".");
+    if (!p.failed && o.components && in.model != MachineModel::Realistic)
+        p.fail("Složky záznamů (--components) dává jen realistický stroj (--model realistic).");
+    if (!p.failed && o.float32 && !container)
+        p.fail("Volba --dtype float32 platí jen pro soubory HDF5 a MATLAB; " + format +
+               " zůstává v dvojnásobné přesnosti.");
+    if (!p.failed && wav_pcm24 && o.format != DataFormat::Wav)
+        p.fail("Volba --wav platí jen pro formát WAV (--format wav nebo přípona .wav).");
+    else if (wav_pcm24 && *wav_pcm24)
+        o.format = DataFormat::WavPcm24;
+    if (!p.failed && o.format == DataFormat::Mat7 &&
+        !fits_mat7(count, sample_count(in.fs, in.t_max)))
+        p.fail("Sada je pro formát MATLAB 7 příliš velká (záznamů: " + text_of(count) +
+               ", vzorků v záznamu: " + text_of(sample_count(in.fs, in.t_max)) +
+               "; víc než 2 GB v jedné proměnné): zvolte --format mat (MATLAB 7.3), "
+               "nebo méně záznamů.");
+}
+
 }  // namespace
 
 ParsedOptions parse_generator_options(const std::vector<std::string>& args, bool to_files) {
@@ -276,7 +514,6 @@ ParsedOptions parse_generator_options(const std::vector<std::string>& args, bool
 
     GroupBy group_by = GroupBy::None;
     std::set<std::size_t> severity_named;  // the fault-table rows --severity names
-    using Handler = std::function<void(const std::string& option, const std::string& value)>;
     std::map<std::string, Handler> with_value = {
         {"--faults", [&](auto&, auto& v) { p.faults(v, in.faults); }},
         {"--mode",
@@ -406,207 +643,13 @@ ParsedOptions parse_generator_options(const std::vector<std::string>& args, bool
                            [&p, &in, &q](auto& k, auto& v) { p.parameter(k, v, q, in); });
 
     p.result.action = ParsedOptions::Action::Generate;
-    std::set<std::string> given;  // an option given twice would silently lose one value
-    for (std::size_t i = 0; i < args.size() && !p.failed; ++i) {
-        std::string option = args[i], value;
-        if (option == "--components") {  // the one option without a value
-            if (!given.insert(option).second) {
-                p.fail("Volba --components je zadána dvakrát; zadejte ji jednou.");
-                break;
-            }
-            o.components = true;
-            continue;
-        }
-        if (option == "--help" || option == "-h") return {ParsedOptions::Action::Help, o, {}};
-        if (option == "--version") return {ParsedOptions::Action::Version, o, {}};
-        if (option == "--list-machines") return {ParsedOptions::Action::ListMachines, o, {}};
-        if (option == "--manual") return {ParsedOptions::Action::Manual, o, {}};
-        if (option == "--new-exercise") {
-            // With --model realistic a code of a realistic exercise; nothing else goes with it.
-            ParsedOptions fresh{ParsedOptions::Action::NewExercise, o, {}};
-            for (std::size_t j = 0; j < args.size(); ++j) {
-                const std::string& a = args[j];
-                if (a == "--new-exercise") continue;
-                std::string model;
-                if (a == "--model" && j + 1 < args.size())
-                    model = args[++j];
-                else if (a.rfind("--model=", 0) == 0)
-                    model = a.substr(8);
-                else
-                    return {ParsedOptions::Action::Error, o,
-                            "Volbu „" + a + "“ nelze spojit s --new-exercise (jen --model)."};
-                if (model == "realistic")
-                    fresh.new_exercise = ExerciseKind::Realistic;
-                else if (model != "ideal")
-                    return {ParsedOptions::Action::Error, o,
-                            "Volba --model přijímá ideal nebo realistic, zadáno: „" + model + "“."};
-            }
-            return fresh;
-        }
-        if (option == "-o") option = "--output";
-        const std::size_t eq = option.find('=');
-        const bool inline_value = option.rfind("--", 0) == 0 && eq != std::string::npos;
-        if (inline_value) {
-            value = option.substr(eq + 1);
-            option = option.substr(0, eq);
-        }
-        const auto handler = with_value.find(option);
-        if (handler == with_value.end()) {
-            p.fail("Neznámá volba „" + args[i] + "“. Přehled voleb: vibsim-gen --help");
-            break;
-        }
-        if (!given.insert(option).second) {
-            p.fail("Volba " + option + " je zadána dvakrát; zadejte ji jednou.");
-            break;
-        }
-        if (!inline_value) {
-            if (i + 1 >= args.size()) {
-                p.fail("Volba " + option + " potřebuje hodnotu.");
-                break;
-            }
-            value = args[++i];
-        }
-        handler->second(option, value);
-    }
-    if (p.failed) return p.result;
-
-    if (!o.machines.empty()) {
-        const CatalogueMachine* m = machine_named(o.machines.front());
-        // The machine of a public data set: its bearing as the set gives it, and the set's
-        // first sampling rate and shaft speed unless others are asked for.
-        for (const char* own :
-             {"--rolling-elements", "--ball-diameter", "--pitch-diameter", "--contact-angle"})
-            if (given.count(own)) {
-                p.fail(std::string("Volbu ") + own +
-                       " nelze spojit s --machine: ložisko dává stroj z katalogu.");
-                return p.result;
-            }
-        in.bearing = m->bearing;
-        if (!given.count("--fs")) in.fs = m->rates[0];
-        if (!given.count("--f0")) in.f0 = m->rpm[0] / 60.0;
-    }
-    p.check(design_options(o, given, group_by, to_files));
-    if (p.failed) return p.result;
-    // The realistic machine's options mean nothing to the ideal one: said rather than ignored.
-    if (in.model != MachineModel::Realistic)
-        for (const std::string& own : realistic_options())
-            if (given.count(own)) {
-                p.fail("Volba " + own + " platí jen pro realistický stroj (--model realistic).");
-                return p.result;
-            }
-    if (in.model == MachineModel::Realistic) {
-        if (given.count("--f-end") && rm.speed != SpeedProfile::Ramp)
-            p.fail("Volba --f-end platí jen pro rozběh či doběh (--speed ramp).");
-        else if ((given.count("--depth") || given.count("--period")) &&
-                 rm.speed != SpeedProfile::Fluctuation)
-            p.fail("Volby --depth a --period platí jen pro kolísání otáček (--speed fluctuation).");
-        if (rm.speed == SpeedProfile::Ramp && !given.count("--f-end"))
-            p.fail("Rozběh či doběh (--speed ramp) potřebuje koncovou frekvenci --f-end.");
-        for (int k = 0; !p.failed && k < rm.mode_count; ++k)
-            if (const StructuralMode& mode = rm.modes[static_cast<std::size_t>(k)];
-                std::max(mode.f, mode.f_to) >= in.fs / 2.0)
-                p.fail("Mód " + text_of(k + 1) + " (" + text_of(std::max(mode.f, mode.f_to)) +
-                       " Hz) musí ležet pod polovinou vzorkovací frekvence (" +
-                       text_of(in.fs / 2.0) + " Hz): zvyšte --fs nebo snižte frekvenci módu.");
-        if (!p.failed) p.check(realistic_consistency(o, given, severity_named));
-        if (p.failed) return p.result;
-    }
-    if (o.exercise) {
-        // The exercise is the machine: its own settings, mode and hidden faults, and its
-        // records come from its seed, so that a class gets the teacher's very records.
-        const std::optional<ExerciseCode> code = parse_exercise_code(*o.exercise);
-        if (!code) {
-            p.fail("Kód cvičení „" + *o.exercise +
-                   "“ není platný: zkontrolujte jej (11 znaků bez pomlčky, u realistického "
-                   "cvičení s R na začátku 12; číslice 2–9 a písmena A–Z bez I, L a O; poslední "
-                   "znak je kontrolní).");
-            return p.result;
-        }
-        const std::optional<std::uint64_t> seed = code->seed;
-        for (const std::string& a : args)
-            for (const char* own :
-                 {"--f0", "--fs", "--t-max", "--rolling-elements", "--ball-diameter",
-                  "--pitch-diameter", "--contact-angle", "--pinion", "--gear", "--faults", "--mode",
-                  "--seed", "--model", "--machine"})
-                if (a == own || a.rfind(std::string(own) + "=", 0) == 0) {
-                    p.fail(std::string("Volbu ") + own +
-                           " nelze spojit s --exercise: stroj, poruchy i semínko dává cvičení.");
-                    return p.result;
-                }
-        in = draw_exercise(*seed, code->kind).machine;
-        o.seed = *seed;
-    }
-    if (in.bearing.d >= in.bearing.p)
-        p.fail("Průměr valivého tělesa (--ball-diameter " + text_of(in.bearing.d) +
-               " mm) musí být menší než roztečný průměr (--pitch-diameter " +
-               text_of(in.bearing.p) + " mm).");
-    // The ideal machine's 3 kHz ring needs the rate; the realistic one's modes are checked above.
-    if (in.model == MachineModel::Ideal && impact_fault_on(in.faults) &&
-        in.fs < R::impact_sampling_threshold)
-        p.fail("Rázové poruchy ideálního modelu (" + impact_fault_list() +
-               ") potřebují vzorkovací frekvenci (--fs) alespoň " +
-               text_of(R::impact_sampling_threshold) + " Hz, zadáno " + text_of(in.fs) +
-               " Hz; realistický model (--model realistic) je nepotřebuje.");
-    if (o.only_record && *o.only_record >= o.records)
-        p.fail("Volba --record přijímá pořadí od 0 do " + text_of(o.records - 1) +
-               " (počet záznamů --records je " + text_of(o.records) + ").");
-    if (o.only_record && (o.first || o.count))
-        p.fail(
-            "Volbu --record nelze spojit s --first a --count (--record K je --first K "
-            "--count 1).");
-    const long long first = o.first.value_or(0);
-    if (!p.failed && first >= o.records)
-        p.fail("Volba --first přijímá pořadí od 0 do " + text_of(o.records - 1) +
-               " (počet záznamů --records je " + text_of(o.records) + ").");
-    if (!p.failed && o.count && first + *o.count > o.records)
-        p.fail("Záznamy --first " + text_of(first) + " --count " + text_of(*o.count) +
-               " přesahují sadu (záznamů v sadě: " + text_of(o.records) + ", --records).");
-    if (o.output == kStandardOutput && o.metadata == kStandardOutput)
-        p.fail("Volby --output a --metadata nemohou obě psát na standardní výstup (-).");
-    if (p.failed) return p.result;
-
-    // The format: as named, else by the output's extension. A name without an extension
-    // (and standard output) is CSV, as every earlier version wrote.
-    const std::optional<DataFormat> by_name = format_of_file(o.output);
-    const bool has_extension = o.output != kStandardOutput && !suffix_of(o.output).empty();
-    if (named_format)
-        o.format = *named_format;
-    else if (by_name)
-        o.format = *by_name;
-    else if (has_extension)
-        p.fail("Soubor „" + o.output +
-               "“ má příponu, podle které nelze poznat formát: zvolte jej " + "volbou --format (" +
-               format_names() + ") nebo příponou " + format_extensions() + ".");
-    std::string format = format_info(o.format).name;
-    for (char& c : format) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    const long long count = records_to_make(o);
-    if (!p.failed && !format_info(o.format).stream && o.output == kStandardOutput)
-        p.fail("Formát " + format +
-               " nelze psát na standardní výstup: zadejte soubor volbou --output.");
-    else if (!p.failed && !format_info(o.format).many_records && count > 1)
-        p.fail("Soubor " + format + " pojme jeden záznam, vybráno jich je " + text_of(count) +
-               ": zvolte jeden volbou --record K.");
-    // Components and single precision live in a container's datasets; a CSV line or a sound
-    // has no room for them (CSV stays the double-precision text it always was).
-    const bool container = !to_files || format_info(o.format).parts;
-    if (!p.failed && o.components && !container)
-        p.fail("Složky záznamů (--components) zapíše jen soubor HDF5 nebo MATLAB (--format " +
-               formats_with(&FormatInfo::parts) + "), ne " + format + ".");
-    if (!p.failed && o.components && in.model != MachineModel::Realistic)
-        p.fail("Složky záznamů (--components) dává jen realistický stroj (--model realistic).");
-    if (!p.failed && o.float32 && !container)
-        p.fail("Volba --dtype float32 platí jen pro soubory HDF5 a MATLAB; " + format +
-               " zůstává v dvojnásobné přesnosti.");
-    if (!p.failed && wav_pcm24 && o.format != DataFormat::Wav)
-        p.fail("Volba --wav platí jen pro formát WAV (--format wav nebo přípona .wav).");
-    else if (wav_pcm24 && *wav_pcm24)
-        o.format = DataFormat::WavPcm24;
-    if (!p.failed && o.format == DataFormat::Mat7 &&
-        !fits_mat7(count, sample_count(in.fs, in.t_max)))
-        p.fail("Sada je pro formát MATLAB 7 příliš velká (záznamů: " + text_of(count) +
-               ", vzorků v záznamu: " + text_of(sample_count(in.fs, in.t_max)) +
-               "; víc než 2 GB v jedné proměnné): zvolte --format mat (MATLAB 7.3), "
-               "nebo méně záznamů.");
+    std::set<std::string> given;
+    if (std::optional<ParsedOptions> answer = read_arguments(p, args, with_value, given))
+        return *answer;
+    if (!p.failed) check_machine_and_model(p, given, group_by, to_files, severity_named);
+    if (!p.failed && o.exercise) apply_exercise(p, args);
+    if (!p.failed) check_bearing_and_records(p);
+    if (!p.failed) choose_format(p, named_format, wav_pcm24, to_files);
     return p.result;
 }
 
