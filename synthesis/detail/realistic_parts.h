@@ -3,6 +3,10 @@
 // next, so that a cycle in the steady state allocates nothing.
 #include <complex>
 #include <cstddef>
+#include <vector>
+
+#include "harmonic_sum.h"
+#include "spectrum.h"
 
 namespace vibsim {
 
@@ -22,4 +26,23 @@ struct ModeStep {
     std::size_t length;
 };
 
+namespace detail {
+
+// What a workspace keeps for the realistic machine from record to record: an impact train's
+// times, the noise, the lines and their phasors, the modes' recurrences, the record's own
+// spectrum for its overall velocity (when the caller takes none), and the load zone's Fourier
+// magnitudes (made again when its extent changes). Made with the first realistic record.
+struct RealisticScratch {
+    explicit RealisticScratch(bool threaded) : spectrum(threaded) {}
+    std::vector<double> impact_times, noise, phasors;
+    std::vector<Tone> tones;
+    std::vector<RealisticLine> lines, shape;
+    std::vector<ModeStep> modes;
+    Spectrum spectrum;
+    std::vector<double> spectrum_f, spectrum_mag;
+    std::vector<double> load_harmonics;
+    double load_eps = -1;
+};
+
+}  // namespace detail
 }  // namespace vibsim

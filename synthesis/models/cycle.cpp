@@ -67,8 +67,12 @@ struct CycleWorkspace::Helpers {
 };
 
 CycleWorkspace::CycleWorkspace(int threads)
-    : spectrum_(threads > 1),
-      helpers_(threads > 1 ? std::make_unique<Helpers>(threads - 1) : nullptr) {}
+    : threads_(threads), helpers_(threads > 1 ? std::make_unique<Helpers>(threads - 1) : nullptr) {}
+
+detail::RealisticScratch& CycleWorkspace::realistic() {
+    if (!realistic_) realistic_ = std::make_unique<detail::RealisticScratch>(threads_ > 1);
+    return *realistic_;
+}
 
 CycleWorkspace::~CycleWorkspace() = default;
 

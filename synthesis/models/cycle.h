@@ -14,9 +14,9 @@ namespace vibsim {
 
 // The synthesis' internals: a line of a harmonic sum, and the realistic machine's lines and
 // mode recurrences.
-struct Tone;
-struct RealisticLine;
-struct ModeStep;
+namespace detail {
+struct RealisticScratch;
+}
 
 // Everything one cycle reads: the acquisition parameters, the machine and the switches.
 struct CycleInputs {
@@ -107,19 +107,12 @@ class CycleWorkspace {
     double grid_t_max_ = 0;
     std::vector<double> shaft_;
     FaultScratch scratch_;
-    // The realistic machine's: an impact train's times, the lines, the noise.
-    std::vector<double> impact_times_, noise_, phasors_;
-    std::vector<Tone> tones_;
-    std::vector<RealisticLine> lines_, shape_;
-    std::vector<ModeStep> modes_;
-    // The realistic record's spectrum, for its overall velocity, when the caller takes none;
-    // set by the cycle that takes one, which gives the velocity from its own.
-    Spectrum spectrum_;
-    std::vector<double> spectrum_f_, spectrum_mag_;
+    // The realistic machine's (made with its first record), and whether the caller takes the
+    // record's spectrum, which then gives its overall velocity.
+    detail::RealisticScratch& realistic();
+    std::unique_ptr<detail::RealisticScratch> realistic_;
     bool spectrum_follows_ = false;
-    // The load zone's Fourier magnitudes, made again when its extent changes.
-    std::vector<double> load_harmonics_;
-    double load_eps_ = -1;
+    const int threads_;
     std::unique_ptr<Helpers> helpers_;  // none for one thread
     bool keep_components_ = false;
 };

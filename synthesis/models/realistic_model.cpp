@@ -318,6 +318,7 @@ void set_overall_velocity(const RealisticModel& m, const std::vector<double>& f,
 CycleResult& make_realistic_record(const CycleInputs& in, RandomSource& rng, CycleWorkspace& ws,
                                    RecordView y) {
     CycleResult& r = ws.result;
+    detail::RealisticScratch& rs = ws.realistic();
     const RealisticModel& m = in.realistic;
     const std::size_t n = record_length(in, ws);
     const double step = grid_step(n, in.t_max);
@@ -351,8 +352,8 @@ CycleResult& make_realistic_record(const CycleInputs& in, RandomSource& rng, Cyc
     const BearingFreqs b = bearing_kinematics(f1, in.bearing);
     const GearboxFreqs g = gear_kinematics(f1, in.gearbox);
 
-    std::vector<Line>& lines = ws.lines_;
-    std::vector<ModeStep>& modes = ws.modes_;
+    std::vector<Line>& lines = rs.lines;
+    std::vector<ModeStep>& modes = rs.modes;
     mode_steps(r.modes, m.mode_count, step, modes);
     std::fill(y.begin(), y.end(), 0.0);
 
@@ -377,7 +378,7 @@ CycleResult& make_realistic_record(const CycleInputs& in, RandomSource& rng, Cyc
         into = RecordView(parts[part]);
         part_lines[part].first = lines.size();
     };
-    std::vector<double>& times = ws.impact_times_;
+    std::vector<double>& times = rs.impact_times;
 
     auto severity = [&](FaultSwitches::Flag flag) {
         for (std::size_t k = 0; k < kFaultCount; ++k)
@@ -396,7 +397,7 @@ CycleResult& make_realistic_record(const CycleInputs& in, RandomSource& rng, Cyc
     const ZoneBounds& zone = zone_bounds(m.machine_class);
     const Levels levels(r.f0c, r.modes, m.mode_count, static_cast<double>(in.fs) / n);
     const double severe = kSevere * zone.cd / 1000.0, healthy = kHealthy * zone.ab / 1000.0;
-    std::vector<Line>& shape = ws.shape_;
+    std::vector<Line>& shape = rs.shape;
 
     // An impact train: a defect whose angle is `ratio` x the shaft angle strikes every
     // `spacing` of it; `load` gives the load zone's weight of an impact at time t.
@@ -413,10 +414,10 @@ CycleResult& make_realistic_record(const CycleInputs& in, RandomSource& rng, Cyc
     // angle every `spacing`, loaded by the zone through which it turns `turn_ratio` times a
     // shaft turn (0: a full load), scaled to `velocity` (m/s).
     const std::vector<double> full_load{1.0};
-    const std::vector<double>& zone_load = ws.load_harmonics_;
-    if (ws.load_eps_ != m.load_zone) {
-        ws.load_harmonics_ = load_harmonics(m.load_zone);
-        ws.load_eps_ = m.load_zone;
+    const std::vector<double>& zone_load = rs.load_harmonics;
+    if (rs.load_eps != m.load_zone) {
+        rs.load_harmonics = load_harmonics(m.load_zone);
+        rs.load_eps = m.load_zone;
     }
     auto scaled = [&](double velocity, double train_ratio, double spacing, double train_amp,
                       double turn_ratio) {
@@ -543,18 +544,18 @@ CycleResult& make_realistic_record(const CycleInputs& in, RandomSource& rng, Cyc
     // otherwise each line at its angle, sample by sample.
     auto add_lines = [&](RecordView to, std::size_t from, std::size_t end) {
         if (angle.constant()) {
-            std::vector<Tone>& tones = ws.tones_;
+            std::vector<Tone>& tones = rs.tones;
             tones.clear();
             for (std::size_t i = from; i < end; ++i)
                 tones.push_back({lines[i].ratio * f_start, lines[i].amp});
             add_harmonic_sum(to.data(), n, step, tones.data(), tones.size(), 0);
         } else if (from == 0 && end == lines.size()) {
-            add_lines_over_angle(to, step, angle, lines, ws.phasors_);
+            add_lines_over_angle(to, step, angle, lines, rs.phasors);
         } else {
-            std::vector<Line>& some = ws.shape_;
+            std::vector<Line>& some = rs.shape;
             some.assign(lines.begin() + static_cast<std::ptrdiff_t>(from),
                         lines.begin() + static_cast<std::ptrdiff_t>(end));
-            add_lines_over_angle(to, step, angle, some, ws.phasors_);
+            add_lines_over_angle(to, step, angle, some, rs.phasors);
         }
     };
     if (!apart) {
@@ -571,7 +572,7 @@ CycleResult& make_realistic_record(const CycleInputs& in, RandomSource& rng, Cyc
 
     if (on.noise) {
         // sigma = RMS(record without noise) x 10^(-SNR / 20), the drawn noise scaled to it.
-        std::vector<double>& w = ws.noise_;
+        std::vector<double>& w = rs.noise;
         w.assign(n, 0.0);
         RandomSource d(noise_seed);
         d.add_normals(w.data(), n);
@@ -588,8 +589,8 @@ CycleResult& make_realistic_record(const CycleInputs& in, RandomSource& rng, Cyc
     r.indicators = indicators(y.data(), n);
     // The overall velocity from the record's spectrum: the caller's, when it takes one.
     if (!ws.spectrum_follows_) {
-        ws.spectrum_.compute(y.data(), n, in.fs, ws.spectrum_f_, ws.spectrum_mag_);
-        set_overall_velocity(m, ws.spectrum_f_, ws.spectrum_mag_, n, r);
+        rs.spectrum.compute(y.data(), n, in.fs, rs.spectrum_f, rs.spectrum_mag);
+        set_overall_velocity(m, rs.spectrum_f, rs.spectrum_mag, n, r);
     }
     return r;
 }
