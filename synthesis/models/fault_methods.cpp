@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "constants.h"
+#include "faults.h"
 #include "harmonic_sum.h"
 #include "impact_train.h"
 #include "time_grid.h"
@@ -196,5 +197,18 @@ void FaultMethods::gearbox_local(RecordView acc) const {
     const std::size_t period = comb_period(fs, g.f_gear, samples());
     add_impact_train(acc, samples(), s0, period, scratch_.gear_pulse, 2.0);
 }
+
+namespace fault_models {
+void imbalance(FaultMethods& m, RecordView y) { m.imbalance(y); }
+void misalignment_parallel(FaultMethods& m, RecordView y) { m.misalignment_paralel(y); }
+void misalignment_angular(FaultMethods& m, RecordView y) { m.misalignment_angular(y); }
+void bpfo(FaultMethods& m, RecordView y) { m.bearing_bpfo(y); }
+void bpfi(FaultMethods& m, RecordView y) { m.bearing_bpfi(y); }
+void bsf(FaultMethods& m, RecordView y) { m.bearing_bsf(y); }
+void ftf(FaultMethods& m, RecordView y) { m.bearing_ftf(y); }
+void gear_pair(FaultMethods& m, RecordView y) { m.gear_wave(y); }
+void gearbox_dist(FaultMethods& m, RecordView y) { m.gearbox_dist(y); }
+void gearbox_local(FaultMethods& m, RecordView y) { m.gearbox_local(y); }
+}  // namespace fault_models
 
 }  // namespace vibsim

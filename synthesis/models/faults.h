@@ -5,7 +5,6 @@
 #include <iterator>
 #include <vector>
 
-#include "fault_methods.h"
 #include "machine.h"
 #include "record_view.h"
 
@@ -48,7 +47,22 @@ struct MarkRow {
 };
 
 // A fault's model: adds its component onto the record, or onto a part of it.
+class FaultMethods;
 using FaultModel = void (*)(FaultMethods&, RecordView);
+// The ideal machine's models as the table names them (FaultMethods' generators, in
+// fault_methods.cpp), so that the table's clients need not see the models' class.
+namespace fault_models {
+void imbalance(FaultMethods& m, RecordView y);
+void misalignment_parallel(FaultMethods& m, RecordView y);
+void misalignment_angular(FaultMethods& m, RecordView y);
+void bpfo(FaultMethods& m, RecordView y);
+void bpfi(FaultMethods& m, RecordView y);
+void bsf(FaultMethods& m, RecordView y);
+void ftf(FaultMethods& m, RecordView y);
+void gear_pair(FaultMethods& m, RecordView y);
+void gearbox_dist(FaultMethods& m, RecordView y);
+void gearbox_local(FaultMethods& m, RecordView y);
+}  // namespace fault_models
 
 // The frequencies a record's lines stand at: its shaft frequency f0c and what follows from it,
 // and whether the bearing defects are impacts alone (real mode).
@@ -130,7 +144,7 @@ inline constexpr FaultInfo kFaultTable[] = {
      "imbalance",
      "checkBox_Imbalance",
      false,
-     [](FaultMethods& m, RecordView y) { m.imbalance(y); },
+     fault_models::imbalance,
      1,
      false,
      1,
@@ -142,7 +156,7 @@ inline constexpr FaultInfo kFaultTable[] = {
      "misalignment-parallel",
      "checkBox_MisalignmentP",
      false,
-     [](FaultMethods& m, RecordView y) { m.misalignment_paralel(y); },
+     fault_models::misalignment_parallel,
      2,
      false,
      2,
@@ -154,7 +168,7 @@ inline constexpr FaultInfo kFaultTable[] = {
      "misalignment-angular",
      "checkBox_MisalignmentA",
      false,
-     [](FaultMethods& m, RecordView y) { m.misalignment_angular(y); },
+     fault_models::misalignment_angular,
      3,
      false,
      3,
@@ -166,7 +180,7 @@ inline constexpr FaultInfo kFaultTable[] = {
      "bpfo",
      "checkBox_BPFO",
      true,
-     [](FaultMethods& m, RecordView y) { m.bearing_bpfo(y); },
+     fault_models::bpfo,
      4,
      false,
      4,
@@ -178,7 +192,7 @@ inline constexpr FaultInfo kFaultTable[] = {
      "bpfi",
      "checkBox_BPFI",
      true,
-     [](FaultMethods& m, RecordView y) { m.bearing_bpfi(y); },
+     fault_models::bpfi,
      5,
      false,
      5,
@@ -192,7 +206,7 @@ inline constexpr FaultInfo kFaultTable[] = {
      "bsf",
      "checkBox_BSF",
      true,
-     [](FaultMethods& m, RecordView y) { m.bearing_bsf(y); },
+     fault_models::bsf,
      6,
      false,
      6,
@@ -206,7 +220,7 @@ inline constexpr FaultInfo kFaultTable[] = {
      "ftf",
      "checkBox_FTF",
      false,
-     [](FaultMethods& m, RecordView y) { m.bearing_ftf(y); },
+     fault_models::ftf,
      7,
      false,
      7,
@@ -220,7 +234,7 @@ inline constexpr FaultInfo kFaultTable[] = {
      "gearbox",
      "checkBox_Gearbox",
      false,
-     [](FaultMethods& m, RecordView y) { m.gear_wave(y); },
+     fault_models::gear_pair,
      10,
      false,
      0,
@@ -231,7 +245,7 @@ inline constexpr FaultInfo kFaultTable[] = {
      "gearbox-dist",
      "checkBox_gearboxDist",
      false,
-     [](FaultMethods& m, RecordView y) { m.gearbox_dist(y); },
+     fault_models::gearbox_dist,
      8,
      true,
      8,
@@ -250,7 +264,7 @@ inline constexpr FaultInfo kFaultTable[] = {
      "gearbox-local",
      "checkBox_gearboxLocal",
      true,
-     [](FaultMethods& m, RecordView y) { m.gearbox_local(y); },
+     fault_models::gearbox_local,
      9,
      true,
      9,
