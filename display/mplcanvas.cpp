@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "column_points.h"
-#include "envelope_spectrum.h"
+#include "decibels.h"
 
 namespace vibsim {
 namespace {

@@ -1,8 +1,8 @@
 #pragma once
-#include <cmath>
 #include <cstddef>
 #include <vector>
 
+#include "decibels.h"
 #include "spectrum.h"
 
 namespace vibsim {
@@ -49,13 +49,5 @@ class EnvelopeSpectrum {
 // Why a band cannot be used for a record sampled at fs: both ends given, 0 <= lo < hi <= fs/2.
 enum class BandFault { None, Missing, Reversed, AboveNyquist };
 BandFault band_fault(bool has_lo, double lo, bool has_hi, double hi, int fs);
-
-// An amplitude in decibels, 20 log10(a); zero (and anything below the floor) at floor_db, so
-// that a logarithmic axis never meets -inf. Non-decreasing in a: the largest and smallest of
-// a set of amplitudes stay the largest and smallest in decibels.
-constexpr double kDecibelFloor = -160.0;
-inline double decibels(double amplitude, double floor_db = kDecibelFloor) {
-    return amplitude > std::pow(10.0, floor_db / 20.0) ? 20.0 * std::log10(amplitude) : floor_db;
-}
 
 }  // namespace vibsim
