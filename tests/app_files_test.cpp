@@ -25,6 +25,7 @@
 
 #include "batch.h"
 #include "csv_format.h"
+#include "czech_plural.h"
 #include "read_formats.h"
 #include "time_grid.h"
 #include "window_fixture.h"
@@ -33,6 +34,19 @@
 namespace {
 
 using vibsim::format_value;
+
+// The progress line's words: a count's noun in Czech.
+// A count's noun in Czech: one, two to four, and the rest (21 included, unlike the
+// languages that look at the last digit).
+TEST(CzechPlural, OneTwoFiveAndTwentyOne) {
+    const struct {
+        long long n;
+        const char* word;
+    } cases[] = {{0, "záznamů"}, {1, "záznam"},   {2, "záznamy"},  {4, "záznamy"},
+                 {5, "záznamů"}, {21, "záznamů"}, {22, "záznamů"}, {101, "záznamů"}};
+    for (const auto& c : cases)
+        EXPECT_STREQ(vibsim::czech_plural(c.n, "záznam", "záznamy", "záznamů"), c.word) << c.n;
+}
 
 // ---------------------------------------------------------------- helpers
 

@@ -15,7 +15,6 @@
 #include "constants.h"
 #include "cursors.h"
 #include "cycle.h"
-#include "czech_plural.h"
 #include "envelope_spectrum.h"
 #include "exercise.h"
 #include "fault_marks.h"
@@ -1414,18 +1413,6 @@ TEST(Realistic, ModesDrawnPerRecordRingWhereTheLabelsSay) {
     RandomSource c(8), d(8);
     const std::vector<double> y = simulate_record(fixed, c, ws).y;
     EXPECT_EQ(simulate_record(one, d, ws).y, y);
-}
-
-// A count's noun in Czech: one, two to four, and the rest (21 included, unlike the
-// languages that look at the last digit).
-TEST(CzechPlural, OneTwoFiveAndTwentyOne) {
-    const struct {
-        long long n;
-        const char* word;
-    } cases[] = {{0, "záznamů"}, {1, "záznam"},   {2, "záznamy"},  {4, "záznamy"},
-                 {5, "záznamů"}, {21, "záznamů"}, {22, "záznamů"}, {101, "záznamů"}};
-    for (const auto& c : cases)
-        EXPECT_STREQ(czech_plural(c.n, "záznam", "záznamy", "záznamů"), c.word) << c.n;
 }
 
 // ---------------------------------------------------------------- units and severity
