@@ -26,6 +26,7 @@
 #include "kurtogram.h"
 #include "machines.h"
 #include "order_tracking.h"
+#include "parameters.h"
 #include "random_source.h"
 #include "ranges.h"
 #include "spectrogram.h"
@@ -105,42 +106,18 @@ std::vector<std::string> arguments(long long first, long long count, const py::o
 // named by its keyword first ("Parametr f_end (volba --f-end) …", "… frekvenci f_end
 // (--f-end)"); the options that only the command line has stay as they are.
 std::string for_python(const std::string& message) {
-    static const char* const keywords[] = {"f0",
-                                           "fs",
-                                           "t_max",
-                                           "rolling_elements",
-                                           "ball_diameter",
-                                           "pitch_diameter",
-                                           "contact_angle",
-                                           "pinion",
-                                           "gear",
-                                           "faults",
-                                           "mode",
-                                           "seed",
-                                           "model",
-                                           "slip",
-                                           "load_zone",
-                                           "modes",
-                                           "speed",
-                                           "f_end",
-                                           "depth",
-                                           "period",
-                                           "severity",
-                                           "snr",
-                                           "noise_color",
-                                           "machine_class",
-                                           "machine",
-                                           "vary",
-                                           "run_length",
-                                           "conditions",
-                                           "degradation",
-                                           "split",
-                                           "group_by",
-                                           "components",
-                                           "dtype",
-                                           "jobs",
-                                           "records",
-                                           "first"};
+    // The settings of the table, then the keywords that have parsers of their own.
+    static const std::vector<std::string> keywords = [] {
+        std::vector<std::string> k;
+        for (const Parameter& q : kParameters) k.emplace_back(q.key);
+        for (const char* own :
+             {"faults",     "mode",        "seed",          "model",    "modes",      "speed",
+              "severity",   "noise_color", "machine_class", "machine",  "vary",       "run_length",
+              "conditions", "degradation", "split",         "group_by", "components", "dtype",
+              "jobs",       "records",     "first"})
+            k.emplace_back(own);
+        return k;
+    }();
     std::string out;
     std::size_t at = 0;
     for (std::size_t dash; (dash = message.find("--", at)) != std::string::npos;) {
@@ -152,8 +129,7 @@ std::string for_python(const std::string& message) {
         std::string name = message.substr(dash + 2, end - dash - 2);
         for (char& c : name)
             if (c == '-') c = '_';
-        const bool keyword =
-            std::find(std::begin(keywords), std::end(keywords), name) != std::end(keywords);
+        const bool keyword = std::find(keywords.begin(), keywords.end(), name) != keywords.end();
         std::string before = message.substr(at, dash - at);
         const std::string option = message.substr(dash, end - dash);
         if (!keyword) {
@@ -637,6 +613,25 @@ PYBIND11_MODULE(_engine, m) {
           py::arg("per_turn"));
     m.def("severity_zone", &zone_of, py::arg("velocity_rms"), py::arg("machine_class"));
     m.def("defaults", &defaults);
+    // The table of the numeric settings: a dict a row (key, field, realistic, min, max,
+    // default, decimals, integer, unit).
+    m.def("parameters", [] {
+        py::list rows;
+        for (const Parameter& q : kParameters) {
+            py::dict r;
+            r["key"] = q.key;
+            r["field"] = q.field;
+            r["realistic"] = q.scope == ParameterScope::Realistic;
+            r["min"] = q.range.min;
+            r["max"] = q.range.max;
+            r["default"] = q.range.value;
+            r["decimals"] = q.range.decimals;
+            r["integer"] = q.integer;
+            r["unit"] = q.unit;
+            rows.append(r);
+        }
+        return py::tuple(rows);
+    });
     m.def("machines", &machines);
     m.def(
         "spelled", [](const py::object& v) { return spelled(v); }, py::arg("value"));

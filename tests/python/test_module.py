@@ -182,6 +182,38 @@ def test_bad_realistic_values_raise_the_generators_czech_message(kwargs, says):
         vibsim.generate(1, seed=1, **kwargs)
 
 
+@pytest.mark.filterwarnings("ignore::vibsim.AliasingWarning")  # the gear mesh at the ends
+def test_every_setting_of_the_table_has_its_range_and_default_in_python():
+    # The keywords take the table's ranges: both ends accepted, a step beyond each refused with
+    # the keyword named; the machine's defaults are the table's (the realistic ones are the
+    # generator's, which the C++ tests hold to the table).
+    defaults = vibsim._engine.defaults()
+    for row in vibsim._engine.parameters():
+        key = row["key"]
+        context = dict(t_max=0.005)
+        if row["realistic"]:
+            context.update(model="realistic", faults=("bpfo", "noise"), fs=204800)
+        if key == "f_end":
+            context["speed"] = "ramp"
+        if key in ("depth", "period"):
+            context["speed"] = "fluctuation"
+        if key == "ball_diameter":
+            context = dict(t_max=0.005, pitch_diameter=500)
+        if key == "pitch_diameter":
+            context = dict(t_max=0.005, ball_diameter=1)
+        if key == "t_max":
+            context = {}
+        step = 1 if row["integer"] else 10.0 ** -row["decimals"]
+        cast = int if row["integer"] else float
+        for ok in (row["min"], row["max"]):
+            vibsim.generate(1, seed=1, **{**context, key: cast(ok)})
+        for bad in (row["min"] - step, row["max"] + step):
+            with pytest.raises(ValueError, match=key):
+                vibsim.generate(1, seed=1, **{**context, key: cast(round(bad, 6))})
+        if not row["realistic"]:
+            assert defaults[key] == row["default"], key
+
+
 def test_labels_are_columns_shown_as_the_metadatas_dicts():
     s = vibsim.generate(1000, seed=4, fs=1000, t_max=0.005, faults=("imbalance",))
     columns = s.labels.columns
