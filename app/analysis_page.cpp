@@ -67,6 +67,7 @@ AnalysisPage::AnalysisPage(Ui::MainWindow* form_ui, const FormBinding& form)
         menu->clear();
         for (const ViewRow& r : views()) menu->addItem(QString::fromUtf8(r.name));
     }
+    menu->setToolTip(menu_tip());
     fill_setting();
 }
 

@@ -1,6 +1,5 @@
 #include "input_tips.h"
 
-#include "analysis_page.h"
 #include "czech_number.h"
 #include "ranges.h"
 #include "ui_gui.h"
@@ -124,7 +123,6 @@ std::vector<InputTip> input_tips(Ui::MainWindow* ui) {
                         "posledních N, exponenciální s vahou 1/N, držení maxima v každé čáře")},
         {ui->spinBox_averages,
          QStringLiteral("Počet průměrů N, 1 až 1000; „Vynulovat“ začne průměr znovu")},
-        {ui->comboBox_analysis_view, AnalysisPage::menu_tip()},
         {ui->pushButton_use_band,
          QStringLiteral("Zvolené pásmo kurtogramu (klepnutím do mapy, jinak nejlepší) se stane "
                         "pásmem obálkového spektra")},
