@@ -86,25 +86,6 @@ void FormBinding::build_form() {
             [pitch, pitch_min](int d) { pitch->setMinimum(std::max(pitch_min, d + 1)); });
 }
 
-void apply_parameters(QObject* window, vibsim::ParameterScope scope) {
-    for (const vibsim::Parameter& q : vibsim::kParameters) {
-        if (q.scope != scope) continue;
-        const QString name = QLatin1String(q.form);
-        const vibsim::ranges::Range<double>& r = q.range;
-        if (auto* real = window->findChild<QDoubleSpinBox*>(name)) {
-            real->setDecimals(r.decimals);
-            real->setRange(r.min, r.max);
-            real->setValue(r.value);
-        } else if (auto* whole = window->findChild<QSpinBox*>(name)) {
-            whole->setRange(static_cast<int>(r.min), static_cast<int>(r.max));
-            whole->setValue(static_cast<int>(r.value));
-        } else {
-            throw std::runtime_error(std::string("Formulář nemá pole ") + q.form + " nastavení „" +
-                                     q.key + "“.");
-        }
-    }
-}
-
 void FormBinding::gui_visuals() {
     for (QAbstractSpinBox* box : std::initializer_list<QAbstractSpinBox*>{
              ui->doubleSpinBox_t_max, ui->spinBox_SamplingFreq, ui->doubleSpinBox_InputFreq,
