@@ -7,7 +7,7 @@
 #include "cepstrum.h"
 #include "kurtogram.h"
 #include "order_tracking.h"
-#include "plot_pages.h"
+#include "plot_page.h"
 #include "spectrogram.h"
 
 // The analyst's second set of views (tab 3), one at a time as its switch chooses: the fast

@@ -1,3 +1,5 @@
+#include "plot_page.h"
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QLocale>
@@ -7,7 +9,6 @@
 #include "form_binding.h"
 #include "mplwidget.h"
 #include "plot_limits.h"
-#include "plot_pages.h"
 #include "ui_gui.h"
 
 // The pages of the plot tabs: the base every page shares, the spectrum, the waveform and the
