@@ -165,14 +165,11 @@ RunDeal make_deal(const std::vector<double>& fractions) {
     // Fractions of more than six decimals: the largest weight takes up the rounding.
     if (sum != d && !deal.weights.empty())
         *std::max_element(deal.weights.begin(), deal.weights.end()) += d - sum;
-    if (std::gcd(d, std::accumulate(deal.weights.begin(), deal.weights.end(), 0LL,
-                                    [](long long a, long long w) { return std::gcd(a, w); })) > 1) {
-        long long g = 0;
-        for (const long long w : deal.weights) g = std::gcd(g, w);
-        g = std::gcd(g, d);
-        for (long long& w : deal.weights) w /= g;
-        d /= g;
-    }
+    // The shortest period: the weights and D over their greatest common divisor.
+    long long g = d;
+    for (const long long w : deal.weights) g = std::gcd(g, w);
+    for (long long& w : deal.weights) w /= g;
+    d /= g;
     std::vector<long long> credit(deal.weights.size(), 0);
     deal.first.assign(deal.weights.size(), d);
     deal.parts.resize(static_cast<std::size_t>(d));
