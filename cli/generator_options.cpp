@@ -842,8 +842,9 @@ std::string generator_help_text() {
          "  --version              verze programu\n\n"
          "Chybné volby ukončí program s kódem 2 dřív, než cokoli zapíše. Soubory se\n"
          "zapisují pod dočasným jménem a nahradí dřívější až celé; když zápis selže\n"
-         "(kód 1) nebo je program přerušen (Ctrl+C: kód 130, SIGTERM: 143), dřívější\n"
-         "soubory zůstanou beze změny.\n";
+         "(kód 1) nebo je program přerušen (Ctrl+C: kód 130, SIGTERM: 143, zavřený\n"
+         "terminál, SIGHUP: 129), dřívější soubory zůstanou beze změny; co po sobě nechal\n"
+         "běh ukončený natvrdo (SIGKILL), odklidí příští běh do téhož souboru.\n";
     return s.str();
 }
 
