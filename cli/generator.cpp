@@ -107,10 +107,6 @@ double label_bytes(const GeneratorOptions& o) {
     return sizeof(RecordLabel) + 8.0 * (columns + most_pulses(o)) + double(kFaultCount);
 }
 
-// A CSV set that would not fit on its disk, told before its first record is written: its
-// size reckoned from that record's line (the records of a set are alike in their digits: the
-// lines of a set differ by about 1 %, measured on both machines), with a margin of 2 %. Empty when
-// it fits or goes to no file.
 // The length of the CSV line of these values (formatted a piece at a time: a large record's
 // text is never held whole).
 std::size_t line_length(const std::vector<double>& values) {
@@ -125,6 +121,10 @@ std::size_t line_length(const std::vector<double>& values) {
     return length;
 }
 
+// A CSV set that would not fit on its disk, told before its first record is written: its
+// size reckoned from that record's line (the records of a set are alike in their digits: the
+// lines of a set differ by about 1 %, measured on both machines), with a margin of 2 %. Empty when
+// it fits or goes to no file.
 std::string csv_refusal(const OutputFile& data, std::size_t grid_line, std::size_t first_line,
                         long long records) {
     const std::optional<unsigned long long> free = data.free_room();

@@ -17,7 +17,7 @@ namespace {
 using namespace hdf5;
 
 // The labels are written in blocks of rows, so that a long set writes few small pieces.
-constexpr hsize_t kLabelBlock = 4096;
+constexpr hsize_t kLabelBlock = kHdf5LabelBlock;
 // A block's tacho pulses wait on the disk and go to the file in pieces of about this many
 // (a record at least), so that a block of long records does not hold them in memory.
 constexpr std::size_t kPulsePiece = 1 << 17;

@@ -10,7 +10,6 @@ std::unique_ptr<LabelSpill> LabelSpill::beside(const std::string& file, bool rea
                                                std::size_t learning) {
     std::unique_ptr<LabelSpill> s(new LabelSpill());
     s->columns_ = label_columns(realistic);
-    s->learning_ = learning;
     s->realistic_ = realistic;
     auto make = [&](std::unique_ptr<ScratchFile>& f) {
         return (f = ScratchFile::beside(file)) != nullptr;
@@ -44,20 +43,20 @@ bool LabelSpill::add(const RecordLabel& l) {
     return ok;
 }
 
-bool LabelSpill::index(long long first, std::size_t count, long long* out) {
+bool LabelSpill::index(std::size_t first, std::size_t count, long long* out) {
     return index_->read(static_cast<std::uint64_t>(first) * sizeof *out, out, count * sizeof *out);
 }
 
-bool LabelSpill::seed(long long first, std::size_t count, std::uint64_t* out) {
+bool LabelSpill::seed(std::size_t first, std::size_t count, std::uint64_t* out) {
     return seed_->read(static_cast<std::uint64_t>(first) * sizeof *out, out, count * sizeof *out);
 }
 
-bool LabelSpill::values(std::size_t column, long long first, std::size_t count, double* out) {
+bool LabelSpill::values(std::size_t column, std::size_t first, std::size_t count, double* out) {
     return values_[column]->read(static_cast<std::uint64_t>(first) * sizeof *out, out,
                                  count * sizeof *out);
 }
 
-bool LabelSpill::switches(long long first, std::size_t count, unsigned char* out) {
+bool LabelSpill::switches(std::size_t first, std::size_t count, unsigned char* out) {
     std::vector<unsigned char> rows(count * kFaultCount);
     if (!switches_->read(static_cast<std::uint64_t>(first) * kFaultCount, rows.data(), rows.size()))
         return false;
@@ -67,7 +66,7 @@ bool LabelSpill::switches(long long first, std::size_t count, unsigned char* out
     return true;
 }
 
-bool LabelSpill::tacho(long long first, std::size_t count, double* out) {
+bool LabelSpill::tacho(std::size_t first, std::size_t count, double* out) {
     if (first != tacho_next_) {
         errno = EINVAL;
         return false;
@@ -87,7 +86,7 @@ bool LabelSpill::tacho(long long first, std::size_t count, double* out) {
         pulses_read_ += n;
         for (std::size_t j = 0; j < n; ++j) out[j * count + k] = pulses[j];
     }
-    tacho_next_ = first + static_cast<long long>(count);
+    tacho_next_ = first + count;
     return true;
 }
 

@@ -26,28 +26,27 @@ class LabelSpill {
     std::size_t value_columns() const { return values_.size(); }
     std::size_t tacho_width() const { return tacho_width_; }
     // Records [first, first + count) of a column.
-    bool index(long long first, std::size_t count, long long* out);
-    bool seed(long long first, std::size_t count, std::uint64_t* out);
-    bool values(std::size_t column, long long first, std::size_t count, double* out);
+    bool index(std::size_t first, std::size_t count, long long* out);
+    bool seed(std::size_t first, std::size_t count, std::uint64_t* out);
+    bool values(std::size_t column, std::size_t first, std::size_t count, double* out);
     // The fault switches, 0/1, as a switch-major kFaultCount x count block.
-    bool switches(long long first, std::size_t count, unsigned char* out);
+    bool switches(std::size_t first, std::size_t count, unsigned char* out);
     // The tacho pulses as a pulse-major tacho_width() x count block, a record's column padded
     // with NaN after its last pulse. Blocks in order from the first record (one pass).
-    bool tacho(long long first, std::size_t count, double* out);
+    bool tacho(std::size_t first, std::size_t count, double* out);
     // The system's reason of the first failure.
     int error() const;
 
   private:
     LabelSpill() = default;
     std::vector<const LabelColumn*> columns_;
-    std::size_t learning_ = 0;
     bool realistic_ = false;
     std::unique_ptr<ScratchFile> index_, seed_, switches_, counts_, pulses_;
     std::vector<std::unique_ptr<ScratchFile>> values_;
     long long rows_ = 0;
     std::size_t tacho_width_ = 0;
     std::uint64_t pulses_read_ = 0;  // the tacho pass's place in the pulses
-    long long tacho_next_ = 0;
+    std::size_t tacho_next_ = 0;
     std::vector<std::uint64_t> counts_block_;
 };
 

@@ -224,33 +224,28 @@ class Mat73Writer final : public RecordWriter {
         if (header_.realistic) fields.emplace_back("tacho");
         const hid_t g = open_struct(file_id_, "labels", fields);
         if (g < 0) return false;
-        auto first_of = [](std::size_t first) { return static_cast<long long>(first); };
-        bool ok =
-            put_matrix_by_blocks(g, "index", H5T_NATIVE_LLONG, "int64", m, 1,
-                                 [&](std::size_t f, std::size_t n, void* out) {
-                                     return l.index(first_of(f), n, static_cast<long long*>(out));
-                                 }) &&
-            put_matrix_by_blocks(g, "seed", H5T_NATIVE_UINT64, "uint64", m, 1,
-                                 [&](std::size_t f, std::size_t n, void* out) {
-                                     return l.seed(first_of(f), n,
-                                                   static_cast<std::uint64_t*>(out));
-                                 });
+        bool ok = put_matrix_by_blocks(g, "index", H5T_NATIVE_LLONG, "int64", m, 1,
+                                       [&](std::size_t f, std::size_t n, void* out) {
+                                           return l.index(f, n, static_cast<long long*>(out));
+                                       }) &&
+                  put_matrix_by_blocks(g, "seed", H5T_NATIVE_UINT64, "uint64", m, 1,
+                                       [&](std::size_t f, std::size_t n, void* out) {
+                                           return l.seed(f, n, static_cast<std::uint64_t*>(out));
+                                       });
         for (std::size_t i = 0; ok && i < names.size(); ++i)
             ok = put_matrix_by_blocks(g, names[i].c_str(), H5T_NATIVE_DOUBLE, "double", m, 1,
                                       [&](std::size_t f, std::size_t n, void* out) {
-                                          return l.values(i, first_of(f), n,
-                                                          static_cast<double*>(out));
+                                          return l.values(i, f, n, static_cast<double*>(out));
                                       });
         if (ok && header_.realistic)
             ok = put_matrix_by_blocks(g, "tacho", H5T_NATIVE_DOUBLE, "double", m, l.tacho_width(),
                                       [&](std::size_t f, std::size_t n, void* out) {
-                                          return l.tacho(first_of(f), n, static_cast<double*>(out));
+                                          return l.tacho(f, n, static_cast<double*>(out));
                                       });
         if (ok && header_.fault_columns)
             ok = put_matrix_by_blocks(g, "faults", H5T_NATIVE_UINT8, "uint8", m, kFaultCount,
                                       [&](std::size_t f, std::size_t n, void* out) {
-                                          return l.switches(first_of(f), n,
-                                                            static_cast<unsigned char*>(out));
+                                          return l.switches(f, n, static_cast<unsigned char*>(out));
                                       });
         H5Gclose(g);
         if (!ok && l.error()) errno = l.error();

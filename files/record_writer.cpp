@@ -135,17 +135,18 @@ unsigned long long expected_size(DataFormat format, const DatasetHeader& h, std:
     const double sample = h.float32 ? sizeof(float) : sizeof(double);
     const double data = records * n * sample * static_cast<double>(1 + h.components.size());
     const double grid = n * sizeof(double);
-    // A realistic record's tacho pulses in the file, and (HDF5: a block's, MATLAB 7.3: all of
-    // them) in the scratch files beside it until the close, as are MATLAB 7.3's labels.
+    // A realistic record's tacho pulses in the file, and in the scratch files beside it until
+    // the close (HDF5: a block's; MATLAB 7.3: all of them, with every label).
     const double pulses = h.realistic ? 8.0 * h.most_pulses : 0.0;
-    const double waiting = format == DataFormat::Hdf5 ? std::min(records, 4096.0) * pulses
-                                                      : records * (pulses + 256.0);
+    const double waiting = format == DataFormat::Hdf5
+                               ? std::min(records, static_cast<double>(kHdf5LabelBlock)) * pulses
+                               : records * (pulses + 256.0);
     double bytes = 0;
     switch (format) {
         case DataFormat::Hdf5:
         case DataFormat::Mat:
-            bytes = 1.002 * data + grid + 256.0 * records + (64u << 10);
-            if (h.realistic) bytes += records * pulses + waiting;
+            bytes =
+                1.002 * data + grid + 256.0 * records + (64u << 10) + records * pulses + waiting;
             break;
         case DataFormat::Mat7:
             bytes = 1.01 * (data + grid) + 256.0 * records + (64u << 10);

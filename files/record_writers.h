@@ -9,6 +9,10 @@
 
 namespace vibsim {
 
+// The HDF5 writer's labels go to the file in blocks of this many rows (a block's tacho pulses
+// wait on the disk until then).
+inline constexpr unsigned long long kHdf5LabelBlock = 4096;
+
 std::unique_ptr<RecordWriter> open_hdf5_writer(OutputFile& file, const DatasetHeader& header);
 std::unique_ptr<RecordWriter> open_mat73_writer(OutputFile& file, const DatasetHeader& header);
 std::unique_ptr<RecordWriter> open_mat7_writer(OutputFile& file, const DatasetHeader& header);
