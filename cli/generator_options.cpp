@@ -2,17 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
-#include <cmath>
-#include <functional>
-#include <map>
+#include <optional>
 #include <set>
 #include <sstream>
-#include <thread>
 
 #include "data_format.h"
 #include "exercise.h"
-#include "learning_options.h"
+#include "faults.h"
 #include "machines.h"
 #include "parameters.h"
 #include "parse_text.h"
@@ -23,40 +19,6 @@ namespace vibsim {
 namespace {
 
 namespace R = ranges;
-
-// Worker threads: by default one per core. The output does not depend on their number.
-const R::Range<int> kJobs{1, 256,
-                          static_cast<int>(std::max(1u, std::thread::hardware_concurrency()))};
-
-// The options of the realistic machine alone, refused for the ideal one and with an exercise:
-// its settings of the table, then those that have parsers of their own.
-std::vector<std::string> realistic_options() {
-    std::vector<std::string> o;
-    for (const Parameter& q : kParameters)
-        if (q.scope == ParameterScope::Realistic) o.push_back(q.option());
-    for (const char* own : {"--speed", "--noise-color", "--modes", "--severity", "--machine-class"})
-        o.emplace_back(own);
-    return o;
-}
-
-std::string fault_list() {
-    std::string s;
-    for (const FaultInfo& f : kFaultTable) s += (s.empty() ? "" : ", ") + std::string(f.name);
-    return s;
-}
-
-std::string fault_list_without_noise() {
-    std::string s;
-    for (const FaultInfo& f : kFaultTable)
-        if (f.flag != &FaultSwitches::noise) s += (s.empty() ? "" : ", ") + std::string(f.name);
-    return s;
-}
-
-bool impact_fault_on(const FaultSwitches& f) {
-    for (const FaultInfo& i : kFaultTable)
-        if (i.impact && f.*i.flag) return true;
-    return false;
-}
 
 // Each fault's identifier and its Czech name, a line each, for the help.
 std::string fault_glossary(const std::string& indent) {
@@ -69,247 +31,107 @@ std::string fault_glossary(const std::string& indent) {
     return s;
 }
 
-// "bpfo, bpfi, bsf a gearbox-local": the faults the sampling gate switches off.
-std::string impact_fault_list() {
-    std::vector<std::string> names;
-    for (const FaultInfo& i : kFaultTable)
-        if (i.impact) names.emplace_back(i.name);
-    std::string s;
-    for (std::size_t k = 0; k < names.size(); ++k)
-        s += (k == 0 ? "" : k + 1 == names.size() ? " a " : ", ") + names[k];
-    return s;
-}
-
-struct Parser {
-    ParsedOptions result;
-    bool failed = false;
-
-    // A sub-parser's verdict: empty, or its message.
-    void check(const std::string& message) {
-        if (!message.empty()) fail(message);
-    }
-    void fail(std::string message) {
-        if (failed) return;
-        failed = true;
-        result.action = ParsedOptions::Action::Error;
-        result.message = std::move(message);
-    }
-    template <typename T, typename Range>
-    void integer(const std::string& option, const std::string& value, const Range& r, T& out) {
-        if (!parse_integer<T>(value, static_cast<T>(r.min), static_cast<T>(r.max), out))
-            fail("Volba " + option + " přijímá celé číslo od " + text_of(r.min) + " do " +
-                 text_of(r.max) + ", zadáno: „" + value + "“.");
-    }
-    // A setting of the table: in its range, as a whole number where it is one, then held
-    // as the engine holds it.
-    void parameter(const std::string& option, const std::string& value, const Parameter& q,
-                   CycleInputs& in) {
-        if (q.integer) {
-            long long v = 0;
-            const auto lo = static_cast<long long>(q.range.min);
-            const auto hi = static_cast<long long>(q.range.max);
-            if (!parse_integer<long long>(value, lo, hi, v))
-                return fail("Volba " + option + " přijímá celé číslo od " + text_of(lo) + " do " +
-                            text_of(hi) + ", zadáno: „" + value + "“.");
-            return q.set(in, q.to_engine(static_cast<double>(v)));
-        }
-        double v = 0;
-        if (!parse_decimal(value, q.range.min, q.range.max, v))
-            return fail("Volba " + option + " přijímá číslo od " + text_of(q.range.min) + " do " +
-                        text_of(q.range.max) + " " + q.unit + " (desetinná tečka), zadáno: „" +
-                        value + "“.");
-        q.set(in, q.to_engine(v));
-    }
-    // The index of a record in a set, from 0.
-    void record_index(const std::string& option, const std::string& value,
-                      std::optional<long long>& out) {
-        long long index = 0;
-        if (parse_integer<long long>(value, 0, R::records.max - 1, index))
-            out = index;
-        else
-            fail("Volba " + option + " přijímá pořadí záznamu od 0, zadáno: „" + value + "“.");
-    }
-    // A file name; "-" is standard output. An empty name would silently write nowhere.
-    void file_name(const std::string& option, const std::string& value, std::string& out) {
-        if (value.empty())
-            fail("Volba " + option +
-                 " potřebuje jméno souboru (pro standardní výstup zadejte -), zadáno: „“.");
-        else
-            out = value;
-    }
-    // "F:ZETA:GAIN[,F:ZETA:GAIN...]": one to three structural modes; each value may be a range
-    // "LO..HI" from which every record draws its own.
-    void modes(const std::string& value, RealisticModel& m) {
-        const std::string usage =
-            "Volba --modes přijímá jeden až " + text_of(R::max_modes) +
-            " módy F:ZETA:ZISK oddělené čárkou (frekvence " + text_of(R::mode_freq.min) + " až " +
-            text_of(R::mode_freq.max) + " Hz, poměrný útlum " + text_of(R::mode_zeta.min) + " až " +
-            text_of(R::mode_zeta.max) + ", zisk " + text_of(R::mode_gain.min) + " až " +
-            text_of(R::mode_gain.max) + ", desetinná tečka; rozsah OD..DO losuje každý záznam " +
-            "svou hodnotu), zadáno: „" + value + "“.";
-        // A value, or a range whose upper end goes to `to` (0 when the value is fixed).
-        auto value_or_range = [](const std::string& text, const R::Range<double>& r, double& lo,
-                                 double& to) {
-            const std::size_t dots = text.find("..");
-            to = 0;
-            if (dots == std::string::npos) return parse_decimal(text, r.min, r.max, lo);
-            double hi = 0;
-            if (!parse_decimal(text.substr(0, dots), r.min, r.max, lo) ||
-                !parse_decimal(text.substr(dots + 2), r.min, r.max, hi) || hi < lo)
-                return false;
-            if (hi > lo) to = hi;
-            return true;
-        };
-        const std::vector<std::string> items = split(value, ',');
-        if (items.empty() || items.size() > static_cast<std::size_t>(R::max_modes))
-            return fail(usage);
-        for (std::size_t k = 0; k < items.size(); ++k) {
-            const std::vector<std::string> parts = split(items[k], ':');
-            StructuralMode& mode = m.modes[k];
-            if (parts.size() != 3 || !value_or_range(parts[0], R::mode_freq, mode.f, mode.f_to) ||
-                !value_or_range(parts[1], R::mode_zeta, mode.zeta, mode.zeta_to) ||
-                !value_or_range(parts[2], R::mode_gain, mode.gain, mode.gain_to))
-                return fail(usage);
-        }
-        m.mode_count = static_cast<int>(items.size());
-    }
-    // "NAME=V,...": the severity 0..1 of faults of the table, each named once; which were
-    // named goes to `named`.
-    void severities(const std::string& value, RealisticModel& m, std::set<std::size_t>& named) {
-        const std::vector<std::string> items = split(value, ',');
-        if (items.empty())
-            return fail(
-                "Volba --severity potřebuje aspoň jednu poruchu s mírou (zápis "
-                "porucha=míra, např. bpfo=0.4).");
-        for (const std::string& item : items) {
-            const std::size_t eq = item.find('=');
-            const std::string name = item.substr(0, eq);
-            std::size_t row = kFaultCount;
-            for (std::size_t k = 0; k < kFaultCount; ++k)
-                if (name == kFaultTable[k].name && kFaultTable[k].flag != &FaultSwitches::noise)
-                    row = k;
-            if (row == kFaultCount)
-                return fail("Volba --severity: neznámá porucha „" + name + "“; možné jsou: " +
-                            fault_list_without_noise() + " (zápis porucha=míra, např. bpfo=0.4).");
-            double v = 0;
-            if (eq == std::string::npos ||
-                !parse_decimal(item.substr(eq + 1), R::severity.min, R::severity.max, v))
-                return fail("Volba --severity přijímá u poruchy " + name + " míru od 0 do 1 " +
-                            "(desetinná tečka), zadáno: „" + item + "“.");
-            if (!named.insert(row).second)
-                return fail("Volba --severity: míra poruchy " + name +
-                            " je zadána dvakrát; zadejte ji jednou.");
-            m.severity[row] = v;
-        }
-    }
-    void faults(const std::string& value, FaultSwitches& out) {
-        out = FaultSwitches{};
-        std::size_t start = 0;
-        while (start <= value.size() && !value.empty()) {
-            const std::size_t comma = value.find(',', start);
-            const std::string name =
-                value.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-            bool known = false;
-            for (const FaultInfo& f : kFaultTable)
-                if (name == f.name) {
-                    out.*f.flag = true;
-                    known = true;
-                }
-            if (!known) {
-                fail("Volba --faults: neznámá porucha „" + name + "“; možné jsou: " + fault_list() +
-                     " (oddělené čárkou, prázdný seznam: žádné).");
-                return;
-            }
-            if (comma == std::string::npos) break;
-            start = comma + 1;
-        }
-    }
+// What the generator alone is told: where the records go and in which format.
+struct FileOptions {
+    std::optional<DataFormat> named_format;
+    std::optional<bool> wav_pcm24;  // --wav: the samples of a WAV file
 };
 
-// What the labels of a realistic set state must be in its records: a setting of the noise
-// describes the noise only when the noise is on, a severity a fault that is on and whose
-// severity nothing else sets. Empty, or the Czech message.
-std::string realistic_consistency(const GeneratorOptions& o, const std::set<std::string>& given,
-                                  const std::set<std::size_t>& severity_named) {
-    const FaultSwitches& on = o.inputs.faults;
-    bool snr_varied = false;
-    for (const Variation& v : o.design.vary)
-        snr_varied = snr_varied || v.what == Variation::What::Snr;
-    if (!on.noise && (given.count("--snr") || given.count("--noise-color") || snr_varied)) {
-        std::string named;
-        for (const char* own : {"--snr", "--noise-color"})
-            if (given.count(own)) named += (named.empty() ? "" : ", ") + std::string(own);
-        if (snr_varied) named += (named.empty() ? "" : ", ") + std::string("--vary snr");
-        return "Volby šumu (" + named +
-               ") platí jen se zapnutým šumem: přidejte noise do --faults (bez něj záznamy "
-               "žádný šum nemají a popisky by jej uváděly).";
+// An answer without a set: help, version, the catalogue, or a fresh exercise code (with
+// --model realistic a realistic one; nothing else goes with it).
+std::optional<ParsedOptions> without_set(const std::vector<std::string>& args,
+                                         const std::string& option) {
+    ParsedOptions answer;
+    if (option == "--help" || option == "-h")
+        answer.action = ParsedOptions::Action::Help;
+    else if (option == "--version")
+        answer.action = ParsedOptions::Action::Version;
+    else if (option == "--list-machines")
+        answer.action = ParsedOptions::Action::ListMachines;
+    else if (option == "--manual")
+        answer.action = ParsedOptions::Action::Manual;
+    else if (option != "--new-exercise")
+        return std::nullopt;
+    if (option != "--new-exercise") return answer;
+    answer.action = ParsedOptions::Action::NewExercise;
+    for (std::size_t j = 0; j < args.size(); ++j) {
+        const std::string& a = args[j];
+        if (a == "--new-exercise") continue;
+        auto refuse = [&answer](std::string message) {
+            answer.action = ParsedOptions::Action::Error;
+            answer.message = std::move(message);
+            return answer;
+        };
+        std::string model;
+        if (a == "--model" && j + 1 < args.size())
+            model = args[++j];
+        else if (a.rfind("--model=", 0) == 0)
+            model = a.substr(8);
+        else
+            return refuse("Volbu „" + a + "“ nelze spojit s --new-exercise (jen --model).");
+        if (model == "realistic")
+            answer.new_exercise = ExerciseKind::Realistic;
+        else if (model != "ideal")
+            return refuse("Volba --model přijímá ideal nebo realistic, zadáno: „" + model + "“.");
     }
-    for (const std::size_t row : severity_named) {
-        const FaultInfo& f = kFaultTable[row];
-        if (!(on.*f.flag))
-            return std::string("Volba --severity dává míru poruše ") + f.name +
-                   ", která není zapnuta: přidejte ji do --faults, nebo její míru vynechte.";
-        if (o.design.degrading && o.design.degradation.fault_row == row)
-            return std::string("Míru poruchy ") + f.name +
-                   " dává běh do selhání (--degradation); nelze ji zároveň zadat volbou "
-                   "--severity.";
-        for (const Variation& v : o.design.vary)
-            if (v.what == Variation::What::Severity && v.fault_row == row)
-                return std::string("Míru poruchy ") + f.name + " losuje --vary severity." + f.name +
-                       "; nelze ji zároveň zadat volbou --severity.";
-    }
-    return {};
+    return answer;
 }
 
-using Handler = std::function<void(const std::string& option, const std::string& value)>;
+// The setting of an option --key of the set's reader: "t_max" for "--t-max" (an option is
+// spelled with hyphens only); empty for none.
+std::string key_of(const std::string& option) {
+    if (option.rfind("--", 0) != 0 || option.find('_') != std::string::npos) return {};
+    std::string key = option.substr(2);
+    for (char& c : key)
+        if (c == '-') c = '_';
+    return SetOptionReader::knows(key) ? key : std::string();
+}
 
-// Reads the arguments into the options, each option's value by its handler; an option
-// given twice would silently lose one value, so it is refused (`given` holds them). The answer
-// when the call makes no set (help, version, a fresh exercise code), else none.
-std::optional<ParsedOptions> read_arguments(Parser& p, const std::vector<std::string>& args,
-                                            const std::map<std::string, Handler>& with_value,
-                                            std::set<std::string>& given) {
-    GeneratorOptions& o = p.result.options;
-    for (std::size_t i = 0; i < args.size() && !p.failed; ++i) {
+// One of the generator's own options; false for none.
+bool file_option(ParsedOptions& out, SetOptionReader& reader, FileOptions& f,
+                 const std::string& option, const std::string& value) {
+    GeneratorOptions& o = out.options;
+    auto file_name = [&](std::string& name) {
+        // "-" is standard output; an empty name would silently write nowhere.
+        if (value.empty())
+            reader.fail("Volba " + option +
+                        " potřebuje jméno souboru (pro standardní výstup zadejte -), zadáno: „“.");
+        else
+            name = value;
+    };
+    if (option == "--output") {
+        file_name(o.output);
+    } else if (option == "--metadata") {
+        file_name(o.metadata);
+    } else if (option == "--format") {
+        f.named_format = format_named(value);
+        if (!f.named_format)
+            reader.fail("Volba " + option + " přijímá " + format_names() + ", zadáno: „" + value +
+                        "“.");
+    } else if (option == "--wav") {
+        if (value == "float" || value == "pcm24")
+            f.wav_pcm24 = value == "pcm24";
+        else
+            reader.fail("Volba " + option + " přijímá float nebo pcm24, zadáno: „" + value + "“.");
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// Reads the arguments: the set's settings into the reader, the files' into `f`; an option
+// given twice would silently lose one value, so it is refused. The answer when the call makes
+// no set (help, version, a fresh exercise code), else none.
+std::optional<ParsedOptions> read_arguments(ParsedOptions& out, SetOptionReader& reader,
+                                            FileOptions& f, const std::vector<std::string>& args) {
+    std::set<std::string> own_given;
+    for (std::size_t i = 0; i < args.size() && !reader.failed(); ++i) {
         std::string option = args[i], value;
         if (option == "--components") {  // the one option without a value
-            if (!given.insert(option).second) {
-                p.fail("Volba --components je zadána dvakrát; zadejte ji jednou.");
-                break;
-            }
-            o.components = true;
+            reader.read("components", std::string());
             continue;
         }
-        if (option == "--help" || option == "-h")
-            return ParsedOptions{ParsedOptions::Action::Help, o, {}};
-        if (option == "--version") return ParsedOptions{ParsedOptions::Action::Version, o, {}};
-        if (option == "--list-machines")
-            return ParsedOptions{ParsedOptions::Action::ListMachines, o, {}};
-        if (option == "--manual") return ParsedOptions{ParsedOptions::Action::Manual, o, {}};
-        if (option == "--new-exercise") {
-            // With --model realistic a code of a realistic exercise; nothing else goes with it.
-            ParsedOptions fresh{ParsedOptions::Action::NewExercise, o, {}};
-            for (std::size_t j = 0; j < args.size(); ++j) {
-                const std::string& a = args[j];
-                if (a == "--new-exercise") continue;
-                std::string model;
-                if (a == "--model" && j + 1 < args.size())
-                    model = args[++j];
-                else if (a.rfind("--model=", 0) == 0)
-                    model = a.substr(8);
-                else
-                    return ParsedOptions{
-                        ParsedOptions::Action::Error, o,
-                        "Volbu „" + a + "“ nelze spojit s --new-exercise (jen --model)."};
-                if (model == "realistic")
-                    fresh.new_exercise = ExerciseKind::Realistic;
-                else if (model != "ideal")
-                    return ParsedOptions{
-                        ParsedOptions::Action::Error, o,
-                        "Volba --model přijímá ideal nebo realistic, zadáno: „" + model + "“."};
-            }
-            return fresh;
-        }
+        if (std::optional<ParsedOptions> answer = without_set(args, option)) return answer;
         if (option == "-o") option = "--output";
         const std::size_t eq = option.find('=');
         const bool inline_value = option.rfind("--", 0) == 0 && eq != std::string::npos;
@@ -317,150 +139,40 @@ std::optional<ParsedOptions> read_arguments(Parser& p, const std::vector<std::st
             value = option.substr(eq + 1);
             option = option.substr(0, eq);
         }
-        const auto handler = with_value.find(option);
-        if (handler == with_value.end()) {
-            p.fail("Neznámá volba „" + args[i] + "“. Přehled voleb: vibsim-gen --help");
+        const std::string key = key_of(option);
+        const bool own = option == "--output" || option == "--metadata" || option == "--format" ||
+                         option == "--wav";
+        if (key.empty() && !own) {
+            reader.fail("Neznámá volba „" + args[i] + "“. Přehled voleb: vibsim-gen --help");
             break;
         }
-        if (!given.insert(option).second) {
-            p.fail("Volba " + option + " je zadána dvakrát; zadejte ji jednou.");
+        if ((own && !own_given.insert(option).second) || (!own && reader.given(key))) {
+            reader.fail("Volba " + option + " je zadána dvakrát; zadejte ji jednou.");
             break;
         }
         if (!inline_value) {
             if (i + 1 >= args.size()) {
-                p.fail("Volba " + option + " potřebuje hodnotu.");
+                reader.fail("Volba " + option + " potřebuje hodnotu.");
                 break;
             }
             value = args[++i];
         }
-        handler->second(option, value);
+        if (!own)
+            reader.read(key, value);
+        else
+            file_option(out, reader, f, option, value);
     }
     return std::nullopt;
 }
 
-// The machine of the catalogue, the layout of a set built for learning, and what only the
-// realistic machine knows.
-void check_machine_and_model(Parser& p, const std::set<std::string>& given, GroupBy group_by,
-                             bool to_files, const std::set<std::size_t>& severity_named) {
-    GeneratorOptions& o = p.result.options;
-    CycleInputs& in = o.inputs;
-    RealisticModel& rm = in.realistic;
-    if (!o.machines.empty()) {
-        const CatalogueMachine* m = machine_named(o.machines.front());
-        // The machine of a public data set: its bearing as the set gives it, and the set's
-        // first sampling rate and shaft speed unless others are asked for.
-        for (const char* own :
-             {"--rolling-elements", "--ball-diameter", "--pitch-diameter", "--contact-angle"})
-            if (given.count(own)) {
-                p.fail(std::string("Volbu ") + own +
-                       " nelze spojit s --machine: ložisko dává stroj z katalogu.");
-                return;
-            }
-        in.bearing = m->bearing;
-        if (!given.count("--fs")) in.fs = m->rates[0];
-        if (!given.count("--f0")) in.f0 = m->rpm[0] / 60.0;
-    }
-    p.check(design_options(o, given, group_by, to_files));
-    if (p.failed) return;
-    // The realistic machine's options mean nothing to the ideal one: said rather than ignored.
-    if (in.model != MachineModel::Realistic)
-        for (const std::string& own : realistic_options())
-            if (given.count(own)) {
-                p.fail("Volba " + own + " platí jen pro realistický stroj (--model realistic).");
-                return;
-            }
-    if (in.model == MachineModel::Realistic) {
-        if (given.count("--f-end") && rm.speed != SpeedProfile::Ramp)
-            p.fail("Volba --f-end platí jen pro rozběh či doběh (--speed ramp).");
-        else if ((given.count("--depth") || given.count("--period")) &&
-                 rm.speed != SpeedProfile::Fluctuation)
-            p.fail("Volby --depth a --period platí jen pro kolísání otáček (--speed fluctuation).");
-        if (rm.speed == SpeedProfile::Ramp && !given.count("--f-end"))
-            p.fail("Rozběh či doběh (--speed ramp) potřebuje koncovou frekvenci --f-end.");
-        for (int k = 0; !p.failed && k < rm.mode_count; ++k)
-            if (const StructuralMode& mode = rm.modes[static_cast<std::size_t>(k)];
-                std::max(mode.f, mode.f_to) >= in.fs / 2.0)
-                p.fail("Mód " + text_of(k + 1) + " (" + text_of(std::max(mode.f, mode.f_to)) +
-                       " Hz) musí ležet pod polovinou vzorkovací frekvence (" +
-                       text_of(in.fs / 2.0) + " Hz): zvyšte --fs nebo snižte frekvenci módu.");
-        if (!p.failed) p.check(realistic_consistency(o, given, severity_named));
-        if (p.failed) return;
-    }
-}
-
-// An exercise is the machine: its own settings, mode and hidden faults, and its records
-// come from its seed, so that a class gets the teacher's very records.
-void apply_exercise(Parser& p, const std::vector<std::string>& args) {
-    GeneratorOptions& o = p.result.options;
-    CycleInputs& in = o.inputs;
-    if (o.exercise) {
-        const std::optional<ExerciseCode> code = parse_exercise_code(*o.exercise);
-        if (!code) {
-            p.fail("Kód cvičení „" + *o.exercise +
-                   "“ není platný: zkontrolujte jej (11 znaků bez pomlčky, u realistického "
-                   "cvičení s R na začátku 12; číslice 2–9 a písmena A–Z bez I, L a O; poslední "
-                   "znak je kontrolní).");
-            return;
-        }
-        const std::optional<std::uint64_t> seed = code->seed;
-        for (const std::string& a : args)
-            for (const char* own :
-                 {"--f0", "--fs", "--t-max", "--rolling-elements", "--ball-diameter",
-                  "--pitch-diameter", "--contact-angle", "--pinion", "--gear", "--faults", "--mode",
-                  "--seed", "--model", "--machine"})
-                if (a == own || a.rfind(std::string(own) + "=", 0) == 0) {
-                    p.fail(std::string("Volbu ") + own +
-                           " nelze spojit s --exercise: stroj, poruchy i semínko dává cvičení.");
-                    return;
-                }
-        in = draw_exercise(*seed, code->kind).machine;
-        o.seed = *seed;
-    }
-}
-
-// The bearing's diameters, the ideal machine's sampling gate, and which records of the set.
-void check_bearing_and_records(Parser& p) {
-    GeneratorOptions& o = p.result.options;
-    const CycleInputs& in = o.inputs;
-    if (in.bearing.d >= in.bearing.p)
-        p.fail("Průměr valivého tělesa (--ball-diameter " + text_of(in.bearing.d) +
-               " mm) musí být menší než roztečný průměr (--pitch-diameter " +
-               text_of(in.bearing.p) + " mm).");
-    // The ideal machine's 3 kHz ring needs the rate; the realistic one's modes are checked above.
-    if (in.model == MachineModel::Ideal && impact_fault_on(in.faults) &&
-        in.fs < R::impact_sampling_threshold)
-        p.fail("Rázové poruchy ideálního modelu (" + impact_fault_list() +
-               ") potřebují vzorkovací frekvenci (--fs) alespoň " +
-               text_of(R::impact_sampling_threshold) + " Hz, zadáno " + text_of(in.fs) +
-               " Hz; realistický model (--model realistic) je nepotřebuje.");
-    if (o.only_record && *o.only_record >= o.records)
-        p.fail("Volba --record přijímá pořadí od 0 do " + text_of(o.records - 1) +
-               " (počet záznamů --records je " + text_of(o.records) + ").");
-    if (o.only_record && (o.first || o.count))
-        p.fail(
-            "Volbu --record nelze spojit s --first a --count (--record K je --first K "
-            "--count 1).");
-    const long long first = o.first.value_or(0);
-    if (!p.failed && first >= o.records)
-        p.fail("Volba --first přijímá pořadí od 0 do " + text_of(o.records - 1) +
-               " (počet záznamů --records je " + text_of(o.records) + ").");
-    if (!p.failed && o.count && first + *o.count > o.records)
-        p.fail("Záznamy --first " + text_of(first) + " --count " + text_of(*o.count) +
-               " přesahují sadu (záznamů v sadě: " + text_of(o.records) + ", --records).");
-    if (o.output == kStandardOutput && o.metadata == kStandardOutput)
-        p.fail("Volby --output a --metadata nemohou obě psát na standardní výstup (-).");
-}
-
 // The format: as named, else by the output's extension (a name without one, and standard
 // output, is CSV, as every earlier version wrote), and what the format can hold.
-void choose_format(Parser& p, std::optional<DataFormat> named_format, std::optional<bool> wav_pcm24,
-                   bool to_files) {
-    GeneratorOptions& o = p.result.options;
+void choose_format(SetOptionReader& p, GeneratorOptions& o, const FileOptions& f) {
     const CycleInputs& in = o.inputs;
     const std::optional<DataFormat> by_name = format_of_file(o.output);
     const bool has_extension = o.output != kStandardOutput && !suffix_of(o.output).empty();
-    if (named_format)
-        o.format = *named_format;
+    if (f.named_format)
+        o.format = *f.named_format;
     else if (by_name)
         o.format = *by_name;
     else if (has_extension)
@@ -470,28 +182,27 @@ void choose_format(Parser& p, std::optional<DataFormat> named_format, std::optio
     std::string format = format_info(o.format).name;
     for (char& c : format) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     const long long count = records_to_make(o);
-    if (!p.failed && !format_info(o.format).stream && o.output == kStandardOutput)
+    if (!p.failed() && !format_info(o.format).stream && o.output == kStandardOutput)
         p.fail("Formát " + format +
                " nelze psát na standardní výstup: zadejte soubor volbou --output.");
-    else if (!p.failed && !format_info(o.format).many_records && count > 1)
+    else if (!p.failed() && !format_info(o.format).many_records && count > 1)
         p.fail("Soubor " + format + " pojme jeden záznam, vybráno jich je " + text_of(count) +
                ": zvolte jeden volbou --record K.");
     // Components and single precision live in a container's datasets; a CSV line or a sound
     // has no room for them (CSV stays the double-precision text it always was).
-    const bool container = !to_files || format_info(o.format).parts;
-    if (!p.failed && o.components && !container)
+    const bool container = format_info(o.format).parts;
+    if (!p.failed() && o.components && !container)
         p.fail("Složky záznamů (--components) zapíše jen soubor HDF5 nebo MATLAB (--format " +
                formats_with(&FormatInfo::parts) + "), ne " + format + ".");
-    if (!p.failed && o.components && in.model != MachineModel::Realistic)
-        p.fail("Složky záznamů (--components) dává jen realistický stroj (--model realistic).");
-    if (!p.failed && o.float32 && !container)
+    if (!p.failed()) p.check_components();
+    if (!p.failed() && o.float32 && !container)
         p.fail("Volba --dtype float32 platí jen pro soubory HDF5 a MATLAB; " + format +
                " zůstává v dvojnásobné přesnosti.");
-    if (!p.failed && wav_pcm24 && o.format != DataFormat::Wav)
+    if (!p.failed() && f.wav_pcm24 && o.format != DataFormat::Wav)
         p.fail("Volba --wav platí jen pro formát WAV (--format wav nebo přípona .wav).");
-    else if (wav_pcm24 && *wav_pcm24)
+    else if (f.wav_pcm24 && *f.wav_pcm24)
         o.format = DataFormat::WavPcm24;
-    if (!p.failed && o.format == DataFormat::Mat7 &&
+    if (!p.failed() && o.format == DataFormat::Mat7 &&
         !fits_mat7(count, sample_count(in.fs, in.t_max)))
         p.fail("Sada je pro formát MATLAB 7 příliš velká (záznamů: " + text_of(count) +
                ", vzorků v záznamu: " + text_of(sample_count(in.fs, in.t_max)) +
@@ -501,167 +212,20 @@ void choose_format(Parser& p, std::optional<DataFormat> named_format, std::optio
 
 }  // namespace
 
-ParsedOptions parse_generator_options(const std::vector<std::string>& args, bool to_files) {
-    Parser p;
-    GeneratorOptions& o = p.result.options;
-    std::optional<DataFormat> named_format;
-    std::optional<bool> wav_pcm24;  // --wav: the samples of a WAV file
-    CycleInputs& in = o.inputs;
-    RealisticModel& rm = in.realistic;
-    in = default_inputs();  // the window's defaults
-    o.records = R::records.value;
-    o.jobs = kJobs.value;
-
-    GroupBy group_by = GroupBy::None;
-    std::set<std::size_t> severity_named;  // the fault-table rows --severity names
-    std::map<std::string, Handler> with_value = {
-        {"--faults", [&](auto&, auto& v) { p.faults(v, in.faults); }},
-        {"--mode",
-         [&](auto& k, auto& v) {
-             if (v == "real" || v == "harmonic")
-                 in.waveform_real = v == "real";
-             else
-                 p.fail("Volba " + k + " přijímá real nebo harmonic, zadáno: „" + v + "“.");
-         }},
-        {"--records", [&](auto& k, auto& v) { p.integer(k, v, R::records, o.records); }},
-        {"--seed",
-         [&](auto& k, auto& v) {
-             std::uint64_t s = 0;
-             if (parse_integer<std::uint64_t>(v, 0, UINT64_MAX, s))
-                 o.seed = s;
-             else
-                 p.fail("Volba " + k +
-                        " přijímá celé číslo od 0 do 18446744073709551615, "
-                        "zadáno: „" +
-                        v + "“.");
-         }},
-        {"--record", [&](auto& k, auto& v) { p.record_index(k, v, o.only_record); }},
-        {"--first", [&](auto& k, auto& v) { p.record_index(k, v, o.first); }},
-        {"--count",
-         [&](auto& k, auto& v) {
-             long long count = 0;
-             if (parse_integer<long long>(v, R::records.min, R::records.max, count))
-                 o.count = count;
-             else
-                 p.fail("Volba " + k + " přijímá celé číslo od " + text_of(R::records.min) +
-                        " do " + text_of(R::records.max) + ", zadáno: „" + v + "“.");
-         }},
-        {"--exercise", [&](auto&, auto& v) { o.exercise = v; }},
-        {"--machine",
-         [&](auto& k, auto& v) {
-             for (const std::string& name : split(v, ',')) {
-                 if (!machine_named(name))
-                     return p.fail("Volba " + k + ": neznámý stroj „" + name +
-                                   "“; možné jsou: " + machine_names() +
-                                   " (více strojů oddělte čárkou; přehled: vibsim-gen "
-                                   "--list-machines).");
-                 if (std::find(o.machines.begin(), o.machines.end(), name) != o.machines.end())
-                     return p.fail("Volba " + k + ": stroj " + name +
-                                   " je zadán dvakrát; každý stroj zadejte jednou.");
-                 o.machines.push_back(name);
-             }
-             if (o.machines.empty())
-                 p.fail("Volba " + k + " potřebuje jméno stroje: " + machine_names() + ".");
-         }},
-        {"--vary", [&](auto&, auto& v) { p.check(parse_vary(v, o.design.vary)); }},
-        {"--degradation",
-         [&](auto&, auto& v) {
-             o.design.degrading = true;
-             p.check(parse_degradation(v, o.design.degradation));
-         }},
-        {"--split", [&](auto&, auto& v) { p.check(parse_split(v, o.design.split)); }},
-        {"--group-by", [&](auto&, auto& v) { p.check(parse_group_by(v, group_by)); }},
-        {"--run-length",
-         [&](auto& k, auto& v) { p.integer(k, v, R::records, o.design.run_length); }},
-        {"--conditions",
-         [&](auto& k, auto& v) {
-             p.integer(k, v, R::Range<int>{1, 1000000, 1}, o.design.conditions);
-         }},
-        {"--dtype",
-         [&](auto& k, auto& v) {
-             if (v == "float32" || v == "float64")
-                 o.float32 = v == "float32";
-             else
-                 p.fail("Volba " + k + " přijímá float64 nebo float32, zadáno: „" + v + "“.");
-         }},
-        {"--jobs", [&](auto& k, auto& v) { p.integer(k, v, kJobs, o.jobs); }},
-        {"--output", [&](auto& k, auto& v) { p.file_name(k, v, o.output); }},
-        {"--metadata", [&](auto& k, auto& v) { p.file_name(k, v, o.metadata); }},
-        {"--format",
-         [&](auto& k, auto& v) {
-             named_format = format_named(v);
-             if (!named_format)
-                 p.fail("Volba " + k + " přijímá " + format_names() + ", zadáno: „" + v + "“.");
-         }},
-        {"--model",
-         [&](auto& k, auto& v) {
-             if (v == "ideal" || v == "realistic")
-                 in.model = v == "ideal" ? MachineModel::Ideal : MachineModel::Realistic;
-             else
-                 p.fail("Volba " + k + " přijímá ideal nebo realistic, zadáno: „" + v + "“.");
-         }},
-        {"--speed",
-         [&](auto& k, auto& v) {
-             if (v == "constant")
-                 rm.speed = SpeedProfile::Constant;
-             else if (v == "ramp")
-                 rm.speed = SpeedProfile::Ramp;
-             else if (v == "fluctuation")
-                 rm.speed = SpeedProfile::Fluctuation;
-             else
-                 p.fail("Volba " + k + " přijímá constant, ramp nebo fluctuation, zadáno: „" + v +
-                        "“.");
-         }},
-        {"--noise-color",
-         [&](auto& k, auto& v) {
-             if (v == "white" || v == "pink")
-                 rm.noise = v == "pink" ? NoiseColor::Pink : NoiseColor::White;
-             else
-                 p.fail("Volba " + k + " přijímá white nebo pink, zadáno: „" + v + "“.");
-         }},
-        {"--machine-class",
-         [&](auto& k, auto& v) {
-             const char* const names[] = {"I", "II", "III", "IV"};
-             for (int c = 0; c < 4; ++c)
-                 if (v == names[c]) return void(rm.machine_class = MachineClass(c));
-             p.fail("Volba " + k + " přijímá třídu stroje I, II, III nebo IV, zadáno: „" + v +
-                    "“.");
-         }},
-        {"--modes", [&](auto&, auto& v) { p.modes(v, rm); }},
-        {"--severity", [&](auto&, auto& v) { p.severities(v, rm, severity_named); }},
-        {"--wav",
-         [&](auto& k, auto& v) {
-             if (v == "float" || v == "pcm24")
-                 wav_pcm24 = v == "pcm24";
-             else
-                 p.fail("Volba " + k + " přijímá float nebo pcm24, zadáno: „" + v + "“.");
-         }},
-    };
-
-    for (const Parameter& q : kParameters)
-        with_value.emplace(q.option(),
-                           [&p, &in, &q](auto& k, auto& v) { p.parameter(k, v, q, in); });
-
-    p.result.action = ParsedOptions::Action::Generate;
-    std::set<std::string> given;
-    if (std::optional<ParsedOptions> answer = read_arguments(p, args, with_value, given))
-        return *answer;
-    if (!p.failed) check_machine_and_model(p, given, group_by, to_files, severity_named);
-    if (!p.failed && o.exercise) apply_exercise(p, args);
-    if (!p.failed) check_bearing_and_records(p);
-    if (!p.failed) choose_format(p, named_format, wav_pcm24, to_files);
-    return p.result;
-}
-
-std::vector<Setting> option_settings(const GeneratorOptions& o, std::size_t samples) {
-    std::vector<Setting> s = set_settings(o.inputs, samples);
-    if (o.machines.size() == 1) s.push_back({"machine", o.machines[0]});
-    if (o.machines.size() > 1) s.push_back({"machine", o.machines});
-    const std::vector<Setting> design = design_settings(o.design);
-    s.insert(s.end(), design.begin(), design.end());
-    if (o.components) s.push_back({"components", component_names(o.inputs)});
-    if (o.float32) s.push_back({"dtype", std::string("float32")});
-    return s;
+ParsedOptions parse_generator_options(const std::vector<std::string>& args) {
+    ParsedOptions out;
+    SetOptionReader reader;
+    FileOptions f;
+    if (std::optional<ParsedOptions> answer = read_arguments(out, reader, f, args)) return *answer;
+    reader.finish(true);
+    GeneratorOptions& o = out.options;
+    static_cast<SetOptions&>(o) = reader.options();
+    if (!reader.failed() && o.output == kStandardOutput && o.metadata == kStandardOutput)
+        reader.fail("Volby --output a --metadata nemohou obě psát na standardní výstup (-).");
+    if (!reader.failed()) choose_format(reader, o, f);
+    out.action = reader.failed() ? ParsedOptions::Action::Error : ParsedOptions::Action::Generate;
+    out.message = reader.message();
+    return out;
 }
 
 namespace {
@@ -803,8 +367,8 @@ std::string generator_help_text() {
          "  --new-exercise         vypíše nový kód cvičení (s --model realistic kód\n"
          "                         realistického cvičení: hledá se pásmo, poruchy i pásmo\n"
          "                         mohutnosti vibrací)\n"
-      << "  --jobs N               počet vláken, " << kJobs.min << " až " << kJobs.max
-      << " (výchozí počet jader, zde " << kJobs.value
+      << "  --jobs N               počet vláken, " << job_range().min << " až " << job_range().max
+      << " (výchozí počet jader, zde " << job_range().value
       << "); výstup na něm nezávisí\n"
          "  -o, --output SOUBOR    výstupní soubor (bez volby nebo s - standardní výstup,\n"
          "                         CSV)\n"

@@ -1,12 +1,12 @@
 // The engine for Python: records made by the C++ cycle straight into NumPy arrays, on the
-// generator's worker threads with the interpreter's lock released; the settings checked by
-// the generator's own parser, so that a bad value raises ValueError with its Czech message.
+// generator's worker threads with the interpreter's lock released; the settings read and
+// checked by the set's own reader under their keywords, so that a bad value raises ValueError
+// with a Czech message that names the keyword.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -21,7 +21,6 @@
 #include "cycle.h"
 #include "envelope_spectrum.h"
 #include "faults.h"
-#include "generator_options.h"
 #include "indicators.h"
 #include "kurtogram.h"
 #include "machines.h"
@@ -29,6 +28,7 @@
 #include "parameters.h"
 #include "random_source.h"
 #include "ranges.h"
+#include "set_options.h"
 #include "spectrogram.h"
 #include "spectrum.h"
 #include "time_grid.h"
@@ -38,7 +38,8 @@ using namespace vibsim;
 
 namespace {
 
-// A value as the command line spells it: whole numbers as they are, decimals in plain
+// A value in the text its setting is written in (a list of faults "bpfo,bpfi", of modes
+// "3000:0.1:1", a dict of severities "bpfo=0.4"): whole numbers as they are, decimals in plain
 // notation with a dot and the fewest digits that read back exactly.
 std::string spelled(const py::handle& v, char separator = ',') {
     if (py::isinstance<py::bool_>(v))
@@ -76,86 +77,62 @@ std::string signed_text(long long v) {
     return v < 0 ? "\u2212" + std::to_string(-v) : std::to_string(v);
 }
 
-// The generator's arguments for a piece of a set and its settings.
-std::vector<std::string> arguments(long long first, long long count, const py::object& seed,
-                                   const py::dict& settings) {
-    std::vector<std::string> args;
+// A keyword's value as the set's reader takes it: a number as it is (an integer too large for
+// 64 bits as its digits, which the reader refuses by its range), a text as it is, and a list
+// or a dict in the text that the setting is written in.
+SettingValue value_of(const py::handle& v) {
+    if (py::isinstance<py::bool_>(v))
+        throw py::type_error("Hodnota nesmí být logická (True/False).");
+    if (py::isinstance<py::int_>(v)) {
+        long long whole = 0;
+        try {
+            whole = v.cast<long long>();
+        } catch (const py::cast_error&) {
+            return py::str(v).cast<std::string>();
+        }
+        return whole;
+    }
+    if (py::isinstance<py::float_>(v)) return v.cast<double>();
+    return spelled(v);
+}
+
+// The settings of records first .. first + count - 1 of a set, read and checked by the set's
+// reader under their keywords.
+SetOptions read_settings(long long first, long long count, const py::object& seed,
+                         const py::dict& settings, const py::object& jobs) {
     if (count < 1 || first < 0)
         throw py::value_error(
             "Počet záznamů (records) musí být alespoň 1 a číslo prvního záznamu (first) nejméně "
             "0; zadáno: records = " +
             signed_text(count) + ", first = " + signed_text(first) + ".");
-    args = {"--records", std::to_string(first + count), "--first", std::to_string(first),
-            "--count",   std::to_string(count)};
-    if (!seed.is_none()) args.insert(args.end(), {"--seed", py::str(seed).cast<std::string>()});
+    if (first > ranges::records.max - count)
+        throw py::value_error("Záznamy first = " + std::to_string(first) + " až first + records " +
+                              "− 1 = " + std::to_string(first + count - 1) +
+                              " přesahují největší sadu (" + std::to_string(ranges::records.max) +
+                              " záznamů).");
+    SetOptionReader r(Naming{Naming::Speaker::Python});
+    r.read("records", first + count);
+    r.read("first", first);
+    r.read("count", count);
+    if (!seed.is_none()) r.read("seed", value_of(seed));
+    if (!jobs.is_none()) r.read("jobs", value_of(jobs));
     for (const auto& [key, value] : settings) {
-        if (value.is_none()) continue;
-        std::string option = "--" + key.cast<std::string>();
-        for (char& c : option)
-            if (c == '_') c = '-';
-        if (option == "--components") {  // a switch without a value
-            if (value.cast<bool>()) args.push_back(option);
-            continue;
+        const std::string name = key.cast<std::string>();
+        if (name == "components") {  // a switch: asked or not
+            if (value.cast<bool>()) r.read(name, std::string());
+        } else if (!value.is_none()) {
+            r.read(name, value_of(value));
         }
-        args.insert(args.end(), {option, spelled(value)});
     }
-    return args;
-}
-
-// The generator's message as a Python user reads it: each option that is a keyword here is
-// named by its keyword first ("Parametr f_end (volba --f-end) …", "… frekvenci f_end
-// (--f-end)"); the options that only the command line has stay as they are.
-std::string for_python(const std::string& message) {
-    // The settings of the table, then the keywords that have parsers of their own.
-    static const std::vector<std::string> keywords = [] {
-        std::vector<std::string> k;
-        for (const Parameter& q : kParameters) k.emplace_back(q.key);
-        for (const char* own :
-             {"faults",     "mode",        "seed",          "model",    "modes",      "speed",
-              "severity",   "noise_color", "machine_class", "machine",  "vary",       "run_length",
-              "conditions", "degradation", "split",         "group_by", "components", "dtype",
-              "jobs",       "records",     "first"})
-            k.emplace_back(own);
-        return k;
-    }();
-    std::string out;
-    std::size_t at = 0;
-    for (std::size_t dash; (dash = message.find("--", at)) != std::string::npos;) {
-        std::size_t end = dash + 2;
-        while (end < message.size() &&
-               (std::islower(static_cast<unsigned char>(message[end])) ||
-                std::isdigit(static_cast<unsigned char>(message[end])) || message[end] == '-'))
-            ++end;
-        std::string name = message.substr(dash + 2, end - dash - 2);
-        for (char& c : name)
-            if (c == '-') c = '_';
-        const bool keyword = std::find(keywords.begin(), keywords.end(), name) != keywords.end();
-        std::string before = message.substr(at, dash - at);
-        const std::string option = message.substr(dash, end - dash);
-        if (!keyword) {
-            out += before + option;
-        } else if (before.size() >= 6 && before.compare(before.size() - 6, 6, "Volba ") == 0) {
-            out += before.substr(0, before.size() - 6) + "Parametr " + name + " (volba " + option +
-                   ")";
-        } else {
-            out += before + name + " (" + option + ")";
-        }
-        at = end;
-    }
-    return out + message.substr(at);
-}
-
-GeneratorOptions parsed(const std::vector<std::string>& args) {
-    const ParsedOptions p = parse_generator_options(args, false);
-    if (p.action != ParsedOptions::Action::Generate) throw py::value_error(for_python(p.message));
-    return p.options;
+    if (!r.finish(false)) throw py::value_error(r.message());
+    return r.options();
 }
 
 py::object setting_value(const Setting& s) {
     return std::visit([](const auto& v) -> py::object { return py::cast(v); }, s.value);
 }
 
-py::dict settings_of(const GeneratorOptions& o, std::size_t samples) {
+py::dict settings_of(const SetOptions& o, std::size_t samples) {
     py::dict d;
     for (const Setting& s : option_settings(o, samples)) d[s.name.c_str()] = setting_value(s);
     return d;
@@ -171,7 +148,7 @@ py::array_t<double> array_of(const std::vector<double>& v) {
 // switches as records x switches of 0/1), so that a large set's labels cost what their
 // numbers cost; the package shows them record by record as the metadata's dicts.
 py::dict label_columns(const std::vector<RecordLabel>& labels, bool realistic,
-                       const GeneratorOptions& o) {
+                       const SetOptions& o) {
     const auto count = static_cast<py::ssize_t>(labels.size());
     py::array_t<long long> index(count);
     py::array_t<std::uint64_t> seed(count);
@@ -276,8 +253,7 @@ py::object make_rows(const RecordSet& set, int jobs, std::size_t n,
 // Records first .. first + count - 1: (t, records, labels, seed, settings).
 py::tuple make(long long count, const py::object& seed, long long first, const py::dict& settings,
                const py::object& jobs) {
-    GeneratorOptions o = parsed(arguments(first, count, seed, settings));
-    if (!jobs.is_none()) o.jobs = parsed({"--jobs", spelled(jobs)}).jobs;
+    const SetOptions o = read_settings(first, count, seed, settings, jobs);
     const std::uint64_t set_seed = o.seed ? *o.seed : RandomSource::random_seed();
     const std::vector<double> grid = make_time_grid(o.inputs.fs, o.inputs.t_max);
     const std::size_t n = grid.size();
@@ -536,7 +512,7 @@ std::string zone_of(double velocity, const std::string& machine_class) {
 
 // The Czech warning for lines of these settings that fold above fs / 2; empty for none.
 std::string aliasing(const py::dict& settings) {
-    return aliasing_warning(parsed(arguments(0, 1, py::none(), settings)).inputs);
+    return aliasing_warning(read_settings(0, 1, py::none(), settings, py::none()).inputs);
 }
 
 // The catalogue of machines by name, as plain Python values.
@@ -573,8 +549,7 @@ py::dict machines() {
 }
 
 py::dict defaults() {
-    const GeneratorOptions o = parsed({});
-    const CycleInputs& in = o.inputs;
+    const CycleInputs in = default_inputs();
     py::dict d;
     d["f0"] = in.f0;
     d["fs"] = in.fs;

@@ -54,21 +54,30 @@ def test_pieces_and_shards_concatenate_to_the_whole_set(tmp_path):
 
 
 @pytest.mark.parametrize("kwargs, says", [
-    # The keyword typed, then the generator's option of the same meaning.
-    (dict(fs=999), r"Parametr fs \(volba --fs\) přijímá celé číslo od 1000 do 204800"),
-    (dict(faults=("rust",)), "neznámá porucha „rust“"),
-    (dict(ball_diameter=40), "musí být menší než roztečný"),
-    (dict(fs=5000, faults=("bpfo",)), "alespoň 7680 Hz"),
-    (dict(mode="ideal"), "real nebo harmonic"),
-    (dict(t_max=1e-5), r"Parametr t_max \(volba --t-max\) přijímá"),
-    (dict(model="realistic", speed="ramp"), r"koncovou frekvenci f_end \(--f-end\)"),
-    (dict(seed=-1), "--seed"),
-    (dict(jobs=0), "--jobs"),
+    # The keyword as Python spells it; never the generator's option.
+    (dict(fs=999), r"^Parametr fs přijímá celé číslo od 1000 do 204800, zadáno: „999“"),
+    (dict(fs=10000.5), r"^Parametr fs přijímá celé číslo .*zadáno: „10000.5“"),
+    (dict(faults=("rust",)), "^Parametr faults: neznámá porucha „rust“"),
+    (dict(ball_diameter=40), r"\(ball_diameter 40 mm\) musí být menší než roztečný"),
+    (dict(fs=5000, faults=("bpfo",)), r"\(fs\) alespoň 7680 Hz"),
+    (dict(mode="ideal"), "^Parametr mode přijímá real nebo harmonic"),
+    (dict(t_max=1e-5), "^Parametr t_max přijímá"),
+    (dict(t_max=float("nan")), "^Parametr t_max přijímá .*zadáno: „nan“"),
+    (dict(model="realistic", speed="ramp"), "koncovou frekvenci f_end"),
+    (dict(slip=1), r"^Parametr slip platí jen pro realistický stroj \(model realistic\)"),
+    (dict(model="realistic", severity={"bpfo": 0.5}), "^Parametr severity dává míru poruše bpfo"),
+    (dict(model="realistic", snr=10, faults=()), r"^Parametry šumu \(snr\) .* do faults"),
+    (dict(seed=-1), "^Parametr seed přijímá celé číslo od 0"),
+    (dict(seed=2**64), "^Parametr seed přijímá .*zadáno: „18446744073709551616“"),
+    (dict(jobs=0), "^Parametr jobs přijímá celé číslo od 1"),
+    (dict(components=True), r"\(components\) dává jen realistický stroj \(model realistic\)"),
+    (dict(machine="cwru-6205", pinion=17, ball_diameter=7), "^Parametr ball_diameter nelze spojit s machine"),
 ])
-def test_bad_values_raise_the_generators_czech_message(kwargs, says):
+def test_bad_values_raise_a_czech_message_that_names_the_keyword(kwargs, says):
     seed = kwargs.pop("seed", 1)
-    with pytest.raises(ValueError, match=says):
+    with pytest.raises(ValueError, match=says) as refused:
         vibsim.generate(2, seed, **kwargs)
+    assert "--" not in str(refused.value)
     # A piece of a set that names no record says which keyword is wrong.
     with pytest.raises(ValueError, match="zadáno: records = 0, first = \u22121"):
         vibsim.generate(0, 1, first=-1)
@@ -163,7 +172,7 @@ def test_the_realistic_machine_takes_every_parameter_as_a_keyword(tmp_path):
 
 @pytest.mark.parametrize("kwargs, says", [
     (dict(slip=1), "jen pro realistický stroj"),
-    (dict(model="realistic", slip=7), r"Parametr slip \(volba --slip\) přijímá"),
+    (dict(model="realistic", slip=7), "^Parametr slip přijímá"),
     (dict(model="realistic", modes=[(3000, 1.0, 1)]), "poměrný útlum"),
     (dict(model="realistic", modes=[(20000, 0.1, 1)]), "pod polovinou vzorkovací frekvence"),
     (dict(model="realistic", speed="ramp"), "koncovou frekvenci"),
@@ -172,7 +181,7 @@ def test_the_realistic_machine_takes_every_parameter_as_a_keyword(tmp_path):
     (dict(model="perfect"), "ideal nebo realistic"),
     (dict(model="realistic", machine_class="V"), "třídu stroje I, II, III nebo IV"),
     # What the labels would state without its being in the records.
-    (dict(model="realistic", faults=("bpfo",), snr=5), r"šumu \(snr \(--snr\)\) platí jen"),
+    (dict(model="realistic", faults=("bpfo",), snr=5), r"^Parametry šumu \(snr\) platí jen"),
     (dict(model="realistic", faults=("bpfo",), modes=[(3000, 0.1, 0)]), "zisk 0.01 až 100"),
     (dict(model="realistic", faults=("bpfo",), severity={"bpfi": 0.5}), "která není zapnuta"),
     (dict(model="realistic", machine=("cwru-6205", "cwru-6205")), "zadán dvakrát"),
@@ -407,7 +416,7 @@ def test_a_catalogue_machine_sets_its_bearing_and_its_sets_rate_and_speed():
     assert exact.labels[0]["bpfo"] / exact.labels[0]["f0c"] == pytest.approx(3.5848, abs=1e-4)
     whole = vibsim.generate(2, seed=2, ball_diameter=8.0, pitch_diameter=40, t_max=0.05)
     assert np.array_equal(whole.records, vibsim.generate(2, seed=2, t_max=0.05).records)
-    with pytest.raises(ValueError, match=r"ball_diameter \(--ball-diameter\) nelze spojit s machine"):
+    with pytest.raises(ValueError, match=r"^Parametr ball_diameter nelze spojit s machine"):
         vibsim.generate(1, machine="cwru-6205", ball_diameter=8)
 
 
@@ -451,7 +460,7 @@ def test_a_learning_set_in_python_is_the_generators(tmp_path):
     single = vibsim.generate(16, seed=31, dtype="float32", **SMALL_REALISTIC, **learning)
     assert single.records.dtype == np.float32
     assert np.array_equal(single.records, s.records.astype(np.float32))
-    with pytest.raises(ValueError, match=r"Parametr vary \(volba --vary\)"):
+    with pytest.raises(ValueError, match=r"^Parametr vary"):
         vibsim.generate(2, **SMALL_REALISTIC, vary={"speed": (40, 20)})
 
 

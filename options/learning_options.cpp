@@ -4,7 +4,7 @@
 #include <cmath>
 #include <set>
 
-#include "faults.h"
+#include "fault_names.h"
 #include "machines.h"
 #include "parameters.h"
 #include "parse_text.h"
@@ -37,20 +37,6 @@ const VariedInfo kVaried[] = {
     of_setting("load-zone", Variation::What::LoadZone),
 };
 
-std::string fault_names_but_noise() {
-    std::string s;
-    for (const FaultInfo& f : kFaultTable)
-        if (f.flag != &FaultSwitches::noise) s += (s.empty() ? "" : ", ") + std::string(f.name);
-    return s;
-}
-
-// The row of a fault other than noise by its name; kFaultCount for none.
-std::size_t fault_row(const std::string& name) {
-    for (std::size_t k = 0; k < kFaultCount; ++k)
-        if (name == kFaultTable[k].name && kFaultTable[k].flag != &FaultSwitches::noise) return k;
-    return kFaultCount;
-}
-
 std::string range_text(const R::Range<double>& r, const char* unit) {
     return text_of(r.min) + " až " + text_of(r.max) + (*unit ? std::string(" ") + unit : "");
 }
@@ -66,14 +52,14 @@ std::string variation_name(const Variation& v) {
     return {};
 }
 
-std::string parse_vary(const std::string& value, std::vector<Variation>& out) {
+std::string parse_vary(const std::string& value, std::vector<Variation>& out, const Naming& n) {
     std::string names;
     for (const VariedInfo& i : kVaried)
         names += (names.empty() ? "" : ", ") + std::string(i.name) +
                  (i.what == Variation::What::Severity ? ".PORUCHA" : "");
     const std::vector<std::string> items = split(value, ',');
     if (items.empty())
-        return "Volba --vary potřebuje aspoň jeden parametr JMÉNO=OD:DO (" + names + ").";
+        return n.subject("vary") + " potřebuje aspoň jeden parametr JMÉNO=OD:DO (" + names + ").";
     std::set<std::string> seen;
     for (const std::string& item : items) {
         const std::size_t eq = item.find('=');
@@ -84,36 +70,38 @@ std::string parse_vary(const std::string& value, std::vector<Variation>& out) {
         for (const VariedInfo& i : kVaried)
             if (head == i.name) info = &i;
         if (!info || (dot != std::string::npos) != (info->what == Variation::What::Severity))
-            return "Volba --vary: neznámý parametr „" + name + "“; možné jsou: " + names +
+            return n.subject("vary") + ": neznámý parametr „" + name + "“; možné jsou: " + names +
                    " (zápis JMÉNO=OD:DO, např. speed=20:40,severity.bpfo=0.1:1).";
         Variation v{info->what, 0, 0, 0};
         if (info->what == Variation::What::Severity) {
-            v.fault_row = fault_row(name.substr(dot + 1));
+            v.fault_row = severity_row(name.substr(dot + 1));
             if (v.fault_row == kFaultCount)
-                return "Volba --vary: neznámá porucha „" + name.substr(dot + 1) +
-                       "“ u míry poruchy; možné jsou: " + fault_names_but_noise() + ".";
+                return n.subject("vary") + ": neznámá porucha „" + name.substr(dot + 1) +
+                       "“ u míry poruchy; možné jsou: " + fault_names(false) + ".";
         }
         if (!seen.insert(name).second)
-            return "Volba --vary: parametr " + name + " je zadán dvakrát; zadejte jej jednou.";
+            return n.subject("vary") + ": parametr " + name +
+                   " je zadán dvakrát; zadejte jej jednou.";
         const std::vector<std::string> ends =
             eq == std::string::npos ? std::vector<std::string>{} : split(item.substr(eq + 1), ':');
         if (ends.size() != 2 || !parse_decimal(ends[0], info->range.min, info->range.max, v.lo) ||
             !parse_decimal(ends[1], info->range.min, info->range.max, v.hi))
-            return "Volba --vary přijímá u parametru " + name + " rozsah OD:DO v mezích " +
+            return n.subject("vary") + " přijímá u parametru " + name + " rozsah OD:DO v mezích " +
                    range_text(info->range, info->unit) + " (desetinná tečka), zadáno: „" + item +
                    "“.";
         if (v.hi < v.lo)
-            return "Volba --vary: rozsah parametru " + name + " je obrácený (" + ends[0] + " > " +
-                   ends[1] + "); zadejte nejprve dolní mez, např. " + name + "=" + ends[1] + ":" +
-                   ends[0] + ".";
+            return n.subject("vary") + ": rozsah parametru " + name + " je obrácený (" + ends[0] +
+                   " > " + ends[1] + "); zadejte nejprve dolní mez, např. " + name + "=" + ends[1] +
+                   ":" + ends[0] + ".";
         out.push_back(v);
     }
     return {};
 }
 
-std::string parse_degradation(const std::string& value, Degradation& out) {
+std::string parse_degradation(const std::string& value, Degradation& out, const Naming& n) {
     const std::string usage =
-        "Volba --degradation přijímá poruchu a volitelně onset=ZLOMEK (začátek poškození jako "
+        n.subject("degradation") +
+        " přijímá poruchu a volitelně onset=ZLOMEK (začátek poškození jako "
         "zlomek životnosti běhu, 0 až 0.99, výchozí 0.5), rate=R (rychlost exponenciálního "
         "růstu, 0 až 50, výchozí 5) a interval=S (sekundy mezi záznamy běhu, 0.001 až 10000000, "
         "výchozí 600), např. bpfo,onset=0.3,rate=4; zadáno: „" +
@@ -121,10 +109,10 @@ std::string parse_degradation(const std::string& value, Degradation& out) {
     const std::vector<std::string> items = split(value, ',');
     if (items.empty()) return usage;
     out = Degradation{};
-    out.fault_row = fault_row(items[0]);
+    out.fault_row = severity_row(items[0]);
     if (out.fault_row == kFaultCount)
-        return "Volba --degradation: neznámá porucha „" + items[0] +
-               "“; možné jsou: " + fault_names_but_noise() + ".";
+        return n.subject("degradation") + ": neznámá porucha „" + items[0] +
+               "“; možné jsou: " + fault_names(false) + ".";
     std::set<std::string> seen;
     for (std::size_t k = 1; k < items.size(); ++k) {
         const std::size_t eq = items[k].find('=');
@@ -140,9 +128,10 @@ std::string parse_degradation(const std::string& value, Degradation& out) {
     return {};
 }
 
-std::string parse_split(const std::string& value, SplitPlan& out) {
+std::string parse_split(const std::string& value, SplitPlan& out, const Naming& n) {
     const std::string usage =
-        "Volba --split přijímá části JMÉNO=PODÍL oddělené čárkou (jména z malých písmen, číslic "
+        n.subject("split") +
+        " přijímá části JMÉNO=PODÍL oddělené čárkou (jména z malých písmen, číslic "
         "a _, podíly od 0 do 1 s desetinnou tečkou, dohromady 1), např. "
         "train=0.7,val=0.15,test=0.15; zadáno: „" +
         value + "“.";
@@ -159,19 +148,19 @@ std::string parse_split(const std::string& value, SplitPlan& out) {
         if (eq == std::string::npos || !named || !parse_decimal(item.substr(eq + 1), 0.0, 1.0, f))
             return usage;
         if (std::find(out.names.begin(), out.names.end(), name) != out.names.end())
-            return "Volba --split: část " + name + " je zadána dvakrát.";
+            return n.subject("split") + ": část " + name + " je zadána dvakrát.";
         out.names.push_back(name);
         out.fractions.push_back(f);
         sum += f;
     }
     if (out.names.size() < 2) return usage;
     if (std::fabs(sum - 1.0) > 1e-9)
-        return "Volba --split: podíly částí dávají dohromady " + text_of(sum) +
+        return n.subject("split") + ": podíly částí dávají dohromady " + text_of(sum) +
                ", ne 1; upravte je (např. train=0.7,val=0.15,test=0.15).";
     return {};
 }
 
-std::string parse_group_by(const std::string& value, GroupBy& out) {
+std::string parse_group_by(const std::string& value, GroupBy& out, const Naming& n) {
     if (value == "machine")
         out = GroupBy::Machine;
     else if (value == "condition")
@@ -179,48 +168,52 @@ std::string parse_group_by(const std::string& value, GroupBy& out) {
     else if (value == "run")
         out = GroupBy::Run;
     else
-        return "Volba --group-by přijímá machine (stroj), condition (provozní podmínky) nebo run "
+        return n.subject("group_by") +
+               " přijímá machine (stroj), condition (provozní podmínky) nebo run "
                "(běh), zadáno: „" +
                value + "“.";
     return {};
 }
 
-std::string design_options(GeneratorOptions& o, const std::set<std::string>& given,
-                           GroupBy group_by, bool whole_set) {
+std::string design_options(SetOptions& o, const std::set<std::string>& given, GroupBy group_by,
+                           bool whole_set, const Naming& n) {
     DataDesign& d = o.design;
     const CycleInputs& in = o.inputs;
     const bool realistic = in.model == MachineModel::Realistic;
-    for (const char* own : {"--vary", "--degradation", "--split", "--group-by", "--run-length",
-                            "--conditions", "--components"})
+    for (const char* own :
+         {"vary", "degradation", "split", "group_by", "run_length", "conditions", "components"})
         d.on = d.on || given.count(own) > 0;
     d.on = d.on || o.machines.size() > 1;
     if (!d.on) return {};
-    if (given.count("--exercise")) {
-        return "Volby sad pro učení (--vary, --degradation, --split, --group-by, --run-length, "
-               "--conditions, --components, více strojů) nelze spojit s --exercise.";
+    if (given.count("exercise")) {
+        std::string named;
+        for (const char* own :
+             {"vary", "degradation", "split", "group_by", "run_length", "conditions", "components"})
+            named += n.name(own) + ", ";
+        return std::string(n.several()) + " sad pro učení (" + named +
+               "více strojů) nelze spojit s " + n.name("exercise") + ".";
     }
     bool speed_varied = false;
     for (const Variation& v : d.vary) {
         const std::string name = variation_name(v);
         if (v.what == Variation::What::Speed) {
             speed_varied = true;
-            if (given.count("--f0")) {
-                return "Volbu --f0 nelze spojit s --vary speed=...: otáčky losuje každá "
-                       "provozní podmínka.";
+            if (given.count("f0")) {
+                return n.object("f0") + " nelze spojit s " + n.name("vary") +
+                       " speed=...: otáčky losuje každá provozní podmínka.";
             }
             continue;
         }
         if (!realistic) {
-            return "Parametr " + name +
-                   " volby --vary platí jen pro realistický stroj "
-                   "(--model realistic); ideálnímu lze měnit jen otáčky (speed).";
+            return "Parametr " + name + " " + n.of("vary") + " platí jen pro realistický stroj (" +
+                   n.name("model") + " realistic); ideálnímu lze měnit jen otáčky (speed).";
         }
         if (v.what == Variation::What::Severity && !(in.faults.*kFaultTable[v.fault_row].flag)) {
-            return std::string("Volba --vary mění míru poruchy ") + kFaultTable[v.fault_row].name +
-                   ", která není zapnuta: přidejte ji do --faults.";
+            return n.subject("vary") + " mění míru poruchy " + kFaultTable[v.fault_row].name +
+                   ", která není zapnuta: přidejte ji do " + n.name("faults") + ".";
         }
         if (v.what == Variation::What::Resonance && v.hi >= in.fs / 2.0) {
-            return "Rezonance (--vary resonance) až " + text_of(v.hi) +
+            return "Rezonance (" + n.name("vary") + " resonance) až " + text_of(v.hi) +
                    " Hz musí ležet pod polovinou vzorkovací frekvence (" + text_of(in.fs / 2.0) +
                    " Hz).";
         }
@@ -228,32 +221,34 @@ std::string design_options(GeneratorOptions& o, const std::set<std::string>& giv
     if (d.degrading) {
         const std::size_t row = d.degradation.fault_row;
         if (!realistic) {
-            return "Volba --degradation platí jen pro realistický stroj (--model realistic): "
-                   "jen ten zná míru poruchy.";
+            return n.subject("degradation") + " platí jen pro realistický stroj (" +
+                   n.name("model") + " realistic): jen ten zná míru poruchy.";
         }
         if (!(in.faults.*kFaultTable[row].flag)) {
-            return std::string("Porucha ") + kFaultTable[row].name +
-                   " volby --degradation není zapnuta: přidejte ji do --faults.";
+            return std::string("Porucha ") + kFaultTable[row].name + " " + n.of("degradation") +
+                   " není zapnuta: přidejte ji do " + n.name("faults") + ".";
         }
         for (const Variation& v : d.vary)
             if (v.what == Variation::What::Severity && v.fault_row == row) {
-                return std::string("Míru poruchy ") + kFaultTable[row].name +
-                       " dává --degradation; nelze ji zároveň losovat volbou --vary.";
+                return std::string("Míru poruchy ") + kFaultTable[row].name + " dává " +
+                       n.name("degradation") + "; nelze ji zároveň losovat " + n.by("vary") + ".";
             }
         // Each run is a life to failure: it needs its length.
         if (d.run_length < 2) {
-            return "Běh do selhání (--degradation) potřebuje délku běhu --run-length: počet "
-                   "záznamů jednoho běhu od zdravého stavu do selhání, aspoň 2.";
+            return "Běh do selhání (" + n.name("degradation") + ") potřebuje délku běhu " +
+                   n.name("run_length") +
+                   ": počet záznamů jednoho běhu od zdravého stavu do selhání, aspoň 2.";
         }
     }
     for (const std::string& name : o.machines) d.machines.push_back(machine_named(name)->bearing);
-    if (given.count("--conditions")) {
+    if (given.count("conditions")) {
         // A condition's speed: drawn, or the catalogue machine's published speed by number.
         const CatalogueMachine* m = o.machines.empty() ? nullptr : machine_named(o.machines[0]);
-        if (!speed_varied && (given.count("--f0") || !m)) {
-            return "Provozní podmínky (--conditions) se liší otáčkami: zadejte jejich rozsah "
-                   "(--vary speed=OD:DO), nebo stroj z katalogu (--machine) bez --f0, jehož "
-                   "podmínky jsou otáčky jeho sady.";
+        if (!speed_varied && (given.count("f0") || !m)) {
+            return "Provozní podmínky (" + n.name("conditions") +
+                   ") se liší otáčkami: zadejte jejich rozsah (" + n.name("vary") +
+                   " speed=OD:DO), nebo stroj z katalogu (" + n.name("machine") + ") bez " +
+                   n.name("f0") + ", jehož podmínky jsou otáčky jeho sady.";
         }
         if (!speed_varied)
             for (const double rpm : m->rpm)
@@ -262,7 +257,7 @@ std::string design_options(GeneratorOptions& o, const std::set<std::string>& giv
         d.conditions = 0;  // each run its own condition
     }
     if (group_by != GroupBy::None && d.split.names.empty()) {
-        return "Volba --group-by platí jen s rozdělením sady (--split).";
+        return n.subject("group_by") + " platí jen s rozdělením sady (" + n.name("split") + ").";
     }
     if (!d.split.names.empty()) {
         d.split.by = group_by == GroupBy::None ? GroupBy::Run : group_by;
@@ -278,10 +273,11 @@ std::string design_options(GeneratorOptions& o, const std::set<std::string>& giv
                                    : d.split.by == GroupBy::Condition ? "provozních podmínek"
                                                                       : "běhů";
                 const long long need = groups_for_part(d, i);
-                const char* more = d.split.by == GroupBy::Machine ? "--machine"
-                                   : d.split.by == GroupBy::Condition && d.conditions > 0
-                                       ? "--conditions"
-                                       : "--records nebo kratší --run-length";
+                const std::string more =
+                    d.split.by == GroupBy::Machine ? n.name("machine")
+                    : d.split.by == GroupBy::Condition && d.conditions > 0
+                        ? n.name("conditions")
+                        : n.name("records") + " nebo kratší " + n.name("run_length");
                 return "Skupin (" + std::string(what) + ") je v sadě " + text_of(groups) +
                        ": na část " + o.design.split.names[i] + " (podíl " +
                        text_of(d.split.fractions[i]) + ") žádná nezbývá; " +
