@@ -49,6 +49,13 @@ struct MarkRow {
 // A fault's model: adds its component onto the record, or onto a part of it.
 class FaultMethods;
 using FaultModel = void (*)(FaultMethods&, RecordView);
+// Its model on the realistic machine: adds its lines and impacts to the record being built, at
+// its severity, drawing from the fault's own stream.
+class RandomSource;
+namespace detail {
+struct RealisticRecord;
+}
+using RealisticFaultModel = void (*)(detail::RealisticRecord&, double severity, RandomSource&);
 // The ideal machine's models as the table names them (FaultMethods' generators, in
 // fault_methods.cpp), so that the table's clients need not see the models' class.
 namespace fault_models {
@@ -63,6 +70,19 @@ void gear_pair(FaultMethods& m, RecordView y);
 void gearbox_dist(FaultMethods& m, RecordView y);
 void gearbox_local(FaultMethods& m, RecordView y);
 }  // namespace fault_models
+// The realistic machine's models (realistic_faults.cpp).
+namespace realistic_models {
+void imbalance(detail::RealisticRecord& rec, double severity, RandomSource& draw);
+void misalignment_parallel(detail::RealisticRecord& rec, double severity, RandomSource& draw);
+void misalignment_angular(detail::RealisticRecord& rec, double severity, RandomSource& draw);
+void bpfo(detail::RealisticRecord& rec, double severity, RandomSource& draw);
+void bpfi(detail::RealisticRecord& rec, double severity, RandomSource& draw);
+void bsf(detail::RealisticRecord& rec, double severity, RandomSource& draw);
+void ftf(detail::RealisticRecord& rec, double severity, RandomSource& draw);
+void gear_pair(detail::RealisticRecord& rec, double severity, RandomSource& draw);
+void gearbox_dist(detail::RealisticRecord& rec, double severity, RandomSource& draw);
+void gearbox_local(detail::RealisticRecord& rec, double severity, RandomSource& draw);
+}  // namespace realistic_models
 
 // The frequencies a record's lines stand at: its shaft frequency f0c and what follows from it,
 // and whether the bearing defects are impacts alone (real mode).
@@ -91,7 +111,8 @@ struct FaultView {
 // (by its check box) and the exercises follow it. Each row: the switch; its name on the
 // command line, in the metadata and the label columns, in Python; the object name of its check
 // box; whether the sampling gate switches it off (the impact models, whose 3 kHz ring needs
-// 7680 Hz or more); its model and its place in the sum; whether it runs the gear pair; its
+// 7680 Hz or more); its model on the ideal and on the realistic machine and their place in
+// the sum; whether it runs the gear pair; its
 // place in the exercises' pool; its marks; its highest line; its Czech name; the view it is
 // read in.
 struct FaultInfo {
@@ -101,6 +122,9 @@ struct FaultInfo {
     bool impact;
     // Null for the noise, which is added while the record is made from the shaft wave.
     FaultModel model;
+    // Its model on the realistic machine, added in the same order (`place`); null for the
+    // noise, which is added last, by the record's ratio.
+    RealisticFaultModel realistic;
     // The order in which the models are added (1 first); 0 for a row without a model. The
     // order is part of every record's bytes: it never changes.
     int place;
@@ -134,6 +158,7 @@ inline constexpr FaultInfo kFaultTable[] = {
      "checkBox_Noise",
      false,
      nullptr,
+     nullptr,
      0,
      false,
      0,
@@ -145,6 +170,7 @@ inline constexpr FaultInfo kFaultTable[] = {
      "checkBox_Imbalance",
      false,
      fault_models::imbalance,
+     realistic_models::imbalance,
      1,
      false,
      1,
@@ -157,6 +183,7 @@ inline constexpr FaultInfo kFaultTable[] = {
      "checkBox_MisalignmentP",
      false,
      fault_models::misalignment_parallel,
+     realistic_models::misalignment_parallel,
      2,
      false,
      2,
@@ -169,6 +196,7 @@ inline constexpr FaultInfo kFaultTable[] = {
      "checkBox_MisalignmentA",
      false,
      fault_models::misalignment_angular,
+     realistic_models::misalignment_angular,
      3,
      false,
      3,
@@ -181,6 +209,7 @@ inline constexpr FaultInfo kFaultTable[] = {
      "checkBox_BPFO",
      true,
      fault_models::bpfo,
+     realistic_models::bpfo,
      4,
      false,
      4,
@@ -193,6 +222,7 @@ inline constexpr FaultInfo kFaultTable[] = {
      "checkBox_BPFI",
      true,
      fault_models::bpfi,
+     realistic_models::bpfi,
      5,
      false,
      5,
@@ -207,6 +237,7 @@ inline constexpr FaultInfo kFaultTable[] = {
      "checkBox_BSF",
      true,
      fault_models::bsf,
+     realistic_models::bsf,
      6,
      false,
      6,
@@ -221,6 +252,7 @@ inline constexpr FaultInfo kFaultTable[] = {
      "checkBox_FTF",
      false,
      fault_models::ftf,
+     realistic_models::ftf,
      7,
      false,
      7,
@@ -235,6 +267,7 @@ inline constexpr FaultInfo kFaultTable[] = {
      "checkBox_Gearbox",
      false,
      fault_models::gear_pair,
+     realistic_models::gear_pair,
      10,
      false,
      0,
@@ -246,6 +279,7 @@ inline constexpr FaultInfo kFaultTable[] = {
      "checkBox_gearboxDist",
      false,
      fault_models::gearbox_dist,
+     realistic_models::gearbox_dist,
      8,
      true,
      8,
@@ -265,6 +299,7 @@ inline constexpr FaultInfo kFaultTable[] = {
      "checkBox_gearboxLocal",
      true,
      fault_models::gearbox_local,
+     realistic_models::gearbox_local,
      9,
      true,
      9,

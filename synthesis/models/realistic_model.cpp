@@ -11,6 +11,7 @@
 #include "indicators.h"
 #include "realistic.h"
 #include "realistic_parts.h"
+#include "realistic_record.h"
 #include "time_grid.h"
 
 namespace vibsim {
@@ -200,13 +201,16 @@ std::vector<double> load_harmonics(double eps) {
 //   magnitudes |Q_m| at the turn's rate f_turn: lines at k x rate + m x f_turn (k and m of
 //   either sign, the frequency positive) of acceleration 2 rate a |H| |Q_m|, velocity that
 //   over 2 pi f; slip smears the lines and keeps their power.
-class Levels {
+}  // namespace
+
+class detail::RealisticLevels {
   public:
     // `bin`: the record's frequency step fs / n. The overall velocity is taken over the
     // record's spectrum, in which a line between two bins spreads its power over its
     // neighbours (|X_k|^2 ~ sinc^2(k - f / bin)): a line near a band edge counts by the share
     // of its power that falls on the band's bins.
-    Levels(double f_shaft, const std::array<StructuralMode, 3>& modes, int count, double bin)
+    RealisticLevels(double f_shaft, const std::array<StructuralMode, 3>& modes, int count,
+                    double bin)
         : f_(f_shaft),
           modes_(modes),
           count_(count),
@@ -288,10 +292,50 @@ class Levels {
     double bin_, first_, last_;  // the band's first and last bins
 };
 
+namespace {
+
 double rms(const double* y, std::size_t n) {
     double s = 0;
     for (std::size_t i = 0; i < n; ++i) s += y[i] * y[i];
     return n ? std::sqrt(s / static_cast<double>(n)) : 0.0;
+}
+
+// Lines [from, end) of the record's onto `to`, over the shaft's angle: at a constant speed a
+// sum of sines on the grid; otherwise each line at its angle, sample by sample.
+void add_record_lines(RecordView to, double step, const ShaftAngle& angle, double f_start,
+                      std::size_t from, std::size_t end, detail::RealisticScratch& rs) {
+    const std::vector<Line>& lines = rs.lines;
+    if (angle.constant()) {
+        std::vector<Tone>& tones = rs.tones;
+        tones.clear();
+        for (std::size_t i = from; i < end; ++i)
+            tones.push_back({lines[i].ratio * f_start, lines[i].amp});
+        add_harmonic_sum(to.data(), to.size(), step, tones.data(), tones.size(), 0);
+    } else if (from == 0 && end == lines.size()) {
+        add_lines_over_angle(to, step, angle, lines, rs.phasors);
+    } else {
+        std::vector<Line>& some = rs.shape;
+        some.assign(lines.begin() + static_cast<std::ptrdiff_t>(from),
+                    lines.begin() + static_cast<std::ptrdiff_t>(end));
+        add_lines_over_angle(to, step, angle, some, rs.phasors);
+    }
+}
+
+// The noise, from its own stream: sigma = RMS(record without noise) x 10^(-SNR / 20), the
+// drawn noise scaled to it, onto y (and into `part`, when the components are kept).
+void add_noise(const RealisticModel& m, std::uint64_t seed, RecordView y, std::vector<double>& w,
+               std::vector<double>* part) {
+    const std::size_t n = y.size();
+    w.assign(n, 0.0);
+    RandomSource d(seed);
+    d.add_normals(w.data(), n);
+    if (m.noise == NoiseColor::Pink) make_pink(w);
+    const double drawn = rms(w.data(), n);
+    const double sigma = rms(y.data(), n) * std::pow(10.0, -m.snr_db / 20.0);
+    const double scale = drawn > 0 ? sigma / drawn : 0.0;
+    if (part)
+        for (std::size_t i = 0; i < n; ++i) (*part)[i] = scale * w[i];
+    for (std::size_t i = 0; i < n; ++i) y[i] += scale * w[i];
 }
 
 }  // namespace
@@ -313,6 +357,32 @@ void set_overall_velocity(const RealisticModel& m, const std::vector<double>& f,
                           const std::vector<double>& mag, std::size_t n, CycleResult& r) {
     r.velocity_rms = overall_velocity(f, mag, n);
     r.zone = 1 + static_cast<int>(severity_zone(r.velocity_rms, m.machine_class));
+}
+
+double detail::RealisticRecord::scaled(double velocity, double train_ratio, double spacing,
+                                       double train_amp, double turn_ratio) {
+    static const std::vector<double> full_load{1.0};
+    const double rate = train_amp != 0 ? train_ratio * r.f0c * kTwoPi / spacing : 0.0;
+    const double unit = levels.velocity(rs.shape, rate, train_amp, turn_ratio * r.f0c,
+                                        turn_ratio > 0 ? rs.load_harmonics : full_load);
+    const double k = unit > 0 ? velocity / unit : 0.0;
+    for (const RealisticLine& l : rs.shape) rs.lines.push_back({l.ratio, k * l.amp});
+    return k * train_amp;
+}
+
+void detail::RealisticRecord::impacts(RandomSource& draw, double ratio, double spacing, double amp,
+                                      double turn_ratio, double psi0, double& rate) {
+    const RealisticModel& m = in.realistic;
+    const double phase0 = draw.uniform(0.0, spacing);
+    std::vector<double>& times = rs.impact_times;
+    defect_impact_times(angle, ratio, spacing, phase0, m.slip, in.t_max, draw, times);
+    for (const double tk : times) {
+        const double load =
+            turn_ratio > 0 ? load_factor(turn_ratio * angle.angle(tk) + psi0, m.load_zone) : 1.0;
+        add_response(into, step, tk, amp * load, rs.modes);
+    }
+    if (times.size() >= 2)
+        rate = static_cast<double>(times.size() - 1) / (times.back() - times.front());
 }
 
 CycleResult& make_realistic_record(const CycleInputs& in, RandomSource& rng, CycleWorkspace& ws,
@@ -356,6 +426,29 @@ CycleResult& make_realistic_record(const CycleInputs& in, RandomSource& rng, Cyc
     std::vector<ModeStep>& modes = rs.modes;
     mode_steps(r.modes, m.mode_count, step, modes);
     std::fill(y.begin(), y.end(), 0.0);
+    if (rs.load_eps != m.load_zone) {
+        rs.load_harmonics = load_harmonics(m.load_zone);
+        rs.load_eps = m.load_zone;
+    }
+
+    // Each component's level is set by its own overall velocity (RMS over the severity
+    // standard's 10 to 1000 Hz): its shape (the relative heights of its lines and its impacts)
+    // is drawn as before, then scaled so that a fault of severity s stands at s x kSevere x the
+    // class's C/D boundary, a healthy part at kHealthy x its A/B boundary.
+    const ZoneBounds& zone = zone_bounds(m.machine_class);
+    const detail::RealisticLevels levels(r.f0c, r.modes, m.mode_count,
+                                         static_cast<double>(in.fs) / n);
+    detail::RealisticRecord rec{in,
+                                angle,
+                                b,
+                                g,
+                                r,
+                                rs,
+                                levels,
+                                step,
+                                kSevere * zone.cd / 1000.0,
+                                kHealthy * zone.ab / 1000.0,
+                                y};
 
     // Components kept apart: each part's impacts go to its own record, its lines are the
     // range [from, to) of `lines`, and the record is their sum.
@@ -366,7 +459,6 @@ CycleResult& make_realistic_record(const CycleInputs& in, RandomSource& rng, Cyc
     for (std::vector<double>& part : parts) part.assign(n, 0.0);
     std::vector<std::pair<std::size_t, std::size_t>> part_lines(names.size(), {0, 0});
     std::size_t part = 0;
-    RecordView into = y;  // where the current component's impacts go
     auto end_part = [&] {
         if (apart) part_lines[part].second = lines.size();
     };
@@ -375,188 +467,29 @@ CycleResult& make_realistic_record(const CycleInputs& in, RandomSource& rng, Cyc
         end_part();
         part =
             static_cast<std::size_t>(std::find(names.begin(), names.end(), name) - names.begin());
-        into = RecordView(parts[part]);
+        rec.into = RecordView(parts[part]);
         part_lines[part].first = lines.size();
     };
-    std::vector<double>& times = rs.impact_times;
-
-    auto severity = [&](FaultSwitches::Flag flag) {
-        for (std::size_t k = 0; k < kFaultCount; ++k)
-            if (kFaultTable[k].flag == flag) return on.*flag ? m.severity[k] : 0.0;
-        return 0.0;
-    };
-    auto stream = [&](FaultSwitches::Flag flag) {
-        for (std::size_t k = 0; k < kFaultCount; ++k)
-            if (kFaultTable[k].flag == flag) return RandomSource(seeds[k]);
-        return RandomSource(0);
-    };
-    // Each component's level is set by its own overall velocity (RMS over the severity
-    // standard's 10 to 1000 Hz): its shape (the relative heights of its lines and its impacts)
-    // is drawn as before, then scaled so that a fault of severity s stands at s x kSevere x the
-    // class's C/D boundary, a healthy part at kHealthy x its A/B boundary.
-    const ZoneBounds& zone = zone_bounds(m.machine_class);
-    const Levels levels(r.f0c, r.modes, m.mode_count, static_cast<double>(in.fs) / n);
-    const double severe = kSevere * zone.cd / 1000.0, healthy = kHealthy * zone.ab / 1000.0;
-    std::vector<Line>& shape = rs.shape;
-
-    // An impact train: a defect whose angle is `ratio` x the shaft angle strikes every
-    // `spacing` of it; `load` gives the load zone's weight of an impact at time t.
-    // Its realised mean rate, the number of spacings over their span, goes to `rate`.
-    auto impacts = [&](RandomSource& draw, double ratio, double spacing, double amp, auto load,
-                       double& rate) {
-        const double phase0 = draw.uniform(0.0, spacing);
-        defect_impact_times(angle, ratio, spacing, phase0, m.slip, in.t_max, draw, times);
-        for (const double tk : times) add_response(into, step, tk, amp * load(tk), modes);
-        if (times.size() >= 2)
-            rate = static_cast<double>(times.size() - 1) / (times.back() - times.front());
-    };
-    // The lines of `shape` and a train of `train_amp` (0: none) at `train_ratio` x the shaft
-    // angle every `spacing`, loaded by the zone through which it turns `turn_ratio` times a
-    // shaft turn (0: a full load), scaled to `velocity` (m/s).
-    const std::vector<double> full_load{1.0};
-    const std::vector<double>& zone_load = rs.load_harmonics;
-    if (rs.load_eps != m.load_zone) {
-        rs.load_harmonics = load_harmonics(m.load_zone);
-        rs.load_eps = m.load_zone;
-    }
-    auto scaled = [&](double velocity, double train_ratio, double spacing, double train_amp,
-                      double turn_ratio) {
-        const double rate = train_amp != 0 ? train_ratio * r.f0c * kTwoPi / spacing : 0.0;
-        const double unit = levels.velocity(shape, rate, train_amp, turn_ratio * r.f0c,
-                                            turn_ratio > 0 ? zone_load : full_load);
-        const double k = unit > 0 ? velocity / unit : 0.0;
-        for (const Line& l : shape) lines.push_back({l.ratio, k * l.amp});
-        return k * train_amp;
-    };
-    const auto everywhere = [](double) { return 1.0; };
 
     // The shaft's residual unbalance: the healthy machine's 1x.
-    shape.assign(1, {1.0, 1.0});
+    rec.shape().assign(1, {1.0, 1.0});
     lines.clear();
     begin_part("shaft");
-    scaled(healthy, 0, 1, 0, 0);
-
-    using F = FaultSwitches;
-    if (const double s = severity(&F::imbalance); s > 0) {
-        begin_part("imbalance");
-        RandomSource d = stream(&F::imbalance);
-        const double a1 = d.uniform(0.85, 1.1), a2 = d.uniform(0.3, 0.5);
-        shape = {{1.0, a1}, {2.0, a2}};
-        scaled(s * severe, 0, 1, 0, 0);
+    rec.scaled(rec.healthy, 0, 1, 0, 0);
+    // Then each fault that is on, by its row's model, in the order of the sum.
+    for (std::size_t i = 0; i < kSumOrder.second; ++i) {
+        const std::size_t row = kSumOrder.first[i];
+        const FaultInfo& f = kFaultTable[row];
+        const double s = on.*f.flag ? m.severity[row] : 0.0;
+        if (!f.realistic || !(s > 0)) continue;
+        begin_part(f.name);
+        RandomSource d(seeds[row]);
+        f.realistic(rec, s, d);
     }
-    if (const double s = severity(&F::misalignment_parallel); s > 0) {
-        begin_part("misalignment-parallel");
-        RandomSource d = stream(&F::misalignment_parallel);
-        const double a1 = d.uniform(0.05, 0.1), a2 = d.uniform(1.9, 2.5), a3 = d.uniform(0.3, 0.5);
-        shape = {{1.0, a1}, {2.0, a2}, {3.0, a3}};
-        scaled(s * severe, 0, 1, 0, 0);
-    }
-    if (const double s = severity(&F::misalignment_angular); s > 0) {
-        begin_part("misalignment-angular");
-        RandomSource d = stream(&F::misalignment_angular);
-        const double a1 = d.uniform(0.2, 0.4), a2 = d.uniform(1.4, 1.7), a3 = d.uniform(0.7, 0.9);
-        shape = {{1.0, a1}, {2.0, a2}, {3.0, a3}};
-        scaled(s * severe, 0, 1, 0, 0);
-    }
-    if (const double s = severity(&F::bpfo); s > 0) {
-        begin_part("bpfo");
-        RandomSource d = stream(&F::bpfo);
-        const double gh = d.uniform(0.85, 1.15);
-        shape.clear();
-        if (!in.waveform_real)
-            for (int h = 1; h <= 4; ++h)
-                shape.push_back({h * b.bpfo, gh * (h <= 2 ? 0.6 : h == 3 ? 0.4 : 0.2)});
-        // The defect sits at the centre of the load zone: every impact has the full load.
-        const double amp = scaled(s * severe, b.bpfo, kTwoPi, 3.3, 0.0);
-        impacts(d, b.bpfo, kTwoPi, amp, everywhere, r.rates[0]);
-    }
-    if (const double s = severity(&F::bpfi); s > 0) {
-        begin_part("bpfi");
-        RandomSource d = stream(&F::bpfi);
-        const double psi0 = d.uniform(0.0, kTwoPi);
-        shape.clear();
-        if (!in.waveform_real) {
-            const double harm[] = {1.2, 0.7, 0.4}, side[] = {0.2, 0.5, 1.0, 0.5, 0.2};
-            for (int h = 1; h <= 3; ++h)
-                for (int k = -2; k <= 2; ++k)
-                    shape.push_back({h * b.bpfi + k, harm[h - 1] * side[k + 2]});
-        }
-        // The defect turns with the shaft through the load zone, once a turn.
-        const double amp = scaled(s * severe, b.bpfi, kTwoPi, 4.9, 1.0);
-        impacts(
-            d, b.bpfi, kTwoPi, amp,
-            [&](double t) { return load_factor(angle.angle(t) + psi0, m.load_zone); }, r.rates[1]);
-    }
-    if (const double s = severity(&F::bsf); s > 0) {
-        begin_part("bsf");
-        RandomSource d = stream(&F::bsf);
-        const double psi0 = d.uniform(0.0, kTwoPi);
-        shape.clear();
-        if (!in.waveform_real) {
-            const double harm[] = {1.2, 0.9, 0.7, 0.5}, side[] = {0.4, 1.0, 0.4};
-            for (int h = 1; h <= 4; ++h)
-                for (int k = -1; k <= 1; ++k)
-                    shape.push_back({h * b.bsf + k * b.ftf, harm[h - 1] * side[k + 1]});
-        }
-        // The element strikes a race every half spin, the outer and the inner in turn, and is
-        // carried through the load zone by the cage.
-        const double amp = scaled(s * severe, b.bsf, kPi, -4.9, b.ftf);
-        impacts(
-            d, b.bsf, kPi, amp,
-            [&](double t) { return load_factor(b.ftf * angle.angle(t) + psi0, m.load_zone); },
-            r.rates[2]);
-    }
-    if (const double s = severity(&F::ftf); s > 0) {
-        begin_part("ftf");
-        RandomSource d = stream(&F::ftf);
-        const double gh = d.uniform(0.85, 1.15);
-        const double amp[] = {1.2, 1.1, 0.9, 0.7};
-        shape.clear();
-        for (int h = 1; h <= 4; ++h) shape.push_back({h * b.ftf, gh * amp[h - 1]});
-        scaled(s * severe, 0, 1, 0, 0);
-    }
-    if (const double s = severity(&F::gearbox_dist); s > 0) {
-        begin_part("gearbox-dist");
-        const double amp[] = {0.2, 0.4, 0.6, 0.0, 0.6, 0.4, 0.2};
-        shape.clear();
-        for (int k = -3; k <= 3; ++k)
-            if (k != 0) shape.push_back({g.f_mesh + k * g.f_pin, amp[k + 3]});
-        scaled(s * severe, 0, 1, 0, 0);
-    }
-    if (const double s = severity(&F::gearbox_local); s > 0) {
-        begin_part("gearbox-local");
-        RandomSource d = stream(&F::gearbox_local);
-        shape.clear();
-        // A damaged tooth meets its mate once a turn of the output wheel.
-        const double amp = scaled(s * severe, g.f_gear, kTwoPi, 2.0, 0.0);
-        impacts(d, g.f_gear, kTwoPi, amp, everywhere, r.rates[3]);
-    }
-    // The running gear pair, a healthy part: its mesh and the output shaft's line.
-    if (const double s = severity(&F::gearbox); s > 0) {
-        begin_part("gearbox");
-        shape = {{g.f_gear, 0.6}, {g.f_mesh, 1.0}};
-        scaled(s * healthy, 0, 1, 0, 0);
-    }
-
     end_part();
 
-    // The lines over the shaft's angle: at a constant speed a sum of sines on the grid;
-    // otherwise each line at its angle, sample by sample.
     auto add_lines = [&](RecordView to, std::size_t from, std::size_t end) {
-        if (angle.constant()) {
-            std::vector<Tone>& tones = rs.tones;
-            tones.clear();
-            for (std::size_t i = from; i < end; ++i)
-                tones.push_back({lines[i].ratio * f_start, lines[i].amp});
-            add_harmonic_sum(to.data(), n, step, tones.data(), tones.size(), 0);
-        } else if (from == 0 && end == lines.size()) {
-            add_lines_over_angle(to, step, angle, lines, rs.phasors);
-        } else {
-            std::vector<Line>& some = rs.shape;
-            some.assign(lines.begin() + static_cast<std::ptrdiff_t>(from),
-                        lines.begin() + static_cast<std::ptrdiff_t>(end));
-            add_lines_over_angle(to, step, angle, some, rs.phasors);
-        }
+        add_record_lines(to, step, angle, f_start, from, end, rs);
     };
     if (!apart) {
         add_lines(y, 0, lines.size());
@@ -570,22 +503,7 @@ CycleResult& make_realistic_record(const CycleInputs& in, RandomSource& rng, Cyc
                 for (std::size_t i = 0; i < n; ++i) y[i] += p[i];
     }
 
-    if (on.noise) {
-        // sigma = RMS(record without noise) x 10^(-SNR / 20), the drawn noise scaled to it.
-        std::vector<double>& w = rs.noise;
-        w.assign(n, 0.0);
-        RandomSource d(noise_seed);
-        d.add_normals(w.data(), n);
-        if (m.noise == NoiseColor::Pink) make_pink(w);
-        const double drawn = rms(w.data(), n);
-        const double sigma = rms(y.data(), n) * std::pow(10.0, -m.snr_db / 20.0);
-        const double scale = drawn > 0 ? sigma / drawn : 0.0;
-        if (apart) {
-            std::vector<double>& noise = parts.back();
-            for (std::size_t i = 0; i < n; ++i) noise[i] = scale * w[i];
-        }
-        for (std::size_t i = 0; i < n; ++i) y[i] += scale * w[i];
-    }
+    if (on.noise) add_noise(m, noise_seed, y, rs.noise, apart ? &parts.back() : nullptr);
     r.indicators = indicators(y.data(), n);
     // The overall velocity from the record's spectrum: the caller's, when it takes one.
     if (!ws.spectrum_follows_) {
@@ -597,15 +515,13 @@ CycleResult& make_realistic_record(const CycleInputs& in, RandomSource& rng, Cyc
 
 std::vector<std::string> component_names(const CycleInputs& in) {
     const FaultSwitches on = with_gear_pair(in.faults);
-    using F = FaultSwitches;
+    // In the order the record adds them: the shaft, the models in the order of the sum, then
+    // the noise, by its ratio to all of them.
     std::vector<std::string> names{"shaft"};
-    // In the order the record adds them.
-    for (const F::Flag flag :
-         {&F::imbalance, &F::misalignment_parallel, &F::misalignment_angular, &F::bpfo, &F::bpfi,
-          &F::bsf, &F::ftf, &F::gearbox_dist, &F::gearbox_local, &F::gearbox, &F::noise})
-        if (on.*flag)
-            for (const FaultInfo& f : kFaultTable)
-                if (f.flag == flag) names.emplace_back(f.name);
+    for (std::size_t i = 0; i < kSumOrder.second; ++i)
+        if (const FaultInfo& f = kFaultTable[kSumOrder.first[i]]; f.realistic && on.*f.flag)
+            names.emplace_back(f.name);
+    if (on.noise) names.emplace_back("noise");
     return names;
 }
 
