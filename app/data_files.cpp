@@ -68,6 +68,7 @@ void describe_set(vibsim::Dataset* data, const vibsim::CycleInputs& in, std::uin
     data->settings =
         settings_of(in, samples, static_cast<long long>(data->table.size()) - 1, exercise);
     data->fault_columns = !exercise;
+    data->faults = vibsim::with_gear_pair(in.faults);
     data->realistic = in.model == vibsim::MachineModel::Realistic;
     if (exercise)
         for (vibsim::RecordLabel& l : data->labels) l.faults = vibsim::FaultSwitches{};
@@ -336,6 +337,7 @@ std::unique_ptr<vibsim::RecordWriter> DataFiles::run_batch(int count,
         header.grid = vibsim::make_time_grid(inputs.fs, inputs.t_max);
         header.settings = settings_of(inputs, header.grid.size(), count, exercise);
         header.fault_columns = !exercise;
+        header.faults = vibsim::with_gear_pair(inputs.faults);
         header.realistic = inputs.model == vibsim::MachineModel::Realistic;
         ticket.wait();  // an earlier write of this file ends first
         writer = vibsim::RecordWriter::open(format, file, header);

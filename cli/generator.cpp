@@ -258,6 +258,7 @@ DatasetHeader header_of(const GeneratorOptions& o, const RecordSet& set) {
         set.seed, o.inputs.fs, {}, set.count, make_time_grid(o.inputs.fs, o.inputs.t_max)};
     h.settings = generator_settings(o, h.grid.size());
     h.realistic = o.inputs.model == MachineModel::Realistic;
+    h.faults = with_gear_pair(o.inputs.faults);
     if (o.design.on) h.learning = learning_columns(o.design, h.realistic);
     h.splits = o.design.split.names;
     if (o.components) h.components = component_fields(o.inputs);

@@ -63,6 +63,7 @@ class Hdf5Writer final : public RecordWriter {
           records_(static_cast<hsize_t>(h.records)),
           n_(h.grid.size()),
           fault_columns_(h.fault_columns),
+          fault_rows_(fault_rows(h)),
           realistic_(h.realistic),
           float32_(h.float32),
           columns_(label_columns(h.realistic)),
@@ -161,7 +162,8 @@ class Hdf5Writer final : public RecordWriter {
             if (!pulses_) return failed();
         }
         if (!fault_columns_) return true;
-        const std::vector<const char*> columns = fault_columns();
+        std::vector<const char*> columns;
+        for (const std::size_t k : fault_rows_) columns.push_back(kFaultTable[k].name);
         const hsize_t fdims[2] = {records_, columns.size()}, fchunk[2] = {block, columns.size()};
         faults_ = chunked(file_id_, "faults", H5T_NATIVE_UINT8, 2, fdims, fchunk);
         if (faults_ < 0 || !put_texts(faults_, "names", columns)) return failed();
@@ -187,8 +189,8 @@ class Hdf5Writer final : public RecordWriter {
                 return file_.set_failure(pulses_->error()), release(), false;
         }
         if (fault_columns_)
-            for (const FaultInfo& f : kFaultTable)
-                switches_.push_back(label.faults.*f.flag ? 1 : 0);
+            for (const std::size_t k : fault_rows_)
+                switches_.push_back(label.faults.*kFaultTable[k].flag ? 1 : 0);
         return rows_.size() < kLabelBlock || flush_labels() || fail_and_release();
     }
 
@@ -293,7 +295,9 @@ class Hdf5Writer final : public RecordWriter {
     const std::size_t n_;
     hid_t file_id_ = -1, data_ = -1, labels_ = -1, faults_ = -1, label_type_ = -1;
     hid_t tacho_ = -1, tacho_type_ = -1;
-    const bool fault_columns_, realistic_;
+    const bool fault_columns_;
+    const std::vector<std::size_t> fault_rows_;  // the table's rows its fault columns list
+    const bool realistic_;
     const bool float32_;
     hid_t parts_group_ = -1;
     std::vector<hid_t> parts_;    // a dataset a component

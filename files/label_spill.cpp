@@ -56,13 +56,14 @@ bool LabelSpill::values(std::size_t column, std::size_t first, std::size_t count
                                  count * sizeof *out);
 }
 
-bool LabelSpill::switches(std::size_t first, std::size_t count, unsigned char* out) {
+bool LabelSpill::switches(std::size_t first, std::size_t count,
+                          const std::vector<std::size_t>& rows_listed, unsigned char* out) {
     std::vector<unsigned char> rows(count * kFaultCount);
     if (!switches_->read(static_cast<std::uint64_t>(first) * kFaultCount, rows.data(), rows.size()))
         return false;
     for (std::size_t k = 0; k < count; ++k)
-        for (std::size_t j = 0; j < kFaultCount; ++j)
-            out[j * count + k] = rows[k * kFaultCount + j];
+        for (std::size_t j = 0; j < rows_listed.size(); ++j)
+            out[j * count + k] = rows[k * kFaultCount + rows_listed[j]];
     return true;
 }
 

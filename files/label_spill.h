@@ -29,8 +29,10 @@ class LabelSpill {
     bool index(std::size_t first, std::size_t count, long long* out);
     bool seed(std::size_t first, std::size_t count, std::uint64_t* out);
     bool values(std::size_t column, std::size_t first, std::size_t count, double* out);
-    // The fault switches, 0/1, as a switch-major kFaultCount x count block.
-    bool switches(std::size_t first, std::size_t count, unsigned char* out);
+    // The switches of these rows of the fault table, 0/1, as a switch-major
+    // rows x count block.
+    bool switches(std::size_t first, std::size_t count, const std::vector<std::size_t>& rows,
+                  unsigned char* out);
     // The tacho pulses as a pulse-major tacho_width() x count block, a record's column padded
     // with NaN after its last pulse. Blocks in order from the first record (one pass).
     bool tacho(std::size_t first, std::size_t count, double* out);

@@ -242,10 +242,12 @@ class Mat73Writer final : public RecordWriter {
                                       [&](std::size_t f, std::size_t n, void* out) {
                                           return l.tacho(f, n, static_cast<double*>(out));
                                       });
+        const std::vector<std::size_t> rows = fault_rows(header_);
         if (ok && header_.fault_columns)
-            ok = put_matrix_by_blocks(g, "faults", H5T_NATIVE_UINT8, "uint8", m, kFaultCount,
+            ok = put_matrix_by_blocks(g, "faults", H5T_NATIVE_UINT8, "uint8", m, rows.size(),
                                       [&](std::size_t f, std::size_t n, void* out) {
-                                          return l.switches(f, n, static_cast<unsigned char*>(out));
+                                          return l.switches(f, n, rows,
+                                                            static_cast<unsigned char*>(out));
                                       });
         H5Gclose(g);
         if (!ok && l.error()) errno = l.error();
@@ -275,7 +277,7 @@ class Mat73Writer final : public RecordWriter {
                 ok = put_chars(g, name, std::get<std::vector<std::string>>(s.value));
         }
         std::vector<std::string> names;
-        for (const char* c : fault_columns()) names.emplace_back(c);
+        for (const char* c : fault_columns(header_)) names.emplace_back(c);
         ok = ok && put_matrix(g, "seed", H5T_NATIVE_UINT64, "uint64", 1, 1, &header_.seed) &&
              put_chars(g, "program", {"vibsim"}) && put_chars(g, "version", {VIBSIM_VERSION}) &&
              put_chars(g, "t_units", {"s"}) &&

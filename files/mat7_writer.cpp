@@ -135,7 +135,8 @@ class MatWriter final : public RecordWriter {
     }
 
     matvar_t* labels() {
-        columns_ = std::make_unique<LabelColumns>(labels_, header_.realistic, header_.learning);
+        columns_ = std::make_unique<LabelColumns>(labels_, header_.realistic, header_.learning,
+                                                  fault_rows(header_));
         const LabelColumns& c = *columns_;
         const std::size_t m = c.rows;
         std::vector<const char*> fields{"index", "seed"};
@@ -158,9 +159,9 @@ class MatWriter final : public RecordWriter {
                 s, "tacho", 0,
                 variable(nullptr, MAT_C_DOUBLE, MAT_T_DOUBLE, m, c.tacho_width, c.tacho.data()));
         if (header_.fault_columns)
-            Mat_VarSetStructFieldByName(
-                s, "faults", 0,
-                variable(nullptr, MAT_C_UINT8, MAT_T_UINT8, m, kFaultCount, c.switches.data()));
+            Mat_VarSetStructFieldByName(s, "faults", 0,
+                                        variable(nullptr, MAT_C_UINT8, MAT_T_UINT8, m,
+                                                 fault_rows(header_).size(), c.switches.data()));
         return s;
     }
 
@@ -198,7 +199,7 @@ class MatWriter final : public RecordWriter {
         Mat_VarSetStructFieldByName(s, "t_units", 0, text(t_unit_));
         Mat_VarSetStructFieldByName(s, "records_units", 0, text(header_.record_unit));
         fault_names_.clear();
-        for (const char* c : fault_columns()) fault_names_.emplace_back(c);
+        for (const char* c : fault_columns(header_)) fault_names_.emplace_back(c);
         if (header_.fault_columns)
             Mat_VarSetStructFieldByName(s, "fault_names", 0, texts(fault_names_));
         return s;

@@ -76,14 +76,22 @@ bool RecordWriter::failed() {
     return false;
 }
 
-std::vector<const char*> fault_columns() {
+std::vector<std::size_t> fault_rows(const DatasetHeader& header) {
+    std::vector<std::size_t> rows;
+    for (std::size_t k = 0; k < kFaultCount; ++k)
+        if (k < kFrozenFaultRows || header.faults.*kFaultTable[k].flag) rows.push_back(k);
+    return rows;
+}
+
+std::vector<const char*> fault_columns(const DatasetHeader& header) {
     std::vector<const char*> names;
-    for (const FaultInfo& f : kFaultTable) names.push_back(f.name);
+    for (const std::size_t k : fault_rows(header)) names.push_back(kFaultTable[k].name);
     return names;
 }
 
 LabelColumns::LabelColumns(const std::vector<RecordLabel>& labels, bool realistic,
-                           const std::vector<std::string>& learning)
+                           const std::vector<std::string>& learning,
+                           const std::vector<std::size_t>& fault_rows)
     : rows(labels.size()), index(rows), seed(rows) {
     const std::vector<const LabelColumn*> columns = label_columns(realistic);
     for (const LabelColumn* c : columns) names.emplace_back(c->name);
@@ -97,7 +105,7 @@ LabelColumns::LabelColumns(const std::vector<RecordLabel>& labels, bool realisti
             for (std::size_t j = 0; j < labels[k].tacho.size(); ++j)
                 tacho[j * m + k] = labels[k].tacho[j];
     }
-    switches.assign(kFaultCount * m, 0);
+    switches.assign(fault_rows.size() * m, 0);
     for (std::size_t k = 0; k < m; ++k) {
         const RecordLabel& l = labels[k];
         index[k] = l.index;
@@ -106,8 +114,8 @@ LabelColumns::LabelColumns(const std::vector<RecordLabel>& labels, bool realisti
             frequency[i * m + k] = l.*columns[i]->field;
         for (std::size_t i = 0; i < learning.size() && i < l.learning.size(); ++i)
             frequency[(columns.size() + i) * m + k] = l.learning[i];
-        for (std::size_t j = 0; j < kFaultCount; ++j)
-            switches[j * m + k] = l.faults.*kFaultTable[j].flag ? 1 : 0;
+        for (std::size_t j = 0; j < fault_rows.size(); ++j)
+            switches[j * m + k] = l.faults.*kFaultTable[fault_rows[j]].flag ? 1 : 0;
     }
 }
 

@@ -21,6 +21,10 @@ struct DatasetHeader {
     // Whether the file says which components each record contains (its fault columns).
     // Not in an exercise's file, which a student gets: the faults are what is to be found.
     bool fault_columns = true;
+    // The set's fault switches: its fault columns are the first kFrozenFaultRows rows of the
+    // table, which every file lists, and each later row that is on here, so that a fault added
+    // to the table changes no file of a set without it. Every row unless told.
+    FaultSwitches faults = FaultSwitches::all();
     // The unit of the records' samples (of t it is "s"): "1" for the unitless amplitude.
     std::string record_unit = "1";
     // The realistic machine's label columns (kRealisticLabels) and each record's tacho pulses

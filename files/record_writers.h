@@ -20,8 +20,10 @@ std::unique_ptr<RecordWriter> open_wav_writer(OutputFile& file, const DatasetHea
                                               bool pcm24);
 std::unique_ptr<RecordWriter> open_csv_writer(OutputFile& file, const DatasetHeader& header);
 
-// The names of the fault table's switches, the columns of every fault table in a file.
-std::vector<const char*> fault_columns();
+// The rows of the fault table a file's fault columns list (see DatasetHeader::faults), and
+// their names.
+std::vector<std::size_t> fault_rows(const DatasetHeader& header);
+std::vector<const char*> fault_columns(const DatasetHeader& header);
 
 // The labels of a set as the columns MATLAB keeps them in (a column a field, one row a
 // record), so that struct2table(labels) is the table of the set.
@@ -29,13 +31,14 @@ struct LabelColumns {
     // learning: the names of a set built for learning's further columns (its labels'
     // `learning` values), after the others.
     LabelColumns(const std::vector<RecordLabel>& labels, bool realistic,
-                 const std::vector<std::string>& learning);
+                 const std::vector<std::string>& learning,
+                 const std::vector<std::size_t>& fault_rows);
     std::size_t rows;
     std::vector<long long> index;
     std::vector<std::uint64_t> seed;
     std::vector<std::string> names;       // label_columns(realistic)' names, then the learning ones
     std::vector<double> frequency;        // column i of `names` from i x rows
-    std::vector<unsigned char> switches;  // rows x faults, column-major: 0/1 a switch
+    std::vector<unsigned char> switches;  // rows x fault_rows, column-major: 0/1 a switch
     // The realistic machine's tacho: rows x the most pulses of a record, column-major, a
     // record's row padded with NaN after its last pulse (s).
     std::vector<double> tacho;

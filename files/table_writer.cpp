@@ -34,6 +34,7 @@ WriteResult write_dataset(OutputFile& file, const Dataset& data) {
                          data.table.empty() ? std::vector<double>{} : *data.table.front(),
                          data.fault_columns};
     header.realistic = data.realistic;
+    header.faults = data.faults;
     std::unique_ptr<RecordWriter> writer = RecordWriter::open(data.format, file, header);
     bool ok = writer != nullptr;
     for (std::size_t k = 1; ok && k < data.table.size(); ++k) {

@@ -38,6 +38,9 @@ struct Dataset {
     std::vector<Setting> settings;
     bool fault_columns = true;  // false: no record's components named (an exercise)
     bool realistic = false;     // the realistic machine's label columns and tacho too
+    // The set's switches, for which of the later rows of the fault table its file lists
+    // (DatasetHeader::faults).
+    FaultSwitches faults = FaultSwitches::all();
 };
 
 // Writes the data set into an open file (reserved, for a binary container) in its format and

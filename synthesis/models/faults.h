@@ -23,6 +23,9 @@ struct FaultSwitches {
     bool gearbox = false;  // the gear pair runs: its gear wave is added
     bool gearbox_dist = false;
     bool gearbox_local = false;
+#ifdef VIBSIM_APPENDED_FAULT_ROW
+    bool appended = false;  // the row a test build appends (tests/fault_row_test.cpp)
+#endif
 
     using Flag = bool FaultSwitches::*;
     static FaultSwitches none() { return {}; }
@@ -69,6 +72,9 @@ void ftf(FaultMethods& m, RecordView y);
 void gear_pair(FaultMethods& m, RecordView y);
 void gearbox_dist(FaultMethods& m, RecordView y);
 void gearbox_local(FaultMethods& m, RecordView y);
+#ifdef VIBSIM_APPENDED_FAULT_ROW
+void appended(FaultMethods& m, RecordView y);
+#endif
 }  // namespace fault_models
 // The realistic machine's models (realistic_faults.cpp).
 namespace realistic_models {
@@ -82,6 +88,9 @@ void ftf(detail::RealisticRecord& rec, double severity, RandomSource& draw);
 void gear_pair(detail::RealisticRecord& rec, double severity, RandomSource& draw);
 void gearbox_dist(detail::RealisticRecord& rec, double severity, RandomSource& draw);
 void gearbox_local(detail::RealisticRecord& rec, double severity, RandomSource& draw);
+#ifdef VIBSIM_APPENDED_FAULT_ROW
+void appended(detail::RealisticRecord& rec, double severity, RandomSource& draw);
+#endif
 }  // namespace realistic_models
 
 // The frequencies a record's lines stand at: its shaft frequency f0c and what follows from it,
@@ -311,14 +320,32 @@ inline constexpr FaultInfo kFaultTable[] = {
           return std::vector<double>{l.gear.f_gear, 2 * l.gear.f_gear, 3 * l.gear.f_gear,
                                      4 * l.gear.f_gear};
       }}},
+#ifdef VIBSIM_APPENDED_FAULT_ROW
+    // A fault added after today's rows, as a new fault would be: its models, a place in the
+    // sum after the others', no place in the exercises' pool.
+    {&FaultSwitches::appended,
+     "appended-test-fault",
+     "",
+     false,
+     fault_models::appended,
+     realistic_models::appended,
+     11,
+     false,
+     0,
+     {},
+     [](const LineFrequencies& l) { return 7 * l.f0c; },
+     "přidaná porucha",
+     kSpectrumView},
+#endif
 };
 inline constexpr std::size_t kFaultCount = std::size(kFaultTable);
-// Rows are only ever appended, never reordered. The realistic machine draws each fault's stream
-// in the order of the rows: the first rows' (as many as the table had when the realistic
-// records were pinned) before the noise's, every later row's after all of today's draws, so
-// that a fault added to the table changes no record of the others.
-inline constexpr std::size_t kFrozenFaultStreams = 11;
-static_assert(kFaultCount >= kFrozenFaultStreams, "a row of the fault table was taken out");
+// Rows are only ever appended, never reordered. The first rows (as many as the table had when
+// the realistic records and the containers were pinned) are frozen: the realistic machine
+// draws their streams before the noise's, every later row's after all of today's draws, and
+// every file lists their fault columns, a later row's only when its set has it on; so a fault
+// added to the table changes no record and no file of the others.
+inline constexpr std::size_t kFrozenFaultRows = 11;
+static_assert(kFaultCount >= kFrozenFaultRows, "a row of the fault table was taken out");
 
 namespace detail {
 // The rows with a place in `column`, in the order of their places.

@@ -396,14 +396,14 @@ CycleResult& make_realistic_record(const CycleInputs& in, RandomSource& rng, Cyc
     // The first draw is the speed's, as in the ideal machine; then each fault of the table
     // draws from a stream of its own, so that switching one off (or its severity to 0) leaves
     // every other component as it was. The streams' places are frozen: the first
-    // kFrozenFaultStreams rows' before the noise's, a row added to the table after it (and after
+    // kFrozenFaultRows rows' before the noise's, a row added to the table after it (and after
     // the modes' draws), so that a new fault changes no record of the others.
     const double jitter = rng.uniform(0.95, 1.05);
     std::array<std::uint64_t, kFaultCount> seeds{};
-    for (std::size_t k = 0; k < kFrozenFaultStreams; ++k) seeds[k] = rng.next_seed();
+    for (std::size_t k = 0; k < kFrozenFaultRows; ++k) seeds[k] = rng.next_seed();
     const std::uint64_t noise_seed = rng.next_seed();
     r.modes = record_modes(m, rng);
-    for (std::size_t k = kFrozenFaultStreams; k < kFaultCount; ++k) seeds[k] = rng.next_seed();
+    for (std::size_t k = kFrozenFaultRows; k < kFaultCount; ++k) seeds[k] = rng.next_seed();
 
     const double f_start = in.f0 * jitter;
     const ShaftAngle angle(m.speed, f_start, m.f_end * jitter, m.depth, m.period, in.t_max);

@@ -150,6 +150,9 @@ std::vector<Setting> set_settings(const CycleInputs& in, std::size_t samples) {
     }
     for (std::size_t k = 0; k < kFaultCount; ++k) {
         if (kFaultTable[k].flag == &FaultSwitches::noise) continue;  // set by snr_db
+        // A row added after the frozen ones is stated only by the sets that have it on, so
+        // that a new fault changes no file of the others.
+        if (k >= kFrozenFaultRows && !(in.faults.*kFaultTable[k].flag)) continue;
         s.push_back({field_name(std::string("severity_") + kFaultTable[k].name), m.severity[k]});
     }
     return s;
