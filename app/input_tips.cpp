@@ -1,11 +1,14 @@
 #include "input_tips.h"
 
+#include <string_view>
+
 #include "czech_number.h"
+#include "parameters.h"
 #include "ranges.h"
 #include "ui_gui.h"
 
-// Every input of the form with what it is, its unit and its range (from the engine's table of
-// ranges), in Czech: one place for the panel's tooltips.
+// Every input of the form with what it is, its unit and its range (the table's settings from
+// their rows), in Czech: one place for the panel's tooltips.
 std::vector<InputTip> input_tips(Ui::MainWindow* ui) {
     namespace R = vibsim::ranges;
     auto range = [](const QString& what, double lo, double hi, const QString& unit) {
@@ -15,48 +18,23 @@ std::vector<InputTip> input_tips(Ui::MainWindow* ui) {
                  unit.isEmpty() || unit == QStringLiteral("°") ? unit
                                                                : QStringLiteral("\u00a0") + unit);
     };
-    return {
-        {ui->doubleSpinBox_InputFreq,
-         range(QStringLiteral("Otáčková frekvence hřídele (jmenovitá)"), R::input_freq.min,
-               R::input_freq.max, QStringLiteral("Hz")) +
-             QStringLiteral(".\nV každém záznamu se od jmenovité liší náhodně o ±5\u00a0%.")},
-        {ui->spinBox_SamplingFreq,
-         range(QStringLiteral("Vzorkovací frekvence"), R::sampling_freq.min, R::sampling_freq.max,
-               QStringLiteral("Hz")) +
-             QStringLiteral(".\nPod %1\u00a0Hz se rázové poruchy ideálního modelu (BPFO, BPFI, "
-                            "BSF, lokální vada zubu) vypnou: jejich rezonance 3\u00a0kHz by se "
-                            "překryla.")
-                 .arg(vibsim::czech_number(R::impact_sampling_threshold))},
-        {ui->doubleSpinBox_t_max,
-         range(QStringLiteral("Délka záznamu"), R::t_max.min, R::t_max.max, QStringLiteral("s")) +
-             QStringLiteral("; zároveň perioda obnovy během simulace")},
-        {ui->spinBox_rolling_elements,
-         range(QStringLiteral("Počet valivých těles (kuliček nebo válečků)"),
-               R::rolling_elements.min, R::rolling_elements.max, QString())},
-        {ui->spinBox_ball_diameter,
-         range(QStringLiteral("Průměr valivého tělesa"), R::ball_diameter.min, R::ball_diameter.max,
-               QStringLiteral("mm")) +
-             QStringLiteral(
-                 ".\nMusí být menší než roztečný průměr: nejvýše roztečný průměr − 1 mm.")},
-        {ui->spinBox_pitch_diameter,
-         range(QStringLiteral("Roztečný průměr (průměr kružnice středů valivých těles)"),
-               R::pitch_diameter.min, R::pitch_diameter.max, QStringLiteral("mm")) +
-             QStringLiteral(
-                 ".\nMusí být větší než průměr valivého tělesa: nejméně ten průměr + 1 mm.")},
-        {ui->spinBox_contact_angle,
-         range(QStringLiteral("Stykový úhel"), R::contact_angle.min, R::contact_angle.max,
-               QStringLiteral("°")) +
-             QStringLiteral("; 0° pro kuličková ložiska s hlubokou drážkou")},
-        {ui->spinBox_pinion, range(QStringLiteral("Počet zubů pastorku (vstup)"), R::pinion.min,
-                                   R::pinion.max, QString())},
-        {ui->spinBox_gear,
-         range(QStringLiteral("Počet zubů kola (výstup)"), R::gear.min, R::gear.max, QString())},
-        {ui->doubleSpinBox_slip,
-         range(QStringLiteral("Skluz valivých těles: směrodatná odchylka rozestupu rázů"),
-               R::slip_percent.min, R::slip_percent.max, QStringLiteral("% periody"))},
-        {ui->doubleSpinBox_load_zone,
-         range(QStringLiteral("Činitel rozložení zatížení ε (0,5: zatížena polovina ložiska)"),
-               R::load_zone.min, R::load_zone.max, QString())},
+    // The table's settings: what it is, its range in its unit, what the window adds.
+    std::vector<InputTip> tips;
+    QWidget* window = ui->spinBox_SamplingFreq->window();
+    for (const vibsim::Parameter& q : vibsim::kParameters) {
+        QString what = QString::fromUtf8(q.czech);
+        what[0] = what[0].toUpper();
+        QString tip = range(what, q.range.min, q.range.max, QString::fromUtf8(q.unit)) +
+                      QString::fromUtf8(q.tip);
+        // The form's own gate: what a rate too low switches off.
+        if (q.form == std::string_view("spinBox_SamplingFreq"))
+            tip += QStringLiteral(
+                       ".\nPod %1\u00a0Hz se rázové poruchy ideálního modelu (BPFO, BPFI, BSF, "
+                       "lokální vada zubu) vypnou: jejich rezonance 3\u00a0kHz by se překryla.")
+                       .arg(vibsim::czech_number(R::impact_sampling_threshold));
+        tips.push_back({window->findChild<QWidget*>(QLatin1String(q.form)), tip});
+    }
+    const std::vector<InputTip> others = {
         {ui->comboBox_speed, QStringLiteral("Otáčky během záznamu: stálé, rozběh či doběh od "
                                             "vstupní ke koncové frekvenci, nebo kolísání")},
         {ui->doubleSpinBox_f_end,
@@ -135,4 +113,6 @@ std::vector<InputTip> input_tips(Ui::MainWindow* ui) {
         {ui->lineEdit_t_y_max, QStringLiteral("Horní mez amplitudy průběhu, číslo s desetinnou "
                                               "čárkou (i záporné); platí jen s dolní mezí")},
     };
+    tips.insert(tips.end(), others.begin(), others.end());
+    return tips;
 }

@@ -273,6 +273,9 @@ std::string wrapped(const std::string& text, std::size_t width) {
 
 }  // namespace
 
+// A setting of the table's line of the help.
+std::string help_of(const char* key) { return parameter_help(*parameter_named(key)); }
+
 std::string generator_help() { return wrapped(generator_help_text(), 80); }
 
 std::string generator_help_text() {
@@ -285,31 +288,13 @@ std::string generator_help_text() {
          "záznam jako zvuk WAV. Stejné volby a stejné semínko dávají bajtově stejný výstup.\n"
          "Desetinná čísla se zadávají s tečkou.\n\n"
          "Sběr dat:\n"
-      << "  --f0 HZ                otáčková frekvence hřídele (jmenovitá), " << R::input_freq.min
-      << " až " << R::input_freq.max << " Hz (výchozí " << R::input_freq.value << ")\n"
-      << "  --fs HZ                vzorkovací frekvence, " << R::sampling_freq.min << " až "
-      << R::sampling_freq.max << " Hz (výchozí " << R::sampling_freq.value << ")\n"
-      << "  --t-max S              délka záznamu, " << R::t_max.min << " až " << R::t_max.max
-      << " s (výchozí " << R::t_max.value << ")\n"
-      << "Ložisko:\n"
+      << help_of("f0") << help_of("fs") << help_of("t_max") << "Ložisko:\n"
       << "  --machine JMÉNO        stroj veřejné sady dat (" << machine_names()
       << "): jeho ložisko, první vzorkovací frekvence a otáčky sady (--fs a --f0 je "
          "změní); přehled: --list-machines\n"
-      << "  --rolling-elements N   počet valivých těles, " << R::rolling_elements.min << " až "
-      << R::rolling_elements.max << " (výchozí " << R::rolling_elements.value << ")\n"
-      << "  --ball-diameter MM     průměr valivého tělesa, " << R::ball_diameter.min << " až "
-      << R::ball_diameter.max << " mm na tisíciny, menší než roztečný (výchozí "
-      << R::ball_diameter.value << ")\n"
-      << "  --pitch-diameter MM    roztečný průměr, " << R::pitch_diameter.min << " až "
-      << R::pitch_diameter.max << " mm na tisíciny (výchozí " << R::pitch_diameter.value << ")\n"
-      << "  --contact-angle STUPNĚ stykový úhel, " << R::contact_angle.min << " až "
-      << R::contact_angle.max << "° na setiny (výchozí " << R::contact_angle.value << ")\n"
-      << "Převodovka:\n"
-      << "  --pinion ZUBY          počet zubů pastorku (vstup), " << R::pinion.min << " až "
-      << R::pinion.max << " (výchozí " << R::pinion.value << ")\n"
-      << "  --gear ZUBY            počet zubů kola (výstup), " << R::gear.min << " až "
-      << R::gear.max << " (výchozí " << R::gear.value << ")\n"
-      << "Poruchy a složky signálu:\n"
+      << help_of("rolling_elements") << help_of("ball_diameter") << help_of("pitch_diameter")
+      << help_of("contact_angle") << "Převodovka:\n"
+      << help_of("pinion") << help_of("gear") << "Poruchy a složky signálu:\n"
       << "  --faults SEZNAM        oddělené čárkou (prázdný seznam: žádné; výchozí\n"
          "                         imbalance,gearbox):\n"
       << fault_glossary("                           ")
@@ -325,14 +310,8 @@ std::string generator_help_text() {
          "                         realistic: rázy v přesných časech s náhodným skluzem,\n"
          "                         zatěžovací zóna, módy konstrukce, proměnné otáčky,\n"
          "                         míra poruch a šum daný odstupem; jen pro něj platí:\n"
-      << "  --slip PROCENTA        skluz: směrodatná odchylka rozestupu rázů,\n"
-         "                         "
-      << R::slip_percent.min << " až " << R::slip_percent.max << " % periody (výchozí "
-      << R::slip_percent.value << ")\n"
-      << "  --load-zone ε          činitel rozložení zatížení, " << R::load_zone.min << " až "
-      << R::load_zone.max << "\n                         (výchozí " << R::load_zone.value
-      << ": zatížena polovina ložiska)\n"
-      << "  --modes F:Z:G,...      jeden až " << R::max_modes
+      << help_of("slip") << help_of("load_zone") << "  --modes F:Z:G,...      jeden až "
+      << R::max_modes
       << " módy konstrukce: frekvence Hz (pod fs/2),\n"
          "                         poměrný útlum (0 až 1), zisk (výchozí 3000:0.106:1);\n"
          "                         rozsah OD..DO (např. 2000..5000:0.05..0.15:1) losuje\n"
@@ -340,16 +319,9 @@ std::string generator_help_text() {
       << "  --speed constant|ramp|fluctuation\n"
          "                         otáčky v záznamu: stálé (výchozí), rozběh či doběh od --f0\n"
          "                         do --f-end, nebo kolísání o --depth % s periodou --period s\n"
-      << "  --f-end HZ             koncová frekvence rozběhu či doběhu, " << R::input_freq.min
-      << " až " << R::input_freq.max << " Hz\n"
-      << "  --depth PROCENTA       hloubka kolísání otáček, " << R::depth_percent.min << " až "
-      << R::depth_percent.max << " % (výchozí " << R::depth_percent.value << ")\n"
-      << "  --period S             perioda kolísání, " << R::period.min << " až " << R::period.max
-      << " s (výchozí " << R::period.value << ")\n"
+      << help_of("f_end") << help_of("depth") << help_of("period")
       << "  --severity P=M,...     míra poruchy P od 0 (zdravý stroj) do 1 (výchozí 1)\n"
-      << "  --snr DB               odstup signálu od šumu, " << R::snr_db.min << " až "
-      << R::snr_db.max << " dB (výchozí " << R::snr_db.value << ")\n"
-      << "  --noise-color white|pink  bílý (výchozí) nebo růžový šum\n"
+      << help_of("snr") << "  --noise-color white|pink  bílý (výchozí) nebo růžový šum\n"
       << "  --machine-class I|II|III|IV  třída stroje podle normy mohutnosti vibrací\n"
          "                         (ISO 10816-1): I malé stroje (výchozí), II střední, III\n"
          "                         velké na tuhém, IV velké na poddajném základu; míra 1\n"

@@ -1,5 +1,7 @@
 #include "parameters.h"
 
+#include <sstream>
+
 namespace vibsim {
 
 std::string Parameter::option() const {
@@ -13,6 +15,22 @@ const Parameter* parameter_named(const std::string& key) {
     for (const Parameter& p : kParameters)
         if (key == p.key) return &p;
     return nullptr;
+}
+
+std::string parameter_help(const Parameter& q) {
+    std::ostringstream s;
+    s << "  " << q.option() << " " << q.metavar;
+    // To column 25 in characters (a UTF-8 character's further bytes take no column).
+    std::size_t width = 0;
+    for (const unsigned char c : s.str()) width += (c & 0xC0) != 0x80;
+    s << std::string(width < 24 ? 24 - width : 0, ' ') << " " << q.czech << ", " << q.range.min
+      << " až " << q.range.max;
+    const std::string unit = q.unit;
+    if (!unit.empty()) s << (unit == "°" ? "" : " ") << unit;
+    s << q.help_note;
+    if (q.stated_default) s << " (výchozí " << q.range.value << ")";
+    s << "\n";
+    return s.str();
 }
 
 CycleInputs default_inputs() {

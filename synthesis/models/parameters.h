@@ -29,6 +29,15 @@ struct Parameter {
     const char* form;  // the window's field
     double (*get)(const CycleInputs&);
     void (*set)(CycleInputs&, double);
+    // Its words: the value's name in the generator's help (--f0 HZ); what it is, in Czech
+    // as the help's line begins (the window's tooltip and the messages take it too); what the
+    // help says after the range; what the tooltip says after it.
+    const char* metavar = "";
+    const char* czech = "";
+    const char* help_note = "";
+    const char* tip = "";
+    // Whether the help states its default (the end of a ramp has none: the ramp asks for it).
+    bool stated_default = true;
 
     // "--t-max" for "t_max".
     std::string option() const;
@@ -47,44 +56,57 @@ constexpr ranges::Range<double> wide(const ranges::Range<T>& r) {
 }  // namespace detail
 
 // The rows, in the order of the generator's help. (The modes, the severities and the settings
-// that are choices of names have their own parsers.)
+// that are choices of names have their own readers.)
 inline constexpr Parameter kParameters[] = {
     {"f0", "f0", ParameterScope::Machine, detail::wide(ranges::input_freq), false, "Hz", 1,
      "doubleSpinBox_InputFreq", [](const CycleInputs& in) { return in.f0; },
-     [](CycleInputs& in, double v) { in.f0 = v; }},
+     [](CycleInputs& in, double v) { in.f0 = v; }, "HZ", "otáčková frekvence hřídele (jmenovitá)",
+     "", ".\nV každém záznamu se od jmenovité liší náhodně o ±5\u00a0%.", true},
     {"fs", "fs", ParameterScope::Machine, detail::wide(ranges::sampling_freq), true, "Hz", 1,
      "spinBox_SamplingFreq", [](const CycleInputs& in) { return double(in.fs); },
-     [](CycleInputs& in, double v) { in.fs = static_cast<int>(v); }},
+     [](CycleInputs& in, double v) { in.fs = static_cast<int>(v); }, "HZ", "vzorkovací frekvence",
+     "", "", true},
     {"t_max", "t_max", ParameterScope::Machine, detail::wide(ranges::t_max), false, "s", 1,
      "doubleSpinBox_t_max", [](const CycleInputs& in) { return in.t_max; },
-     [](CycleInputs& in, double v) { in.t_max = v; }},
+     [](CycleInputs& in, double v) { in.t_max = v; }, "S", "délka záznamu", "",
+     "; zároveň perioda obnovy během simulace", true},
     {"rolling_elements", "rolling_elements", ParameterScope::Machine,
      detail::wide(ranges::rolling_elements), true, "", 1, "spinBox_rolling_elements",
      [](const CycleInputs& in) { return double(in.bearing.n); },
-     [](CycleInputs& in, double v) { in.bearing.n = static_cast<int>(v); }},
+     [](CycleInputs& in, double v) { in.bearing.n = static_cast<int>(v); }, "N",
+     "počet valivých těles (kuliček nebo válečků)", "", "", true},
     {"ball_diameter", "ball_diameter", ParameterScope::Machine, detail::wide(ranges::ball_diameter),
      false, "mm", 1, "spinBox_ball_diameter", [](const CycleInputs& in) { return in.bearing.d; },
-     [](CycleInputs& in, double v) { in.bearing.d = v; }},
+     [](CycleInputs& in, double v) { in.bearing.d = v; }, "MM", "průměr valivého tělesa",
+     " na tisíciny, menší než roztečný",
+     ".\nMusí být menší než roztečný průměr: nejvýše roztečný průměr − 1 mm.", true},
     {"pitch_diameter", "pitch_diameter", ParameterScope::Machine,
      detail::wide(ranges::pitch_diameter), false, "mm", 1, "spinBox_pitch_diameter",
      [](const CycleInputs& in) { return in.bearing.p; },
-     [](CycleInputs& in, double v) { in.bearing.p = v; }},
+     [](CycleInputs& in, double v) { in.bearing.p = v; }, "MM",
+     "roztečný průměr (průměr kružnice středů valivých těles)", " na tisíciny",
+     ".\nMusí být větší než průměr valivého tělesa: nejméně ten průměr + 1 mm.", true},
     {"contact_angle", "contact_angle", ParameterScope::Machine, detail::wide(ranges::contact_angle),
      false, "°", 1, "spinBox_contact_angle",
      [](const CycleInputs& in) { return in.bearing.theta_deg; },
-     [](CycleInputs& in, double v) { in.bearing.theta_deg = v; }},
+     [](CycleInputs& in, double v) { in.bearing.theta_deg = v; }, "STUPNĚ", "stykový úhel",
+     " na setiny", "; 0° pro kuličková ložiska s hlubokou drážkou", true},
     {"pinion", "pinion", ParameterScope::Machine, detail::wide(ranges::pinion), true, "", 1,
      "spinBox_pinion", [](const CycleInputs& in) { return double(in.gearbox.pinion); },
-     [](CycleInputs& in, double v) { in.gearbox.pinion = static_cast<int>(v); }},
+     [](CycleInputs& in, double v) { in.gearbox.pinion = static_cast<int>(v); }, "ZUBY",
+     "počet zubů pastorku (vstup)", "", "", true},
     {"gear", "gear", ParameterScope::Machine, detail::wide(ranges::gear), true, "", 1,
      "spinBox_gear", [](const CycleInputs& in) { return double(in.gearbox.gear); },
-     [](CycleInputs& in, double v) { in.gearbox.gear = static_cast<int>(v); }},
+     [](CycleInputs& in, double v) { in.gearbox.gear = static_cast<int>(v); }, "ZUBY",
+     "počet zubů kola (výstup)", "", "", true},
     {"slip", "slip_percent", ParameterScope::Realistic, ranges::slip_percent, false, "%", 100,
      "doubleSpinBox_slip", [](const CycleInputs& in) { return in.realistic.slip; },
-     [](CycleInputs& in, double v) { in.realistic.slip = v; }},
+     [](CycleInputs& in, double v) { in.realistic.slip = v; }, "PROCENTA",
+     "skluz valivých těles: směrodatná odchylka rozestupu rázů", " periody", " periody", true},
     {"load_zone", "load_zone", ParameterScope::Realistic, ranges::load_zone, false, "", 1,
      "doubleSpinBox_load_zone", [](const CycleInputs& in) { return in.realistic.load_zone; },
-     [](CycleInputs& in, double v) { in.realistic.load_zone = v; }},
+     [](CycleInputs& in, double v) { in.realistic.load_zone = v; }, "ε",
+     "činitel rozložení zatížení ε (0,5: zatížena polovina ložiska)", "", "", true},
     {"f_end",
      "f_end",
      ParameterScope::Realistic,
@@ -94,20 +116,32 @@ inline constexpr Parameter kParameters[] = {
      1,
      "doubleSpinBox_f_end",
      [](const CycleInputs& in) { return in.realistic.f_end; },
-     [](CycleInputs& in, double v) { in.realistic.f_end = v; }},
+     [](CycleInputs& in, double v) { in.realistic.f_end = v; },
+     "HZ",
+     "koncová frekvence rozběhu či doběhu",
+     "",
+     "",
+     false},
     {"depth", "depth_percent", ParameterScope::Realistic, ranges::depth_percent, false, "%", 100,
      "doubleSpinBox_depth", [](const CycleInputs& in) { return in.realistic.depth; },
-     [](CycleInputs& in, double v) { in.realistic.depth = v; }},
+     [](CycleInputs& in, double v) { in.realistic.depth = v; }, "PROCENTA",
+     "hloubka kolísání otáček", "", "", true},
     {"period", "period", ParameterScope::Realistic, ranges::period, false, "s", 1,
      "doubleSpinBox_period", [](const CycleInputs& in) { return in.realistic.period; },
-     [](CycleInputs& in, double v) { in.realistic.period = v; }},
+     [](CycleInputs& in, double v) { in.realistic.period = v; }, "S", "perioda kolísání otáček", "",
+     "", true},
     {"snr", "snr_db", ParameterScope::Realistic, ranges::snr_db, false, "dB", 1,
      "doubleSpinBox_snr", [](const CycleInputs& in) { return in.realistic.snr_db; },
-     [](CycleInputs& in, double v) { in.realistic.snr_db = v; }},
+     [](CycleInputs& in, double v) { in.realistic.snr_db = v; }, "DB", "odstup signálu od šumu", "",
+     ".\nPlatí se zaškrtnutým Šumem a je vůči záznamu bez šumu.", true},
 };
 
 // The row of a key, or null.
 const Parameter* parameter_named(const std::string& key);
+
+// The row's line of the generator's help: "  --f0 HZ" to column 25, what it is, its range in
+// its unit, what the help adds, its default.
+std::string parameter_help(const Parameter& q);
 
 // The machine every front end opens on: the table's defaults, the realistic machine's own
 // (RealisticModel's, its modes' damping exact), imbalance and a running gear pair, impacts with
