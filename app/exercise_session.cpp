@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include "batch.h"
+#include "parameters.h"
 #include "ui_gui.h"
 
 ExerciseSession::ExerciseSession(Ui::MainWindow* form_ui, FormBinding& form,
@@ -74,13 +75,12 @@ void ExerciseSession::load_exercise(const QString& code) {
     ui->comboBox_exercise_zone->setEnabled(realistic);
     ui->lineEdit_exercise_code->setText(
         QString::fromStdString(vibsim::exercise_code(*seed, parsed->kind)));
-    static const char* const classes[] = {"I", "II", "III", "IV"};
     ui->label_exercise_result->setText(
         realistic
             ? QStringLiteral("Realistické cvičení běží (stroj třídy %1): spusťte simulaci, "
                              "najděte pásmo rázů (kurtogram), poruchy zaškrtněte, určete pásmo "
                              "mohutnosti a klepněte na „Vyhodnotit“.")
-                  .arg(QString::fromLatin1(classes[static_cast<int>(m.realistic.machine_class)]))
+                  .arg(QString::fromLatin1(vibsim::class_name(m.realistic.machine_class)))
             : QStringLiteral("Cvičení běží: spusťte simulaci, najděte poruchy, zaškrtněte je a "
                              "klepněte na „Vyhodnotit“."));
     emit machine_changed();

@@ -9,6 +9,7 @@
 #include "analysis_page.h"
 #include "form_binding.h"
 #include "mplwidget.h"
+#include "parameters.h"
 #include "ui_gui.h"
 
 // ---------------------------------------------------------------- the tabs
@@ -140,12 +141,11 @@ void PlotPages::show_indicators(const LastCycle& last) {
     }
     // The zone as a coloured mark: A green, B yellow-green, C orange, D red.
     static const char* const colours[] = {"#2e7d32", "#9e9d24", "#ef6c00", "#c62828"};
-    static const char* const classes[] = {"I", "II", "III", "IV"};
     const int z = std::clamp(static_cast<int>(l.zone), 1, 4) - 1;
-    zone->setText(QStringLiteral("Pásmo %1 · třída %2")
-                      .arg(QChar('A' + z))
-                      .arg(QString::fromLatin1(
-                          classes[static_cast<int>(last.inputs.realistic.machine_class)])));
+    zone->setText(
+        QStringLiteral("Pásmo %1 · třída %2")
+            .arg(QChar('A' + z))
+            .arg(QString::fromLatin1(vibsim::class_name(last.inputs.realistic.machine_class))));
     zone->setStyleSheet(QStringLiteral("QLabel { background: %1; color: white; font-weight: bold; "
                                        "padding: 2px 8px; border-radius: 3px; }")
                             .arg(QString::fromLatin1(colours[z])));

@@ -29,8 +29,9 @@ std::vector<std::string> realistic_keys() {
     std::vector<std::string> k;
     for (const Parameter& q : kParameters)
         if (q.scope == ParameterScope::Realistic) k.emplace_back(q.key);
-    for (const char* own : {"speed", "noise_color", "modes", "severity", "machine_class"})
-        k.emplace_back(own);
+    for (const Choice& c : kChoices)
+        if (c.scope == ParameterScope::Realistic) k.emplace_back(c.key);
+    for (const char* own : {"modes", "severity"}) k.emplace_back(own);
     return k;
 }
 
@@ -125,16 +126,11 @@ struct SetOptionReader::Handlers {
     // One of the names of a choice; `pick` takes its index.
     template <typename Pick>
     static void choice(SetOptionReader& r, const std::string& key, const SettingValue& v,
-                       std::initializer_list<const char*> names, const std::string& listed,
-                       Pick pick) {
+                       const Choice& c, Pick pick) {
         const std::string t = text(v);
-        int k = 0;
-        if (std::holds_alternative<std::string>(v))
-            for (const char* n : names) {
-                if (t == n) return pick(k);
-                ++k;
-            }
-        r.fail(r.naming_.subject(key) + " přijímá " + listed + ", zadáno: „" + t + "“.");
+        const int k = std::holds_alternative<std::string>(v) ? c.index_of(t) : -1;
+        if (k >= 0) return pick(k);
+        r.fail(r.naming_.subject(key) + " přijímá " + c.listed() + ", zadáno: „" + t + "“.");
     }
     // The index of a record in a set, from 0.
     static void record_index(SetOptionReader& r, const std::string& key, const SettingValue& v,
@@ -267,11 +263,6 @@ struct SetOptionReader::Handlers {
         // the text it spells.
         by_key = {
             {"faults", [](auto& r, auto&, auto& v) { faults(r, text(v)); }},
-            {"mode",
-             [](auto& r, auto& k, auto& v) {
-                 choice(r, k, v, {"real", "harmonic"}, "real nebo harmonic",
-                        [&](int c) { r.options_.inputs.waveform_real = c == 0; });
-             }},
             {"records",
              [](auto& r, auto& k, auto& v) { whole_in(r, k, v, R::records, r.options_.records); }},
             {"seed",
@@ -320,37 +311,13 @@ struct SetOptionReader::Handlers {
              }},
             {"dtype",
              [](auto& r, auto& k, auto& v) {
-                 choice(r, k, v, {"float64", "float32"}, "float64 nebo float32",
-                        [&](int c) { r.options_.float32 = c == 1; });
+                 static const Choice precision{
+                     "dtype", ParameterScope::Machine, {"float64", "float32"}, "", nullptr,
+                     nullptr};
+                 choice(r, k, v, precision, [&](int c) { r.options_.float32 = c == 1; });
              }},
             {"jobs",
              [](auto& r, auto& k, auto& v) { whole_in(r, k, v, job_range(), r.options_.jobs); }},
-            {"model",
-             [](auto& r, auto& k, auto& v) {
-                 choice(r, k, v, {"ideal", "realistic"}, "ideal nebo realistic", [&](int c) {
-                     r.options_.inputs.model =
-                         c == 0 ? MachineModel::Ideal : MachineModel::Realistic;
-                 });
-             }},
-            {"speed",
-             [](auto& r, auto& k, auto& v) {
-                 choice(r, k, v, {"constant", "ramp", "fluctuation"},
-                        "constant, ramp nebo fluctuation",
-                        [&](int c) { r.options_.inputs.realistic.speed = SpeedProfile(c); });
-             }},
-            {"noise_color",
-             [](auto& r, auto& k, auto& v) {
-                 choice(r, k, v, {"white", "pink"}, "white nebo pink", [&](int c) {
-                     r.options_.inputs.realistic.noise =
-                         c == 1 ? NoiseColor::Pink : NoiseColor::White;
-                 });
-             }},
-            {"machine_class",
-             [](auto& r, auto& k, auto& v) {
-                 choice(
-                     r, k, v, {"I", "II", "III", "IV"}, "třídu stroje I, II, III nebo IV",
-                     [&](int c) { r.options_.inputs.realistic.machine_class = MachineClass(c); });
-             }},
             {"modes", [](auto& r, auto&, auto& v) { modes(r, text(v)); }},
             {"severity", [](auto& r, auto&, auto& v) { severities(r, text(v)); }},
             {"components", [](auto& r, auto&, auto&) { r.options_.components = true; }},
@@ -375,7 +342,8 @@ SetOptionReader::SetOptionReader(Naming naming) : naming_(naming) {
 }
 
 bool SetOptionReader::knows(std::string_view key) {
-    return Handlers::row(key) || Handlers::all().by_key.count(key) > 0;
+    return Handlers::row(key) || choice_named(std::string(key)) ||
+           Handlers::all().by_key.count(key) > 0;
 }
 
 void SetOptionReader::fail(std::string message) {
@@ -396,6 +364,8 @@ bool SetOptionReader::read(const std::string& key, const SettingValue& value) {
     }
     if (const Parameter* q = Handlers::row(key))
         Handlers::parameter(*this, *q, value);
+    else if (const Choice* c = choice_named(key))
+        Handlers::choice(*this, key, value, *c, [&](int k) { c->set(options_.inputs, k); });
     else if (const auto h = Handlers::all().by_key.find(key); h != Handlers::all().by_key.end())
         h->second(*this, key, value);
     else

@@ -502,10 +502,8 @@ py::dict record_indicators(const py::array_t<double, py::array::c_style | py::ar
 std::string zone_of(double velocity, const std::string& machine_class) {
     if (!std::isfinite(velocity) || velocity < 0)
         throw py::value_error("Celková rychlost musí být nezáporné číslo (mm/s).");
-    const char* const names[] = {"I", "II", "III", "IV"};
-    for (int c = 0; c < 4; ++c)
-        if (machine_class == names[c])
-            return std::string(1, zone_letter(severity_zone(velocity, MachineClass(c))));
+    if (const int c = choice_named("machine_class")->index_of(machine_class); c >= 0)
+        return std::string(1, zone_letter(severity_zone(velocity, MachineClass(c))));
     throw py::value_error("Třída stroje musí být I, II, III nebo IV, zadáno: „" + machine_class +
                           "“.");
 }

@@ -17,6 +17,29 @@ const Parameter* parameter_named(const std::string& key) {
     return nullptr;
 }
 
+const Choice* choice_named(const std::string& key) {
+    for (const Choice& c : kChoices)
+        if (key == c.key) return &c;
+    return nullptr;
+}
+
+int Choice::index_of(const std::string& name) const {
+    for (std::size_t k = 0; k < count(); ++k)
+        if (name == names[k]) return static_cast<int>(k);
+    return -1;
+}
+
+std::string Choice::listed() const {
+    std::string s = lead;
+    for (std::size_t k = 0; k < count(); ++k)
+        s += std::string(k == 0 ? "" : k + 1 == count() ? " nebo " : ", ") + names[k];
+    return s;
+}
+
+const char* class_name(MachineClass c) {
+    return choice_named("machine_class")->names[static_cast<std::size_t>(c)];
+}
+
 std::string parameter_help(const Parameter& q) {
     std::ostringstream s;
     s << "  " << q.option() << " " << q.metavar;

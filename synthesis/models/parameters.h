@@ -5,6 +5,7 @@
 // how the engine holds it (a percentage as a fraction), the window's field, and where
 // CycleInputs keeps it. The generator's options and their checks, the window's fields and the
 // tests of their defaults follow this table.
+#include <array>
 #include <cstddef>
 #include <string>
 
@@ -136,8 +137,67 @@ inline constexpr Parameter kParameters[] = {
      ".\nPlatí se zaškrtnutým Šumem a je vůči záznamu bez šumu.", true},
 };
 
+// The settings that are one of a few names: the key (as the numeric rows'), whose it is, the
+// names in the order of the engine's values, the words before them in a refusal ("třídu
+// stroje I, II, III nebo IV"), and where CycleInputs keeps the value (as its index).
+struct Choice {
+    const char* key;
+    ParameterScope scope;
+    std::array<const char*, 4> names;  // null after the last
+    const char* lead;
+    int (*get)(const CycleInputs&);
+    void (*set)(CycleInputs&, int);
+
+    std::size_t count() const {
+        std::size_t k = 0;
+        while (k < names.size() && names[k]) ++k;
+        return k;
+    }
+    // The index of a name, or -1.
+    int index_of(const std::string& name) const;
+    // "real nebo harmonic", "constant, ramp nebo fluctuation".
+    std::string listed() const;
+    const char* name_in(const CycleInputs& in) const { return names[std::size_t(get(in))]; }
+};
+
+inline constexpr Choice kChoices[] = {
+    {"mode",
+     ParameterScope::Machine,
+     {"real", "harmonic"},
+     "",
+     [](const CycleInputs& in) { return in.waveform_real ? 0 : 1; },
+     [](CycleInputs& in, int k) { in.waveform_real = k == 0; }},
+    {"model",
+     ParameterScope::Machine,
+     {"ideal", "realistic"},
+     "",
+     [](const CycleInputs& in) { return static_cast<int>(in.model); },
+     [](CycleInputs& in, int k) { in.model = MachineModel(k); }},
+    {"speed",
+     ParameterScope::Realistic,
+     {"constant", "ramp", "fluctuation"},
+     "",
+     [](const CycleInputs& in) { return static_cast<int>(in.realistic.speed); },
+     [](CycleInputs& in, int k) { in.realistic.speed = SpeedProfile(k); }},
+    {"noise_color",
+     ParameterScope::Realistic,
+     {"white", "pink"},
+     "",
+     [](const CycleInputs& in) { return static_cast<int>(in.realistic.noise); },
+     [](CycleInputs& in, int k) { in.realistic.noise = NoiseColor(k); }},
+    {"machine_class",
+     ParameterScope::Realistic,
+     {"I", "II", "III", "IV"},
+     "třídu stroje ",
+     [](const CycleInputs& in) { return static_cast<int>(in.realistic.machine_class); },
+     [](CycleInputs& in, int k) { in.realistic.machine_class = MachineClass(k); }},
+};
+
 // The row of a key, or null.
 const Parameter* parameter_named(const std::string& key);
+const Choice* choice_named(const std::string& key);
+// The name of a machine class ("I" .. "IV").
+const char* class_name(MachineClass c);
 
 // The row's line of the generator's help: "  --f0 HZ" to column 25, what it is, its range in
 // its unit, what the help adds, its default.

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <thread>
 
+#include "parameters.h"
+
 namespace vibsim {
 namespace {
 
@@ -117,26 +119,21 @@ std::vector<Setting> set_settings(const CycleInputs& in, std::size_t samples) {
                               {"pinion", static_cast<long long>(in.gearbox.pinion)},
                               {"gear", static_cast<long long>(in.gearbox.gear)},
                               {"faults", enabled_faults(in.faults)},
-                              {"mode", std::string(in.waveform_real ? "real" : "harmonic")}};
+                              {"mode", std::string(choice_named("mode")->name_in(in))}};
     // The realistic machine's settings follow its name; an ideal set states none of them, as
     // in every earlier version.
     if (in.model != MachineModel::Realistic) return s;
     const RealisticModel& m = in.realistic;
-    const char* speed = m.speed == SpeedProfile::Ramp          ? "ramp"
-                        : m.speed == SpeedProfile::Fluctuation ? "fluctuation"
-                                                               : "constant";
-    static const char* const classes[] = {"I", "II", "III", "IV"};
-    s.insert(s.end(), {{"model", std::string("realistic")},
-                       {"machine_class", std::string(classes[static_cast<int>(m.machine_class)])},
+    auto named = [&in](const char* key) { return std::string(choice_named(key)->name_in(in)); };
+    s.insert(s.end(), {{"model", named("model")},
+                       {"machine_class", named("machine_class")},
                        {"slip_percent", 100.0 * m.slip},
                        {"load_zone", m.load_zone},
-                       {"speed", std::string(speed)}});
+                       {"speed", named("speed")}});
     if (m.speed == SpeedProfile::Ramp) s.push_back({"f_end", m.f_end});
     if (m.speed == SpeedProfile::Fluctuation)
         s.insert(s.end(), {{"depth_percent", 100.0 * m.depth}, {"period", m.period}});
-    s.insert(s.end(),
-             {{"snr_db", m.snr_db},
-              {"noise_color", std::string(m.noise == NoiseColor::Pink ? "pink" : "white")}});
+    s.insert(s.end(), {{"snr_db", m.snr_db}, {"noise_color", named("noise_color")}});
     for (int k = 0; k < m.mode_count; ++k) {
         const std::string at = "mode" + std::to_string(k + 1) + "_";
         const StructuralMode& mode = m.modes[static_cast<std::size_t>(k)];
