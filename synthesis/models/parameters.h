@@ -39,6 +39,9 @@ struct Parameter {
     const char* tip = "";
     // Whether the help states its default (the end of a ramp has none: the ramp asks for it).
     bool stated_default = true;
+    // Whether a file states a whole value as a whole number (the bearing's geometry, as every
+    // earlier version wrote it; a bearing of a public data set keeps its decimals).
+    bool whole_as_integer = false;
 
     // "--t-max" for "t_max".
     std::string option() const;
@@ -80,18 +83,18 @@ inline constexpr Parameter kParameters[] = {
      false, "mm", 1, "spinBox_ball_diameter", [](const CycleInputs& in) { return in.bearing.d; },
      [](CycleInputs& in, double v) { in.bearing.d = v; }, "MM", "průměr valivého tělesa",
      " na tisíciny, menší než roztečný",
-     ".\nMusí být menší než roztečný průměr: nejvýše roztečný průměr − 1 mm.", true},
+     ".\nMusí být menší než roztečný průměr: nejvýše roztečný průměr − 1 mm.", true, true},
     {"pitch_diameter", "pitch_diameter", ParameterScope::Machine,
      detail::wide(ranges::pitch_diameter), false, "mm", 1, "spinBox_pitch_diameter",
      [](const CycleInputs& in) { return in.bearing.p; },
      [](CycleInputs& in, double v) { in.bearing.p = v; }, "MM",
      "roztečný průměr (průměr kružnice středů valivých těles)", " na tisíciny",
-     ".\nMusí být větší než průměr valivého tělesa: nejméně ten průměr + 1 mm.", true},
+     ".\nMusí být větší než průměr valivého tělesa: nejméně ten průměr + 1 mm.", true, true},
     {"contact_angle", "contact_angle", ParameterScope::Machine, detail::wide(ranges::contact_angle),
      false, "°", 1, "spinBox_contact_angle",
      [](const CycleInputs& in) { return in.bearing.theta_deg; },
      [](CycleInputs& in, double v) { in.bearing.theta_deg = v; }, "STUPNĚ", "stykový úhel",
-     " na setiny", "; 0° pro kuličková ložiska s hlubokou drážkou", true},
+     " na setiny", "; 0° pro kuličková ložiska s hlubokou drážkou", true, true},
     {"pinion", "pinion", ParameterScope::Machine, detail::wide(ranges::pinion), true, "", 1,
      "spinBox_pinion", [](const CycleInputs& in) { return double(in.gearbox.pinion); },
      [](CycleInputs& in, double v) { in.gearbox.pinion = static_cast<int>(v); }, "ZUBY",

@@ -102,38 +102,41 @@ std::vector<const LabelColumn*> label_columns(bool realistic) {
 }
 
 std::vector<Setting> set_settings(const CycleInputs& in, std::size_t samples) {
-    // A whole diameter or angle is stated as the whole number every earlier version wrote; one
-    // with decimals (a bearing of a public data set) as the decimal it is.
-    auto geometry = [](double v) -> decltype(Setting::value) {
-        if (v == std::floor(v) && std::fabs(v) < 1e15) return static_cast<long long>(v);
-        return v;
+    // A setting of the table under its field's name, in the unit it is typed in; a whole
+    // diameter or angle as the whole number every earlier version wrote, one with decimals (a
+    // bearing of a public data set) as the decimal it is.
+    auto stated = [&in](const char* key) -> Setting {
+        const Parameter& q = *parameter_named(key);
+        const double v = q.typed(in);
+        if (q.integer || (q.whole_as_integer && v == std::floor(v) && std::fabs(v) < 1e15))
+            return {q.field, static_cast<long long>(v)};
+        return {q.field, v};
     };
-    std::vector<Setting> s = {{"f0", in.f0},
-                              {"fs", static_cast<long long>(in.fs)},
-                              {"t_max", in.t_max},
+    auto named = [&in](const char* key) -> Setting {
+        return {key, std::string(choice_named(key)->name_in(in))};
+    };
+    std::vector<Setting> s = {stated("f0"),
+                              stated("fs"),
+                              stated("t_max"),
                               {"samples", static_cast<long long>(samples)},
-                              {"rolling_elements", static_cast<long long>(in.bearing.n)},
-                              {"ball_diameter", geometry(in.bearing.d)},
-                              {"pitch_diameter", geometry(in.bearing.p)},
-                              {"contact_angle", geometry(in.bearing.theta_deg)},
-                              {"pinion", static_cast<long long>(in.gearbox.pinion)},
-                              {"gear", static_cast<long long>(in.gearbox.gear)},
+                              stated("rolling_elements"),
+                              stated("ball_diameter"),
+                              stated("pitch_diameter"),
+                              stated("contact_angle"),
+                              stated("pinion"),
+                              stated("gear"),
                               {"faults", enabled_faults(in.faults)},
-                              {"mode", std::string(choice_named("mode")->name_in(in))}};
+                              named("mode")};
     // The realistic machine's settings follow its name; an ideal set states none of them, as
     // in every earlier version.
     if (in.model != MachineModel::Realistic) return s;
     const RealisticModel& m = in.realistic;
-    auto named = [&in](const char* key) { return std::string(choice_named(key)->name_in(in)); };
-    s.insert(s.end(), {{"model", named("model")},
-                       {"machine_class", named("machine_class")},
-                       {"slip_percent", 100.0 * m.slip},
-                       {"load_zone", m.load_zone},
-                       {"speed", named("speed")}});
-    if (m.speed == SpeedProfile::Ramp) s.push_back({"f_end", m.f_end});
+    s.insert(s.end(), {named("model"), named("machine_class"), stated("slip"), stated("load_zone"),
+                       named("speed")});
+    if (m.speed == SpeedProfile::Ramp) s.push_back(stated("f_end"));
     if (m.speed == SpeedProfile::Fluctuation)
-        s.insert(s.end(), {{"depth_percent", 100.0 * m.depth}, {"period", m.period}});
-    s.insert(s.end(), {{"snr_db", m.snr_db}, {"noise_color", named("noise_color")}});
+        s.insert(s.end(), {stated("depth"), stated("period")});
+    s.insert(s.end(), {stated("snr"), named("noise_color")});
     for (int k = 0; k < m.mode_count; ++k) {
         const std::string at = "mode" + std::to_string(k + 1) + "_";
         const StructuralMode& mode = m.modes[static_cast<std::size_t>(k)];
