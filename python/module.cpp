@@ -587,7 +587,7 @@ PYBIND11_MODULE(_engine, m) {
     m.def("severity_zone", &zone_of, py::arg("velocity_rms"), py::arg("machine_class"));
     m.def("defaults", &defaults);
     // The table of the numeric settings: a dict a row (key, field, realistic, min, max,
-    // default, decimals, integer, unit).
+    // default, decimals, integer, unit, whether a default is stated).
     m.def("parameters", [] {
         py::list rows;
         for (const Parameter& q : kParameters) {
@@ -601,9 +601,20 @@ PYBIND11_MODULE(_engine, m) {
             r["decimals"] = q.range.decimals;
             r["integer"] = q.integer;
             r["unit"] = q.unit;
+            r["stated_default"] = q.stated_default;
             rows.append(r);
         }
         return py::tuple(rows);
+    });
+    // The settings that are one of a few names: key -> its names.
+    m.def("choices", [] {
+        py::dict d;
+        for (const Choice& c : kChoices) {
+            py::list names;
+            for (std::size_t k = 0; k < c.count(); ++k) names.append(c.names[k]);
+            d[c.key] = py::tuple(names);
+        }
+        return d;
     });
     m.def("machines", &machines);
     m.def(

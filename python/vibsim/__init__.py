@@ -237,17 +237,19 @@ def generate(records, seed=None, *, first=0, f0, fs, t_max, rolling_elements, ba
         records: how many records to make (at least 1).
         seed: the set's seed, 0 to 2**64 - 1; None draws one (see the result's ``seed``).
         first: the index in the set of the first record made.
-        f0: nominal shaft (input) frequency, Hz (None: 25, or the machine's first speed).
-        fs: sampling frequency, Hz (whole; None: 25600, or the machine's first rate).
-        t_max: record length, s; a record has floor(fs * t_max) samples (the product in
-            double precision, truncated: ``vibsim.samples(fs, t_max)``).
-        rolling_elements: number of rolling elements of the bearing.
-        ball_diameter: rolling-element diameter, mm (to 0.001 mm, below the pitch diameter).
-        pitch_diameter: pitch-circle diameter, mm (to 0.001 mm).
-        contact_angle: contact angle, degrees (to 0.01).
+        f0: nominal shaft (input) frequency, @f0@ (None: the default, or the machine's
+            first speed).
+        fs: sampling frequency, @fs@ (None: the default, or the machine's first rate).
+        t_max: record length, @t_max@; a record has floor(fs * t_max) samples (the
+            product in double precision, truncated: ``vibsim.samples(fs, t_max)``).
+        rolling_elements: number of rolling elements of the bearing, @rolling_elements@.
+        ball_diameter: rolling-element diameter, @ball_diameter@ (to 0.001 mm, below the
+            pitch diameter).
+        pitch_diameter: pitch-circle diameter, @pitch_diameter@ (to 0.001 mm).
+        contact_angle: contact angle, @contact_angle@ (to 0.01).
             (The bearing's four: None is the generator's default, or the machine's.)
-        pinion: teeth of the driving gear.
-        gear: teeth of the driven gear.
+        pinion: teeth of the driving gear, @pinion@.
+        gear: teeth of the driven gear, @gear@.
         faults: @FAULTS@
         mode: "harmonic" (impacts and the spectral lines of the defects) or "real" (impacts
             only).
@@ -255,19 +257,19 @@ def generate(records, seed=None, *, first=0, f0, fs, t_max, rolling_elements, ba
             interpreter's lock is released while they are made.
         model: "ideal" (the default: impacts on the sample grid, perfectly periodic, one ring,
             constant speed) or "realistic" (``vibsim-gen --help``); only for the realistic one:
-        slip: the impact spacing's standard deviation, 0 to 5 % of the period (default 1).
-        load_zone: the load-distribution factor, 0.1 to 1 (default 0.5: half the bearing).
+        slip: the impact spacing's standard deviation in % of the period, @slip@.
+        load_zone: the load-distribution factor, @load_zone@ (0.5: half the bearing).
         modes: one to three structural modes, each (frequency Hz below fs/2, damping ratio in
             (0, 1), gain); default [(3000, 0.106, 1)]. Any of the three may be a range
             (lo, hi) from which each record draws its own: [((2000, 5000), (0.05, 0.15), 1)];
             the drawn modes are in the labels (``mode1_f``, ``mode1_zeta``, ...).
         speed: "constant" (default), "ramp" (from f0 to ``f_end``) or "fluctuation" (by
             ``depth`` % every ``period`` s).
-        f_end, depth, period: the ramp's end speed (Hz), the fluctuation's depth (%, default
-            5) and period (s, default 1).
+        f_end, depth, period: the ramp's end speed (@f_end@), the fluctuation's depth
+            (@depth@) and period (@period@).
         severity: a dict of the faults' severities 0 (healthy) to 1 (default), e.g.
             ``{"bpfo": 0.4}``.
-        snr: the noise's ratio to the record without it, -20 to 80 dB (default 20).
+        snr: the noise's ratio to the record without it, @snr@.
         noise_color: "white" (default) or "pink".
         machine_class: the class of the vibration-severity standard (ISO 10816-1), "I" (small
             machines, the default), "II", "III" or "IV": a fault of severity 1 lies in its
@@ -337,7 +339,16 @@ def generate(records, seed=None, *, first=0, f0, fs, t_max, rolling_elements, ba
     return DataSet(t, rows, Labels(labels), set_seed, settings, dict(parts))
 
 
-# The names in the docstring are the engine's fault table's.
+def _range(row):
+    """A setting's range and default as the table states them: "1 to 200 Hz, default 25"."""
+    unit = (" " + row["unit"]) if row["unit"] and row["unit"] != "°" else row["unit"]
+    text = "%g to %g%s" % (row["min"], row["max"], unit)
+    return text + (", default %g" % row["default"] if row["stated_default"] else "")
+
+
+# The ranges in the docstring are the engine's table of settings', the names its fault table's.
+for _row in _engine.parameters():
+    generate.__doc__ = generate.__doc__.replace("@%s@" % _row["key"], _range(_row))
 generate.__doc__ = generate.__doc__.replace("@FAULTS@", textwrap.fill(
     "names of the components switched on, any of ``vibsim.FAULTS`` (%s); the impact faults "
     "(%s) need fs of 7680 Hz or more." % (", ".join('"%s"' % f for f in FAULTS),

@@ -3,6 +3,7 @@ for the same options and seed, in pieces and on a Dask cluster."""
 
 import json
 import os
+import re
 import subprocess
 import sys
 import warnings
@@ -221,6 +222,24 @@ def test_every_setting_of_the_table_has_its_range_and_default_in_python():
                 vibsim.generate(1, seed=1, **{**context, key: cast(round(bad, 6))})
         if not row["realistic"]:
             assert defaults[key] == row["default"], key
+
+
+def test_every_setting_of_the_tables_is_a_keyword_of_generate_its_stub_and_its_docstring():
+    import inspect
+    import pathlib
+    stub = pathlib.Path(vibsim.__file__).with_name("__init__.pyi").read_text()
+    keywords = inspect.signature(vibsim.generate).parameters
+    rows = {row["key"]: row for row in vibsim._engine.parameters()}
+    for key in list(rows) + list(vibsim._engine.choices()):
+        assert key in keywords, key
+        assert re.search(r"^ {8}[\w, ]*\b%s\b[\w, ]*: " % key, vibsim.generate.__doc__, re.M), key
+        assert re.search(r"\b%s: " % key, stub), key
+    for key, row in rows.items():
+        kind = "int" if row["integer"] else "float"
+        assert re.search(r"\b%s: Optional\[%s\]|\b%s: %s" % (key, kind, key, kind), stub), key
+    # The docstring states each range as the table has it, no placeholder left.
+    assert "@" not in vibsim.generate.__doc__.replace("@FAULTS@", "")
+    assert "0 to 5 %, default 1" in vibsim.generate.__doc__
 
 
 def test_labels_are_columns_shown_as_the_metadatas_dicts():
