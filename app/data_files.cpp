@@ -21,6 +21,7 @@
 #include "czech_plural.h"
 #include "exercise_session.h"
 #include "form_binding.h"
+#include "metadata_writer.h"
 #include "ranges.h"
 #include "save_thread.h"
 #include "simulation_loop.h"
@@ -201,6 +202,16 @@ bool DataFiles::open_for_writing(const QString& name, vibsim::DataFormat format,
     return static_cast<bool>(*file);
 }
 
+bool DataFiles::open_metadata(const QString& data_name, std::unique_ptr<vibsim::OutputFile>* meta) {
+    if (!ui->checkBox_metadata->isChecked() || source_.in_exercise()) return true;
+    // Beside the data file under its name with .json for its extension.
+    const QFileInfo data(data_name);
+    QString name = data.dir().filePath(data.completeBaseName() + QStringLiteral(".json"));
+    if (QFileInfo(name).absoluteFilePath() == data.absoluteFilePath())
+        name = data_name + QStringLiteral(".json");
+    return open_for_writing(name, vibsim::DataFormat::Csv, meta);
+}
+
 void DataFiles::export_data() {
     vibsim::DataFormat format = vibsim::DataFormat::Csv;
     const QString name = ask_data_file(QStringLiteral("export.csv"), true, &format);
@@ -215,12 +226,19 @@ void DataFiles::export_data() {
     if (last.label) data.labels = {*last.label};
     describe_set(&data, last.inputs, last.label ? last.label->seed : 0, last.temp.second->size(),
                  source_.in_exercise());
-    std::unique_ptr<vibsim::OutputFile> file;
+    std::unique_ptr<vibsim::OutputFile> file, meta;
     if (!open_for_writing(name, format, &file)) return;
+    if (!open_metadata(name, &meta)) return file->discard();
     window_->statusBar()->showMessage(QStringLiteral("Zapisuji soubor %1…").arg(name));
     window_->statusBar()->repaint();
     vibsim::WriteQueue::Ticket ticket = write_queue_.take(file->path());
-    const vibsim::WriteResult r = vibsim::save_dataset(*file, data, ticket);
+    std::optional<vibsim::WriteQueue::Ticket> meta_ticket;
+    if (meta) {
+        meta_ticket.emplace(write_queue_.take(meta->path()));
+        meta_ticket->wait();
+    }
+    const vibsim::WriteResult r = vibsim::save_dataset(*file, data, ticket, meta.get());
+    if (meta_ticket) meta_ticket->release();
     if (r.ok)
         window_->statusBar()->showMessage(QString::fromStdString(vibsim::saved_line(file->path())),
                                           5000);
@@ -260,8 +278,9 @@ void DataFiles::save_to_file() {
                            .arg(QString::fromStdString(vibsim::memory_refusal(fit))));
         return;
     }
-    std::unique_ptr<vibsim::OutputFile> file;
+    std::unique_ptr<vibsim::OutputFile> file, meta_file;
     if (!open_for_writing(name, format, &file)) return;
+    if (!open_metadata(name, &meta_file)) return file->discard();
     // A table that cannot fit the disk (or the file size limit) is refused before its first
     // cycle: at least ten characters a value, the fewest a record's numbers take. (A
     // container's room is checked by its writer, to the byte.)
@@ -270,17 +289,29 @@ void DataFiles::save_to_file() {
         !file->check_room(static_cast<unsigned long long>(std::min(least, 1e19)))) {
         report_failure(QString::fromStdString(file->failure()));
         file->discard();
+        if (meta_file) meta_file->discard();
         return;
     }
     vibsim::WriteQueue::Ticket ticket = write_queue_.take(file->path());
-    batch_targets_.push_back(vibsim::resolved_file(file->path()));
-    std::unique_ptr<vibsim::RecordWriter> writer = run_batch(count, inputs, format, *file, ticket);
-    batch_targets_.erase(std::find(batch_targets_.begin(), batch_targets_.end(),
-                                   vibsim::resolved_file(file->path())));
-    if (writer)
-        finish_worker(std::move(file), std::move(writer), std::move(ticket));
-    else
-        file->discard();  // the earlier file stays as it was
+    Target data{std::move(file), std::move(ticket)};
+    std::optional<Target> meta;
+    if (meta_file) {
+        vibsim::WriteQueue::Ticket meta_ticket = write_queue_.take(meta_file->path());
+        meta = Target{std::move(meta_file), std::move(meta_ticket)};
+    }
+    std::vector<std::string> targets{vibsim::resolved_file(data.file->path())};
+    if (meta) targets.push_back(vibsim::resolved_file(meta->file->path()));
+    batch_targets_.insert(batch_targets_.end(), targets.begin(), targets.end());
+    std::unique_ptr<vibsim::RecordWriter> writer =
+        run_batch(count, inputs, format, data, meta ? &*meta : nullptr);
+    for (const std::string& t : targets)
+        batch_targets_.erase(std::find(batch_targets_.begin(), batch_targets_.end(), t));
+    if (writer) {
+        finish_worker(std::move(data), std::move(writer), std::move(meta));
+    } else {
+        data.file->discard();  // the earlier files stay as they were
+        if (meta) meta->file->discard();
+    }
     if (close_after_batch_ && running_batches_.empty()) {
         close_after_batch_ = false;
         QTimer::singleShot(0, window_, &QWidget::close);
@@ -293,9 +324,9 @@ void DataFiles::save_to_file() {
 // failed (said in the status bar).
 std::unique_ptr<vibsim::RecordWriter> DataFiles::run_batch(int count,
                                                            const vibsim::CycleInputs& inputs,
-                                                           vibsim::DataFormat format,
-                                                           vibsim::OutputFile& file,
-                                                           vibsim::WriteQueue::Ticket& ticket) {
+                                                           vibsim::DataFormat format, Target& data,
+                                                           Target* meta) {
+    vibsim::OutputFile& file = *data.file;
     QStatusBar* status = window_->statusBar();
     // What a cancel leaves behind: the file that stood there before, or none.
     const bool earlier = QFileInfo::exists(QString::fromStdString(file.path()));
@@ -339,15 +370,23 @@ std::unique_ptr<vibsim::RecordWriter> DataFiles::run_batch(int count,
         header.fault_columns = !exercise;
         header.faults = vibsim::with_gear_pair(inputs.faults);
         header.realistic = inputs.model == vibsim::MachineModel::Realistic;
-        ticket.wait();  // an earlier write of this file ends first
+        data.ticket.wait();  // an earlier write of this file ends first
+        if (meta) meta->ticket.wait();
         writer = vibsim::RecordWriter::open(format, file, header);
+        // The metadata as the generator writes it for the same set.
+        const bool sound = !vibsim::format_info(format).many_records;
+        vibsim::MetadataWriter labels(meta ? meta->file.get() : nullptr, "vibsim");
+        if (writer && !labels.begin(header.settings, set.seed, std::nullopt)) writer.reset();
         if (writer)
             vibsim::make_records(set, [&](long long k, std::uint64_t seed,
                                           const vibsim::CycleResult& r) {
                 const vibsim::RecordLabel label = vibsim::label_record(k, seed, r, inputs.faults);
                 vibsim::RecordLabel in_file = label;
                 if (exercise) in_file.faults = vibsim::FaultSwitches{};
-                if (!writer->add(r.y.data(), r.y.size(), in_file)) return false;
+                if (!writer->add(r.y.data(), r.y.size(), in_file) ||
+                    !labels.record(
+                        vibsim::MetadataWriter::label(in_file, header, sound ? &r.y : nullptr)))
+                    return false;
                 if (k + 1 == count) {
                     last = r;
                     last_label = label;
@@ -358,11 +397,12 @@ std::unique_ptr<vibsim::RecordWriter> DataFiles::run_batch(int count,
                 QCoreApplication::processEvents();
                 return !cancelled;
             });
+        if (writer && !cancelled) labels.end();
     } catch (const std::bad_alloc&) {
         // Where the system could not tell the free memory beforehand.
         fits = false;
     }
-    const bool written = fits && !cancelled && writer && file.ok();
+    const bool written = fits && !cancelled && writer && file.ok() && (!meta || meta->file->ok());
     if (written) {
         // A gear fault ran the gear pair; the panes show the batch's last record next.
         if (last.gearbox_on && source_.shows_gearbox()) form_.show_gearbox_running();
@@ -383,32 +423,44 @@ std::unique_ptr<vibsim::RecordWriter> DataFiles::run_batch(int count,
                           "Sada zrušena; nic nebylo uloženo, dřívější soubor zůstal beze změny.")
                     : QStringLiteral("Sada zrušena; nic nebylo uloženo."));
     else if (!written)
-        report_failure(QString::fromStdString(file.failure()));
+        report_failure(QString::fromStdString(meta && !meta->file->ok() ? meta->file->failure()
+                                                                        : file.failure()));
     if (!written) writer.reset();
     return writer;
 }
 
 // Closes and commits a batch's file on the pool (the final sync may take a while), then says
 // how it went on the console and, from the GUI thread, in the status bar.
-void DataFiles::finish_worker(std::unique_ptr<vibsim::OutputFile> file,
-                              std::unique_ptr<vibsim::RecordWriter> writer,
-                              vibsim::WriteQueue::Ticket ticket) {
+void DataFiles::finish_worker(Target data, std::unique_ptr<vibsim::RecordWriter> writer,
+                              std::optional<Target> meta) {
     struct Batch {
-        std::unique_ptr<vibsim::OutputFile> file;
-        std::unique_ptr<vibsim::RecordWriter> writer;  // writes into file: goes first
-        vibsim::WriteQueue::Ticket ticket;
+        Target data;
+        std::unique_ptr<vibsim::RecordWriter> writer;  // writes into data.file: goes first
+        std::optional<Target> meta;
     };
     window_->statusBar()->showMessage(
-        QStringLiteral("Zapisuji soubor %1…").arg(QString::fromStdString(file->path())));
+        QStringLiteral("Zapisuji soubor %1…").arg(QString::fromStdString(data.file->path())));
     auto batch =
-        std::make_shared<Batch>(Batch{std::move(file), std::move(writer), std::move(ticket)});
+        std::make_shared<Batch>(Batch{std::move(data), std::move(writer), std::move(meta)});
     threadpool->start(QRunnable::create([this, batch] {
-        const bool ok = batch->writer->close() && batch->file->commit();
-        const std::string said =
-            ok ? vibsim::saved_line(batch->file->path()) : batch->file->failure();
+        vibsim::OutputFile& file = *batch->data.file;
+        // The data file and its metadata are put in place together, or neither.
+        std::string error;
+        bool ok = batch->writer->close();
+        if (ok && batch->meta)
+            ok = vibsim::OutputFile::commit_together({&file, batch->meta->file.get()}, &error);
+        else if (ok)
+            ok = file.commit();
+        const std::string said = ok               ? vibsim::saved_line(file.path())
+                                 : !error.empty() ? error
+                                                  : file.failure();
         batch->writer.reset();
-        if (!ok) batch->file->discard();
-        batch->ticket.release();
+        if (!ok) {
+            file.discard();
+            if (batch->meta) batch->meta->file->discard();
+        }
+        batch->data.ticket.release();
+        if (batch->meta) batch->meta->ticket.release();
         vibsim::print_line(said, !ok);
         emit save_finished(ok, QString::fromStdString(said));
     }));

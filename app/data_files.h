@@ -3,6 +3,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,13 +73,19 @@ class DataFiles : public QObject {
     QString ask_data_file(const QString& proposed, bool with_sound, vibsim::DataFormat* format);
     bool open_for_writing(const QString& name, vibsim::DataFormat format,
                           std::unique_ptr<vibsim::OutputFile>* file);
+    // The metadata file beside a data file when the form asks for one (never in an exercise,
+    // whose key it would give away): false when asked for and it cannot be opened (said).
+    bool open_metadata(const QString& data_name, std::unique_ptr<vibsim::OutputFile>* meta);
+    // A file to write and its turn of the write queue.
+    struct Target {
+        std::unique_ptr<vibsim::OutputFile> file;
+        vibsim::WriteQueue::Ticket ticket;
+    };
     std::unique_ptr<vibsim::RecordWriter> run_batch(int count, const vibsim::CycleInputs& inputs,
-                                                    vibsim::DataFormat format,
-                                                    vibsim::OutputFile& file,
-                                                    vibsim::WriteQueue::Ticket& ticket);
-    void finish_worker(std::unique_ptr<vibsim::OutputFile> file,
-                       std::unique_ptr<vibsim::RecordWriter> writer,
-                       vibsim::WriteQueue::Ticket ticket);
+                                                    vibsim::DataFormat format, Target& data,
+                                                    Target* meta);
+    void finish_worker(Target data, std::unique_ptr<vibsim::RecordWriter> writer,
+                       std::optional<Target> meta);
     void build_worker(std::unique_ptr<vibsim::OutputFile> file, vibsim::Dataset data);
 
     Ui::MainWindow* ui;

@@ -30,9 +30,10 @@ std::string json(const decltype(Setting::value)& value) {
 
 bool MetadataWriter::begin(const std::vector<Setting>& settings, std::uint64_t seed,
                            const std::optional<std::string>& exercise) {
-    std::string s = "{\n  \"program\": \"vibsim-gen\",\n  \"version\": \"" VIBSIM_VERSION
-                    "\",\n  \"seed\": " +
-                    std::to_string(seed) + ",\n  \"settings\": {\n";
+    std::string s =
+        "{\n  \"program\": \"" + program_ +
+        "\",\n  \"version\": \"" VIBSIM_VERSION "\",\n  \"seed\": " + std::to_string(seed) +
+        ",\n  \"settings\": {\n";
     for (std::size_t i = 0; i < settings.size(); ++i)
         s += (i ? ",\n    \"" : "    \"") + settings[i].name + "\": " + json(settings[i].value);
     s += "\n  },\n";

@@ -16,7 +16,9 @@ namespace vibsim {
 // batch) writes the same text for the same set. Nothing is written without a file (null).
 class MetadataWriter {
   public:
-    explicit MetadataWriter(OutputFile* file) : file_(file) {}
+    // program: who wrote the set ("vibsim-gen", the window's "vibsim").
+    explicit MetadataWriter(OutputFile* file, std::string program = "vibsim-gen")
+        : file_(file), program_(std::move(program)) {}
     // exercise: the code of the exercise the set is made of, whose hidden faults (and, for a
     // realistic one, the zone of its first record) the key states.
     bool begin(const std::vector<Setting>& settings, std::uint64_t seed,
@@ -32,6 +34,7 @@ class MetadataWriter {
   private:
     bool put(const std::string& s);
     OutputFile* file_;
+    std::string program_;
     bool first_ = true;
 };
 

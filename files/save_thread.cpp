@@ -4,9 +4,10 @@
 
 namespace vibsim {
 
-WriteResult save_dataset(OutputFile& file, const Dataset& data, WriteQueue::Ticket& ticket) {
+WriteResult save_dataset(OutputFile& file, const Dataset& data, WriteQueue::Ticket& ticket,
+                         OutputFile* metadata) {
     ticket.wait();
-    const WriteResult result = write_dataset(file, data);
+    const WriteResult result = write_dataset(file, data, metadata);
     ticket.release();
     if (result.ok)
         print_line(saved_line(file.path()));

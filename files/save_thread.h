@@ -33,6 +33,8 @@ class SaveThread {
 
 // Writes a data set into an open file on the calling thread in the file's turn, then prints
 // the console line or the error; what export and the save task both do.
-WriteResult save_dataset(OutputFile& file, const Dataset& data, WriteQueue::Ticket& ticket);
+// With a metadata file (whose turn the caller holds), its JSON metadata too.
+WriteResult save_dataset(OutputFile& file, const Dataset& data, WriteQueue::Ticket& ticket,
+                         OutputFile* metadata = nullptr);
 
 }  // namespace vibsim

@@ -2,16 +2,25 @@
 
 #include <cstdio>
 
+#include "metadata_writer.h"
 #include "record_writer.h"
 #include "row_writer.h"
 
 namespace vibsim {
 
-WriteResult write_table(OutputFile& file, const Table& table) {
+namespace {
+
+bool write_rows(OutputFile& file, const Table& table) {
     RowWriter writer(file);
     for (const Row& row : table)
         if (!writer.write_row(row->data(), row->size())) break;
-    if (!writer.finish() || !file.commit()) {
+    return writer.finish();
+}
+
+}  // namespace
+
+WriteResult write_table(OutputFile& file, const Table& table) {
+    if (!write_rows(file, table) || !file.commit()) {
         file.discard();
         return {false, file.failure()};
     }
@@ -25,8 +34,7 @@ WriteResult write_table(const std::string& path, const Table& table) {
     return write_table(*file, table);
 }
 
-WriteResult write_dataset(OutputFile& file, const Dataset& data) {
-    if (data.format == DataFormat::Csv) return write_table(file, data.table);
+WriteResult write_dataset(OutputFile& file, const Dataset& data, OutputFile* metadata) {
     DatasetHeader header{data.seed,
                          data.fs,
                          data.settings,
@@ -35,21 +43,40 @@ WriteResult write_dataset(OutputFile& file, const Dataset& data) {
                          data.fault_columns};
     header.realistic = data.realistic;
     header.faults = data.faults;
-    std::unique_ptr<RecordWriter> writer = RecordWriter::open(data.format, file, header);
-    bool ok = writer != nullptr;
-    for (std::size_t k = 1; ok && k < data.table.size(); ++k) {
+    auto label_of = [&data](std::size_t k) {
         RecordLabel label;
         label.index = static_cast<long long>(k) - 1;
-        const RecordLabel& l = k - 1 < data.labels.size() ? data.labels[k - 1] : label;
-        ok = writer->add(data.table[k]->data(), data.table[k]->size(), l);
+        return k - 1 < data.labels.size() ? data.labels[k - 1] : label;
+    };
+    bool ok = true;
+    if (data.format == DataFormat::Csv) {
+        ok = write_rows(file, data.table);
+    } else {
+        std::unique_ptr<RecordWriter> writer = RecordWriter::open(data.format, file, header);
+        ok = writer != nullptr;
+        for (std::size_t k = 1; ok && k < data.table.size(); ++k)
+            ok = writer->add(data.table[k]->data(), data.table[k]->size(), label_of(k));
+        ok = ok && writer->close();
     }
-    ok = ok && writer->close();
-    writer.reset();
-    if (!ok || !file.commit()) {
-        file.discard();
-        return {false, file.failure()};
+    // The metadata as the generator writes it for the same set.
+    if (metadata) {
+        const bool sound = !format_info(data.format).many_records;
+        MetadataWriter labels(metadata, "vibsim");
+        ok = ok && labels.begin(data.settings, data.seed, std::nullopt);
+        for (std::size_t k = 1; ok && k < data.table.size(); ++k)
+            ok = labels.record(
+                MetadataWriter::label(label_of(k), header, sound ? data.table[k].get() : nullptr));
+        ok = ok && labels.end();
     }
-    return {true, {}};
+    std::string error;
+    if (ok && (metadata ? OutputFile::commit_together({&file, metadata}, &error) : file.commit()))
+        return {true, {}};
+    const std::string why = !error.empty()                ? error
+                            : metadata && !metadata->ok() ? metadata->failure()
+                                                          : file.failure();
+    file.discard();
+    if (metadata) metadata->discard();
+    return {false, why};
 }
 
 std::unique_ptr<OutputFile> open_for(DataFormat format, const std::string& path,

@@ -45,7 +45,9 @@ struct Dataset {
 
 // Writes the data set into an open file (reserved, for a binary container) in its format and
 // puts the file in place; on any failure the target keeps what it held. Any thread.
-WriteResult write_dataset(OutputFile& file, const Dataset& data);
+// With a metadata file, also the set's JSON metadata (MetadataWriter, as the generator writes
+// it), and both files are put in place together, or neither.
+WriteResult write_dataset(OutputFile& file, const Dataset& data, OutputFile* metadata = nullptr);
 // Opens path for the format (OutputFile::open or reserve); on failure *error says why.
 std::unique_ptr<OutputFile> open_for(DataFormat format, const std::string& path,
                                      std::string* error);

@@ -1,6 +1,9 @@
 // The window's data files: export, batch save in the background, cancel, closing during a
 // batch, and every write fault as the window reports it.
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -9,6 +12,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #ifdef _WIN32
@@ -297,6 +301,7 @@ TEST_F(FilesTest, AFileStatesTheInputsItsRecordWasMadeWith) {
 // that names the faults they hold (the hidden one is misalignment-angular here).
 TEST_F(FilesTest, AnExercisesExportAndBatchNameNoFault) {
     window->load_exercise(QStringLiteral("22226-BQ524K"));
+    ui->checkBox_metadata->setChecked(true);  // no metadata in an exercise: it is the key
     window->start_simulation();
     window->stop_simulation();
     ui->lineEdit_x_copies_to_doc->setText(QStringLiteral("2"));
@@ -328,6 +333,45 @@ TEST_F(FilesTest, AnExercisesExportAndBatchNameNoFault) {
     }
     Mat_Close(mat);
     EXPECT_FALSE(read_file(path("ex.csv")).contains("misalignment"));
+    for (const char* name : {"ex.json", "batch.json"}) EXPECT_FALSE(QFile::exists(path(name)));
+}
+
+// Asked for, the batch and the export write the generator's metadata beside the data: for the
+// same set (the window's defaults, its drawn seed) the very bytes of vibsim-gen --metadata but
+// for the program that wrote them.
+TEST_F(FilesTest, TheBatchAndTheExportWriteTheGeneratorsMetadataWhenAsked) {
+    ui->spinBox_SamplingFreq->setValue(1000);
+    ui->doubleSpinBox_t_max->setValue(0.05);
+    ui->lineEdit_x_copies_to_doc->setText(QStringLiteral("3"));
+    ui->checkBox_metadata->setChecked(true);
+    for (const char* name : {"set.h5", "set.csv"}) {
+        SCOPED_TRACE(name);
+        answer = path(name);
+        window->save_to_file();
+        wait_for_tasks();
+        const QByteArray json = read_file(path("set.json"));
+        // The seed as its digits (a JSON reader's double would round a 64-bit seed).
+        const int at = json.indexOf("\"seed\": ");
+        ASSERT_GE(at, 0) << json.toStdString();
+        const std::string seed = json.mid(at + 8, json.indexOf(',', at) - at - 8).toStdString();
+        const QString generated = path("gen.json");
+        const std::string command =
+            std::string(VIBSIM_GEN) + " --fs 1000 --t-max 0.05 --records 3 --seed " + seed +
+            " -o " + path("gen.csv").toStdString() + " --metadata " + generated.toStdString();
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        EXPECT_TRUE(json.contains("\"program\": \"vibsim\","));
+        EXPECT_EQ(
+            QByteArray(json).replace("\"program\": \"vibsim\",", "\"program\": \"vibsim-gen\","),
+            read_file(generated));
+    }
+    // The export: its one record's metadata, beside it.
+    window->start_simulation();
+    window->stop_simulation();
+    answer = path("one.h5");
+    window->export_data();
+    const QJsonObject one = QJsonDocument::fromJson(read_file(path("one.json"))).object();
+    EXPECT_EQ(one.value("records").toArray().size(), 1);
+    EXPECT_EQ(one.value("settings").toObject().value("fs").toInt(), 1000);
 }
 
 // A batch writes its file as it goes: an export or a second batch of that file, started

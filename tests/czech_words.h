@@ -14,6 +14,8 @@ inline const std::set<std::string>& allowed_ascii_words() {
     static const std::set<std::string> words = {
         // Czech words without a diacritic
         "a",
+        "vedle",
+        "metadata",
         "bez",
         "beze",
         "celou",
@@ -298,6 +300,7 @@ inline const std::set<std::string>& allowed_ascii_words() {
         "hdf",
         "mat",
         "wav",
+        "json",
         "h",
         "records",
         "t",
