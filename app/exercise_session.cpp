@@ -66,9 +66,7 @@ void ExerciseSession::load_exercise(const QString& code) {
     // The diagnosis starts empty; noise and the gear pair stand as the exercise has them.
     vibsim::FaultSwitches start = vibsim::FaultSwitches::of({&vibsim::FaultSwitches::gearbox});
     start.noise = m.faults.noise;
-    form_.restore({m.f0, m.t_max, m.fs, m.bearing.n, static_cast<int>(m.bearing.d),
-                   static_cast<int>(m.bearing.p), static_cast<int>(m.bearing.theta_deg),
-                   m.gearbox.pinion, m.gearbox.gear, m.waveform_real, start});
+    form_.restore(FormBinding::Snapshot::of(m, start));
     lock(true);
     lock_diagnosis(false);
     ui->comboBox_exercise_zone->setCurrentIndex(0);

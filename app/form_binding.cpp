@@ -358,36 +358,45 @@ void FormBinding::lock_machine(bool locked) {
     if (!locked) machine_->refresh_lock();
 }
 
+FormBinding::Snapshot FormBinding::Snapshot::of(const vibsim::CycleInputs& in,
+                                                const vibsim::FaultSwitches& faults) {
+    Snapshot s;
+    for (const vibsim::Parameter& q : vibsim::kParameters)
+        if (q.scope == vibsim::ParameterScope::Machine) s.values.push_back(q.typed(in));
+    s.real = in.waveform_real;
+    s.faults = faults;
+    return s;
+}
+
 FormBinding::Snapshot FormBinding::snapshot() const {
-    return {ui->doubleSpinBox_InputFreq->value(),
-            ui->doubleSpinBox_t_max->value(),
-            ui->spinBox_SamplingFreq->value(),
-            ui->spinBox_rolling_elements->value(),
-            ui->spinBox_ball_diameter->value(),
-            ui->spinBox_pitch_diameter->value(),
-            ui->spinBox_contact_angle->value(),
-            ui->spinBox_pinion->value(),
-            ui->spinBox_gear->value(),
-            ui->radioButton_Real->isChecked(),
-            switches(),
-            ui->radioButton_model_realistic->isChecked(),
-            machine_->index()};
+    Snapshot s;
+    for (const vibsim::Parameter& q : vibsim::kParameters)
+        if (q.scope == vibsim::ParameterScope::Machine) s.values.push_back(field_value(window_, q));
+    s.real = ui->radioButton_Real->isChecked();
+    s.faults = switches();
+    s.realistic = ui->radioButton_model_realistic->isChecked();
+    s.machine = machine_->index();
+    return s;
 }
 
 void FormBinding::restore(const Snapshot& f) {
     gated_off_.fill(false);          // the ticks are set anew
     machine_->set_index(f.machine);  // first: a machine sets the fields, which follow
-    ui->doubleSpinBox_InputFreq->setValue(f.f0);
-    ui->doubleSpinBox_t_max->setValue(f.t_max);
-    ui->spinBox_SamplingFreq->setValue(f.fs);
-    ui->spinBox_rolling_elements->setValue(f.n);
-    // The ball stays below the pitch circle: make room before setting either.
-    ui->spinBox_ball_diameter->setValue(vibsim::ranges::ball_diameter.min);
-    ui->spinBox_pitch_diameter->setValue(f.p);
-    ui->spinBox_ball_diameter->setValue(f.d);
-    ui->spinBox_contact_angle->setValue(f.theta);
-    ui->spinBox_pinion->setValue(f.pinion);
-    ui->spinBox_gear->setValue(f.gear);
+    // The ball stays below the pitch circle: make room before setting either, and set the
+    // ball after the pitch circle.
+    const vibsim::Parameter& ball = *vibsim::parameter_named("ball_diameter");
+    set_field_value(window_, ball, ball.range.min);
+    std::size_t k = 0;
+    double ball_value = ball.range.min;
+    for (const vibsim::Parameter& q : vibsim::kParameters) {
+        if (q.scope != vibsim::ParameterScope::Machine) continue;
+        const double v = f.values.at(k++);
+        if (&q == &ball)
+            ball_value = v;
+        else
+            set_field_value(window_, q, v);
+    }
+    set_field_value(window_, ball, ball_value);
     (f.real ? ui->radioButton_Real : ui->radioButton_Harmonic)->setChecked(true);
     (f.realistic ? ui->radioButton_model_realistic : ui->radioButton_model_ideal)->setChecked(true);
     for (const auto& [flag, box] : fault_boxes_) box->setChecked(f.faults.*flag);

@@ -38,12 +38,16 @@ class FormBinding : public QObject {
     };
     // The whole machine of the form, to put back after an exercise.
     struct Snapshot {
-        double f0, t_max;
-        int fs, n, d, p, theta, pinion, gear;
-        bool real;
+        // The machine's settings of the table (its rows of every machine, in their order), as
+        // typed.
+        std::vector<double> values;
+        bool real = false;
         vibsim::FaultSwitches faults;
         bool realistic = false;  // the machine model (an exercise's is the ideal one)
         int machine = 0;         // the catalogue machine chosen (0: the bearing of the fields)
+
+        // A machine's settings as the form shows them, with these switches.
+        static Snapshot of(const vibsim::CycleInputs& in, const vibsim::FaultSwitches& faults);
     };
 
     // Throws std::runtime_error when a fault of the fault table has no check box in the

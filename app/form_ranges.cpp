@@ -1,8 +1,23 @@
 #include "form_ranges.h"
 
 #include <QSpinBox>
+#include <cmath>
 #include <stdexcept>
 #include <string>
+
+double field_value(QObject* window, const vibsim::Parameter& q) {
+    const QString name = QLatin1String(q.form);
+    if (auto* real = window->findChild<QDoubleSpinBox*>(name)) return real->value();
+    return window->findChild<QSpinBox*>(name)->value();
+}
+
+void set_field_value(QObject* window, const vibsim::Parameter& q, double typed) {
+    const QString name = QLatin1String(q.form);
+    if (auto* real = window->findChild<QDoubleSpinBox*>(name))
+        real->setValue(typed);
+    else
+        window->findChild<QSpinBox*>(name)->setValue(static_cast<int>(std::lround(typed)));
+}
 
 void apply_parameters(QObject* window, vibsim::ParameterScope scope) {
     for (const vibsim::Parameter& q : vibsim::kParameters) {

@@ -20,3 +20,7 @@ void apply_range(QDoubleSpinBox* box, const Range& r) {
 // Every field of the table's rows of one scope takes its row's range, decimals and default;
 // a field the form lacks is a broken form, said at start-up.
 void apply_parameters(QObject* window, vibsim::ParameterScope scope);
+
+// The value a row's field shows, as typed, and a value put into it.
+double field_value(QObject* window, const vibsim::Parameter& q);
+void set_field_value(QObject* window, const vibsim::Parameter& q, double typed);
