@@ -385,28 +385,31 @@ void detail::RealisticRecord::impacts(RandomSource& draw, double ratio, double s
         rate = static_cast<double>(times.size() - 1) / (times.back() - times.front());
 }
 
-CycleResult& make_realistic_record(const CycleInputs& in, RandomSource& rng, CycleWorkspace& ws,
-                                   RecordView y) {
-    CycleResult& r = ws.result;
-    detail::RealisticScratch& rs = ws.realistic();
-    const RealisticModel& m = in.realistic;
-    const std::size_t n = record_length(in, ws);
-    const double step = grid_step(n, in.t_max);
+namespace {
 
-    // The first draw is the speed's, as in the ideal machine; then each fault of the table
-    // draws from a stream of its own, so that switching one off (or its severity to 0) leaves
-    // every other component as it was. The streams' places are frozen: the first
-    // kFrozenFaultRows rows' before the noise's, a row added to the table after it (and after
-    // the modes' draws), so that a new fault changes no record of the others.
-    const double jitter = rng.uniform(0.95, 1.05);
+// A record's draws from the set's stream, in an order that may never change. The first draw
+// is the speed's, as in the ideal machine; then each fault of the table draws from a stream
+// of its own, so that switching one off (or its severity to 0) leaves every other component as
+// it was. The streams' places are frozen: the first kFrozenFaultRows rows' before the noise's,
+// a row added to the table after it (and after the modes' draws), so that a new fault changes
+// no record of the others.
+struct RecordDraws {
+    double jitter;
     std::array<std::uint64_t, kFaultCount> seeds{};
-    for (std::size_t k = 0; k < kFrozenFaultRows; ++k) seeds[k] = rng.next_seed();
-    const std::uint64_t noise_seed = rng.next_seed();
+    std::uint64_t noise_seed;
+};
+RecordDraws draw_record(const RealisticModel& m, RandomSource& rng, CycleResult& r) {
+    RecordDraws d{rng.uniform(0.95, 1.05), {}, 0};
+    for (std::size_t k = 0; k < kFrozenFaultRows; ++k) d.seeds[k] = rng.next_seed();
+    d.noise_seed = rng.next_seed();
     r.modes = record_modes(m, rng);
-    for (std::size_t k = kFrozenFaultRows; k < kFaultCount; ++k) seeds[k] = rng.next_seed();
+    for (std::size_t k = kFrozenFaultRows; k < kFaultCount; ++k) d.seeds[k] = rng.next_seed();
+    return d;
+}
 
-    const double f_start = in.f0 * jitter;
-    const ShaftAngle angle(m.speed, f_start, m.f_end * jitter, m.depth, m.period, in.t_max);
+// What the record states of its timing: its mean speed and the frequencies that follow from
+// it, its tacho, its speeds at both ends; the impact rates are filled as the trains are made.
+void state_timing(const ShaftAngle& angle, const CycleInputs& in, CycleResult& r) {
     r.f0c = angle.mean_speed();
     r.bearing_freqs = bearing_kinematics(r.f0c, in.bearing);
     r.gearbox_freqs = gear_kinematics(r.f0c, in.gearbox);
@@ -414,6 +417,69 @@ CycleResult& make_realistic_record(const CycleInputs& in, RandomSource& rng, Cyc
     r.speed_start = angle.speed(0.0);
     r.speed_end = angle.speed(in.t_max);
     std::fill(std::begin(r.rates), std::end(r.rates), 0.0);
+}
+
+// The components kept apart (when the workspace keeps them): each part's impacts go to its own
+// record, its lines are the range [from, to) of the record's lines, and the record is their
+// sum, in their order. Kept together, everything goes to the record itself.
+class Parts {
+  public:
+    Parts(bool apart, const CycleInputs& in, std::size_t n, std::vector<std::vector<double>>& parts)
+        : apart_(apart),
+          names_(apart ? component_names(in) : std::vector<std::string>{}),
+          parts_(parts),
+          lines_(names_.size(), {0, 0}) {
+        parts_.resize(names_.size());
+        for (std::vector<double>& part : parts_) part.assign(n, 0.0);
+    }
+    // The named component starts: its impacts go to its part, its lines from here.
+    void begin(const char* name, detail::RealisticRecord& rec) {
+        if (!apart_) return;
+        end(rec);
+        at_ = static_cast<std::size_t>(std::find(names_.begin(), names_.end(), name) -
+                                       names_.begin());
+        rec.into = RecordView(parts_[at_]);
+        lines_[at_].first = rec.rs.lines.size();
+    }
+    void end(const detail::RealisticRecord& rec) {
+        if (apart_) lines_[at_].second = rec.rs.lines.size();
+    }
+    // The lines onto the record (kept apart: onto each part, then the parts' sum but the
+    // noise's, which comes after).
+    template <typename AddLines>
+    void add_lines(RecordView y, std::size_t line_count, AddLines add) {
+        if (!apart_) return add(y, 0, line_count);
+        for (std::size_t c = 0; c < parts_.size(); ++c)
+            if (lines_[c].second > lines_[c].first)
+                add(RecordView(parts_[c]), lines_[c].first, lines_[c].second);
+        for (const std::vector<double>& p : parts_)
+            if (&p != &parts_.back() || names_.back() != "noise")
+                for (std::size_t i = 0; i < y.size(); ++i) y[i] += p[i];
+    }
+    std::vector<double>* noise() { return apart_ ? &parts_.back() : nullptr; }
+
+  private:
+    const bool apart_;
+    const std::vector<std::string> names_;
+    std::vector<std::vector<double>>& parts_;
+    std::vector<std::pair<std::size_t, std::size_t>> lines_;
+    std::size_t at_ = 0;
+};
+
+}  // namespace
+
+CycleResult& make_realistic_record(const CycleInputs& in, RandomSource& rng, CycleWorkspace& ws,
+                                   RecordView y) {
+    CycleResult& r = ws.result;
+    detail::RealisticScratch& rs = ws.realistic();
+    const RealisticModel& m = in.realistic;
+    const std::size_t n = record_length(in, ws);
+    const double step = grid_step(n, in.t_max);
+    const RecordDraws draws = draw_record(m, rng, r);
+
+    const double f_start = in.f0 * draws.jitter;
+    const ShaftAngle angle(m.speed, f_start, m.f_end * draws.jitter, m.depth, m.period, in.t_max);
+    state_timing(angle, in, r);
     const FaultSwitches on = with_gear_pair(in.faults);
     r.gearbox_on = on.gearbox;
 
@@ -422,9 +488,7 @@ CycleResult& make_realistic_record(const CycleInputs& in, RandomSource& rng, Cyc
     const BearingFreqs b = bearing_kinematics(f1, in.bearing);
     const GearboxFreqs g = gear_kinematics(f1, in.gearbox);
 
-    std::vector<Line>& lines = rs.lines;
-    std::vector<ModeStep>& modes = rs.modes;
-    mode_steps(r.modes, m.mode_count, step, modes);
+    mode_steps(r.modes, m.mode_count, step, rs.modes);
     std::fill(y.begin(), y.end(), 0.0);
     if (rs.load_eps != m.load_zone) {
         rs.load_harmonics = load_harmonics(m.load_zone);
@@ -449,32 +513,12 @@ CycleResult& make_realistic_record(const CycleInputs& in, RandomSource& rng, Cyc
                                 kSevere * zone.cd / 1000.0,
                                 kHealthy * zone.ab / 1000.0,
                                 y};
-
-    // Components kept apart: each part's impacts go to its own record, its lines are the
-    // range [from, to) of `lines`, and the record is their sum.
-    const bool apart = ws.keep_components_;
-    const std::vector<std::string> names = apart ? component_names(in) : std::vector<std::string>{};
-    std::vector<std::vector<double>>& parts = r.components;
-    parts.resize(names.size());
-    for (std::vector<double>& part : parts) part.assign(n, 0.0);
-    std::vector<std::pair<std::size_t, std::size_t>> part_lines(names.size(), {0, 0});
-    std::size_t part = 0;
-    auto end_part = [&] {
-        if (apart) part_lines[part].second = lines.size();
-    };
-    auto begin_part = [&](const char* name) {
-        if (!apart) return;
-        end_part();
-        part =
-            static_cast<std::size_t>(std::find(names.begin(), names.end(), name) - names.begin());
-        rec.into = RecordView(parts[part]);
-        part_lines[part].first = lines.size();
-    };
+    Parts parts(ws.keep_components_, in, n, r.components);
 
     // The shaft's residual unbalance: the healthy machine's 1x.
     rec.shape().assign(1, {1.0, 1.0});
-    lines.clear();
-    begin_part("shaft");
+    rs.lines.clear();
+    parts.begin("shaft", rec);
     rec.scaled(rec.healthy, 0, 1, 0, 0);
     // Then each fault that is on, by its row's model, in the order of the sum.
     for (std::size_t i = 0; i < kSumOrder.second; ++i) {
@@ -482,28 +526,16 @@ CycleResult& make_realistic_record(const CycleInputs& in, RandomSource& rng, Cyc
         const FaultInfo& f = kFaultTable[row];
         const double s = on.*f.flag ? m.severity[row] : 0.0;
         if (!f.realistic || !(s > 0)) continue;
-        begin_part(f.name);
-        RandomSource d(seeds[row]);
+        parts.begin(f.name, rec);
+        RandomSource d(draws.seeds[row]);
         f.realistic(rec, s, d);
     }
-    end_part();
-
-    auto add_lines = [&](RecordView to, std::size_t from, std::size_t end) {
+    parts.end(rec);
+    parts.add_lines(y, rs.lines.size(), [&](RecordView to, std::size_t from, std::size_t end) {
         add_record_lines(to, step, angle, f_start, from, end, rs);
-    };
-    if (!apart) {
-        add_lines(y, 0, lines.size());
-    } else {
-        // Each part's lines onto its impacts; the record is the parts' sum, in their order.
-        for (std::size_t c = 0; c < parts.size(); ++c)
-            if (part_lines[c].second > part_lines[c].first)
-                add_lines(RecordView(parts[c]), part_lines[c].first, part_lines[c].second);
-        for (const std::vector<double>& p : parts)
-            if (&p != &parts.back() || names.back() != "noise")
-                for (std::size_t i = 0; i < n; ++i) y[i] += p[i];
-    }
+    });
 
-    if (on.noise) add_noise(m, noise_seed, y, rs.noise, apart ? &parts.back() : nullptr);
+    if (on.noise) add_noise(m, draws.noise_seed, y, rs.noise, parts.noise());
     r.indicators = indicators(y.data(), n);
     // The overall velocity from the record's spectrum: the caller's, when it takes one.
     if (!ws.spectrum_follows_) {
