@@ -305,6 +305,15 @@ std::vector<double> record_vector(
     return std::vector<double>(v, v + y.size());
 }
 
+// An analysis object of this thread, kept from call to call: its FFTW plans and buffers serve
+// the next record of the same length, as the window's and the benchmarks' objects do, instead
+// of being planned anew by every call.
+template <typename T>
+T& kept() {
+    thread_local T object;
+    return object;
+}
+
 void check_fs(int fs) {
     if (fs <= 0)
         throw py::value_error(
@@ -316,8 +325,7 @@ py::tuple spectrum(const py::array_t<double, py::array::c_style | py::array::for
     check_fs(fs);
     const std::vector<double> v = record_vector(y);
     std::vector<double> f, mag;
-    Spectrum s;
-    s.compute(v, fs, f, mag);
+    kept<Spectrum>().compute(v, fs, f, mag);
     return py::make_tuple(array_of(f), array_of(mag));
 }
 
@@ -339,8 +347,7 @@ py::tuple envelope(const py::array_t<double, py::array::c_style | py::array::for
     }
     const std::vector<double> v = record_vector(y);
     std::vector<double> f, mag;
-    EnvelopeSpectrum e;
-    e.compute(v, fs, lo, hi, f, mag, squared);
+    kept<EnvelopeSpectrum>().compute(v, fs, lo, hi, f, mag, squared);
     return py::make_tuple(array_of(f), array_of(mag));
 }
 
@@ -357,8 +364,7 @@ py::array_t<double> integrated(
             std::to_string(fs / 2) + " Hz), zadáno: " + std::to_string(f_lo) + " Hz.");
     const std::vector<double> v = record_vector(y);
     std::vector<double> out;
-    Integrator integrator;
-    integrator.integrate(v, fs, times, f_lo, out);
+    kept<Integrator>().integrate(v, fs, times, f_lo, out);
     const double unit = times == 1 ? 1e3 : 1e6;
     for (double& x : out) x *= unit;
     return array_of(out);
@@ -375,7 +381,7 @@ py::dict kurtogram(const py::array_t<double, py::array::c_style | py::array::for
         throw py::value_error("level: úroveň kurtogramu musí ležet od 1 do " + std::to_string(top) +
                               " (pásma nejvyšší úrovně mají mít alespoň 64 vzorků), zadáno: " +
                               std::to_string(level) + ".");
-    const Kurtogram k = fast_kurtogram(v.data(), v.size(), fs, level);
+    const Kurtogram& k = kept<FastKurtogram>().compute(v.data(), v.size(), fs, level);
     // Every row's band count (2^k, 3 x 2^k) divides 3 x 2^level: each band is whole columns.
     const std::size_t columns = std::size_t{3} << level;
     py::array_t<double> map({k.rows.size(), columns});
@@ -410,8 +416,7 @@ py::tuple analyser_spectrum(const py::array_t<double, py::array::c_style | py::a
     const SpectrumWindow w = window_named(window);
     const std::vector<double> v = record_vector(y);
     std::vector<double> f, mag;
-    AnalyserSpectrum a;
-    a.compute(v.data(), v.size(), fs, w, f, mag);
+    kept<AnalyserSpectrum>().compute(v.data(), v.size(), fs, w, f, mag);
     return py::make_tuple(array_of(f), array_of(mag));
 }
 
@@ -425,8 +430,8 @@ py::tuple spectrogram(const py::array_t<double, py::array::c_style | py::array::
                               " vzorků), zadáno: " + std::to_string(length) + ".");
     if (!(overlap >= 0 && overlap < 1))
         throw py::value_error("overlap: překrytí oken musí ležet od 0 do 1 (bez 1).");
-    Spectrogram sg;
-    const SpectrogramFrames& s = sg.compute(v.data(), v.size(), fs, length, overlap);
+    const SpectrogramFrames& s =
+        kept<Spectrogram>().compute(v.data(), v.size(), fs, length, overlap);
     py::array_t<double> mag({s.frames, s.bins});
     std::copy(s.mag.begin(), s.mag.end(), mag.mutable_data());
     std::vector<double> f(s.bins);
@@ -454,8 +459,7 @@ py::tuple order_spectrum(
     const std::vector<double> v = record_vector(y), t = tacho_vector(tacho);
     if (per_turn < 2) throw py::value_error("per_turn: vzorků na otáčku musí být alespoň 2.");
     std::vector<double> orders, mag;
-    OrderSpectrum os;
-    os.compute(v.data(), v.size(), fs, t, per_turn, orders, mag);
+    kept<OrderSpectrum>().compute(v.data(), v.size(), fs, t, per_turn, orders, mag);
     return py::make_tuple(array_of(orders), array_of(mag));
 }
 
@@ -464,8 +468,7 @@ py::tuple record_cepstrum(const py::array_t<double, py::array::c_style | py::arr
     check_fs(fs);
     const std::vector<double> v = record_vector(y);
     std::vector<double> q, c;
-    Cepstrum cep;
-    cep.compute(v.data(), v.size(), fs, q, c);
+    kept<Cepstrum>().compute(v.data(), v.size(), fs, q, c);
     return py::make_tuple(array_of(q), array_of(c));
 }
 
@@ -488,7 +491,7 @@ py::dict record_indicators(const py::array_t<double, py::array::c_style | py::ar
     check_fs(fs);
     const std::vector<double> v = record_vector(y);
     const Indicators i = indicators(v.data(), v.size());
-    Integrator integrator;
+    Integrator& integrator = kept<Integrator>();
     py::dict d;
     d["rms"] = i.rms;
     d["peak"] = i.peak;

@@ -175,8 +175,11 @@ def _realistic(values):
         value = _plain(name, value)
         if value is None:
             continue
-        if name == "severity":
-            value = {str(k): _plain(name, v) for k, v in dict(value).items()}
+        if name == "severity" and not isinstance(value, str):  # a text is the generator's
+            if not isinstance(value, collections.abc.Mapping):
+                raise ValueError(f"Parametr severity je slovník poruch a jejich měr, např. "
+                                 f"{{'bpfo': 0.4}}, nebo text 'bpfo=0.4', zadáno: {value!r}.")
+            value = {str(k): _plain(name, v) for k, v in value.items()}
         elif name == "modes":
             value = [tuple(tuple(_plain(name, y) for y in x) if isinstance(x, (tuple, list))
                            else _plain(name, x) for x in mode) for mode in value]
@@ -206,7 +209,14 @@ def _learning(vary, degradation):
         vary = _plain("vary", vary)
         if not isinstance(vary, str):
             items = []
-            for name, bounds in dict(vary).items():
+            if not isinstance(vary, collections.abc.Mapping):
+                raise ValueError(f"Parametr vary je slovník rozsahů, např. {{'speed': (20, 40)}}, "
+                                 f"nebo text 'speed=20:40', zadáno: {vary!r}.")
+            for name, bounds in vary.items():
+                if isinstance(bounds, str) or not isinstance(bounds, collections.abc.Sequence) \
+                        or len(bounds) != 2:
+                    raise ValueError(f"Parametr vary: rozsah parametru {name} je dvojice (od, do), "
+                                     f"zadáno: {bounds!r}.")
                 lo, hi = (_plain("vary", b) for b in bounds)
                 items.append(f"{name}={_engine.spelled(lo)}:{_engine.spelled(hi)}")
             vary = ",".join(items)
@@ -218,6 +228,35 @@ def _learning(vary, degradation):
             degradation = ",".join([str(fault)] + [f"{k}={_engine.spelled(_plain(k, v))}"
                                                     for k, v in d.items()])
     return vary, degradation
+
+
+def _set_seed(seed):
+    """The set's seed as NumPy and scikit-learn take one: None, a whole number, a
+    ``numpy.random.SeedSequence`` (its first 64-bit word) or a ``numpy.random.Generator`` (one
+    64-bit draw of it, which advances it)."""
+    import numpy as np
+    if seed is None:
+        return None
+    if isinstance(seed, np.random.SeedSequence):
+        return int(seed.generate_state(1, np.uint64)[0])
+    if isinstance(seed, np.random.Generator):
+        return int(seed.integers(0, 2**64, dtype=np.uint64))
+    return _whole("seed", seed)
+
+
+def _dtype_name(dtype):
+    """"float64" or "float32" from anything NumPy reads as a dtype (np.float32, "f4", ...)."""
+    if dtype is None:
+        return None
+    import numpy as np
+    try:
+        name = np.dtype(dtype).name
+    except TypeError:
+        name = None
+    if name not in ("float64", "float32"):
+        raise ValueError(f"Parametr dtype přijímá float64 nebo float32 (i jako np.float32, "
+                         f"'f4'), zadáno: {dtype!r}.")
+    return name
 
 
 def generate(records, seed=None, *, first=0, f0, fs, t_max, rolling_elements, ball_diameter,
@@ -235,7 +274,9 @@ def generate(records, seed=None, *, first=0, f0, fs, t_max, rolling_elements, ba
 
     Args:
         records: how many records to make (at least 1).
-        seed: the set's seed, 0 to 2**64 - 1; None draws one (see the result's ``seed``).
+        seed: the set's seed, 0 to 2**64 - 1, a ``numpy.random.SeedSequence`` or a
+            ``numpy.random.Generator`` (one draw of it); None draws one (see the result's
+            ``seed``).
         first: the index in the set of the first record made.
         f0: nominal shaft (input) frequency, @f0@ (None: the default, or the machine's
             first speed).
@@ -296,7 +337,8 @@ def generate(records, seed=None, *, first=0, f0, fs, t_max, rolling_elements, ba
         components: True keeps each component's own record (``DataSet.components``, a dict
             name -> records x N in the order of the sum: ``sum(s.components.values())`` is
             ``s.records`` bit for bit in float64; realistic machine only).
-        dtype: "float64" (default) or "float32" for the records and components (each the
+        dtype: "float64" (default) or "float32" (or any dtype-like of them: ``np.float32``,
+            "f4") for the records and components (each the
             float64 array rounded, so that float32 components sum to the records only to
             float32's rounding).
 
@@ -314,8 +356,15 @@ def generate(records, seed=None, *, first=0, f0, fs, t_max, rolling_elements, ba
             the set is made, and its labels keep the true frequencies.
     """
     records, first = _whole("records", records), _whole("first", first)
-    seed = None if seed is None else _whole("seed", seed)
+    if records > _engine.max_records or first > _engine.max_records:
+        raise ValueError(f"Parametr {'records' if records > _engine.max_records else 'first'} "
+                         f"přesahuje největší sadu ({_engine.max_records} záznamů), zadáno: "
+                         f"records = {records}, first = {first}.")
+    seed = _set_seed(seed)
     jobs = None if jobs is None else _whole("jobs", jobs)
+    dtype = _dtype_name(dtype)
+    run_length = None if run_length is None else _whole("run_length", run_length)
+    conditions = None if conditions is None else _whole("conditions", conditions)
     asked = _settings(f0, fs, t_max, rolling_elements, ball_diameter, pitch_diameter,
                       contact_angle, pinion, gear, faults, mode, model=model, slip=slip,
                       load_zone=load_zone, modes=modes, speed=speed, f_end=f_end, depth=depth,

@@ -72,7 +72,8 @@ def generate(records, seed, chunk=None, *, first=0, **settings):
 
     Args:
         records: how many records.
-        seed: the set's seed (needed: every worker must derive the same records).
+        seed: the set's seed (needed: every worker must derive the same records), as for
+            ``vibsim.generate`` (a ``Generator`` is drawn from once, here).
         chunk: records per chunk (a task); memory on a worker is about chunk x N x 8 bytes.
             None: about 100 MB a chunk (244 records of 51 200 samples).
         first: the index of the first record.
@@ -85,6 +86,7 @@ def generate(records, seed, chunk=None, *, first=0, **settings):
     if seed is None:
         raise ValueError("Sada na více počítačích potřebuje semínko (seed), aby každý "
                          "pracovní proces vytvořil tytéž záznamy.")
+    seed = vibsim._set_seed(seed)  # one seed for every piece
     records, first = vibsim._whole("records", records), vibsim._whole("first", first)
     if chunk is not None:
         chunk = vibsim._whole("chunk", chunk)

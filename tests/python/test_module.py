@@ -84,6 +84,27 @@ def test_bad_values_raise_a_czech_message_that_names_the_keyword(kwargs, says):
         vibsim.generate(0, 1, first=-1)
 
 
+def test_seeds_and_dtypes_are_taken_as_numpy_and_scikit_learn_take_them():
+    small = dict(fs=1000, t_max=0.01)
+    # A SeedSequence gives its first 64-bit word, a Generator one draw of it.
+    sequence = np.random.SeedSequence(5)
+    assert vibsim.generate(2, seed=sequence, **small).seed == \
+        int(sequence.generate_state(1, np.uint64)[0])
+    drawn = int(np.random.default_rng(3).integers(0, 2**64, dtype=np.uint64))
+    made = vibsim.generate(2, seed=np.random.default_rng(3), **small)
+    assert made.seed == drawn
+    assert np.array_equal(made.records, vibsim.generate(2, seed=drawn, **small).records)
+    for dtype in (np.float32, "f4", np.dtype("float32")):
+        assert vibsim.generate(1, 1, dtype=dtype, **small).records.dtype == np.float32
+    # NumPy's whole numbers and a severity in the generator's text.
+    realistic = dict(model="realistic", fs=10000, t_max=0.01, faults=("bpfo",))
+    a = vibsim.generate(4, 1, run_length=np.int32(2), conditions=np.int64(2),
+                        vary={"speed": (20, 30)}, severity="bpfo=0.5", **realistic)
+    b = vibsim.generate(4, 1, run_length=2, conditions=2, vary={"speed": (20, 30)},
+                        severity={"bpfo": 0.5}, **realistic)
+    assert np.array_equal(a.records, b.records)
+
+
 def test_numpy_numbers_and_none_are_taken_as_plain_settings():
     plain = vibsim.generate(2, seed=3, fs=10000, t_max=0.01, pinion=17)
     numpy = vibsim.generate(np.int64(2), seed=np.uint64(3), fs=np.int64(10000),
@@ -102,6 +123,12 @@ def test_numpy_numbers_and_none_are_taken_as_plain_settings():
      "nesmí být záporná"),
     (lambda: vibsim.envelope_spectrum(np.ones(100), 1000, (float("nan"), 300)), ValueError,
      "konečná čísla"),
+    (lambda: vibsim.generate(1, 1, dtype="int8"), ValueError, "^Parametr dtype přijímá"),
+    (lambda: vibsim.generate(2**70, 1), ValueError, "^Parametr records přesahuje největší"),
+    (lambda: vibsim.generate(1, 1, model="realistic", severity=3), ValueError,
+     "^Parametr severity je slovník"),
+    (lambda: vibsim.generate(1, 1, model="realistic", vary={"speed": [20]}), ValueError,
+     "^Parametr vary: rozsah parametru speed je dvojice"),
 ])
 def test_bad_calls_are_refused_with_the_right_czech_reason(call, error, says):
     with pytest.raises(error, match=says):
