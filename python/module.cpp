@@ -292,7 +292,17 @@ py::tuple make(long long count, const py::object& seed, long long first, const p
     return py::make_tuple(array_of(grid), records, columns, set_seed, s, parts);
 }
 
-std::vector<double> record_vector(
+// A vector of this thread kept from call to call (a slot each), so that a call touches no fresh
+// memory for its record's copy and its results' arrays before they go out as NumPy arrays:
+// fresh pages cost more than the transform itself.
+template <int Slot>
+std::vector<double>& scratch() {
+    thread_local std::vector<double> v;
+    return v;
+}
+
+// The record checked and copied into this thread's kept vector (valid until the next call).
+const std::vector<double>& record_vector(
     const py::array_t<double, py::array::c_style | py::array::forcecast>& y) {
     if (y.ndim() != 1) throw py::value_error("Záznam musí být jednorozměrné pole vzorků.");
     if (y.size() < 2) throw py::value_error("Záznam musí mít alespoň 2 vzorky.");
@@ -302,7 +312,9 @@ std::vector<double> record_vector(
         if (!std::isfinite(v[i]))
             throw py::value_error("Záznam má na vzorku " + std::to_string(i) +
                                   " hodnotu, která není konečné číslo (NaN nebo nekonečno).");
-    return std::vector<double>(v, v + y.size());
+    std::vector<double>& kept = scratch<0>();
+    kept.assign(v, v + y.size());
+    return kept;
 }
 
 // An analysis object of this thread, kept from call to call: its FFTW plans and buffers serve
@@ -323,8 +335,8 @@ void check_fs(int fs) {
 py::tuple spectrum(const py::array_t<double, py::array::c_style | py::array::forcecast>& y,
                    int fs) {
     check_fs(fs);
-    const std::vector<double> v = record_vector(y);
-    std::vector<double> f, mag;
+    const std::vector<double>& v = record_vector(y);
+    std::vector<double>&f = scratch<2>(), &mag = scratch<3>();
     kept<Spectrum>().compute(v, fs, f, mag);
     return py::make_tuple(array_of(f), array_of(mag));
 }
@@ -345,8 +357,8 @@ py::tuple envelope(const py::array_t<double, py::array::c_style | py::array::for
             throw py::value_error("Pásmo musí ležet mezi 0 a polovinou vzorkovací frekvence (" +
                                   std::to_string(fs / 2) + " Hz).");
     }
-    const std::vector<double> v = record_vector(y);
-    std::vector<double> f, mag;
+    const std::vector<double>& v = record_vector(y);
+    std::vector<double>&f = scratch<2>(), &mag = scratch<3>();
     kept<EnvelopeSpectrum>().compute(v, fs, lo, hi, f, mag, squared);
     return py::make_tuple(array_of(f), array_of(mag));
 }
@@ -362,8 +374,8 @@ py::array_t<double> integrated(
             "Dolní mezní frekvence integrace musí ležet od 0 do poloviny "
             "vzorkovací frekvence (" +
             std::to_string(fs / 2) + " Hz), zadáno: " + std::to_string(f_lo) + " Hz.");
-    const std::vector<double> v = record_vector(y);
-    std::vector<double> out;
+    const std::vector<double>& v = record_vector(y);
+    std::vector<double>& out = scratch<2>();
     kept<Integrator>().integrate(v, fs, times, f_lo, out);
     const double unit = times == 1 ? 1e3 : 1e6;
     for (double& x : out) x *= unit;
@@ -375,7 +387,7 @@ py::array_t<double> integrated(
 py::dict kurtogram(const py::array_t<double, py::array::c_style | py::array::forcecast>& y, int fs,
                    int level) {
     check_fs(fs);
-    const std::vector<double> v = record_vector(y);
+    const std::vector<double>& v = record_vector(y);
     const int top = max_kurtogram_level(v.size());
     if (level < 1 || level > top)
         throw py::value_error("level: úroveň kurtogramu musí ležet od 1 do " + std::to_string(top) +
@@ -414,8 +426,8 @@ py::tuple analyser_spectrum(const py::array_t<double, py::array::c_style | py::a
                             int fs, const std::string& window) {
     check_fs(fs);
     const SpectrumWindow w = window_named(window);
-    const std::vector<double> v = record_vector(y);
-    std::vector<double> f, mag;
+    const std::vector<double>& v = record_vector(y);
+    std::vector<double>&f = scratch<2>(), &mag = scratch<3>();
     kept<AnalyserSpectrum>().compute(v.data(), v.size(), fs, w, f, mag);
     return py::make_tuple(array_of(f), array_of(mag));
 }
@@ -423,7 +435,7 @@ py::tuple analyser_spectrum(const py::array_t<double, py::array::c_style | py::a
 py::tuple spectrogram(const py::array_t<double, py::array::c_style | py::array::forcecast>& y,
                       int fs, std::size_t length, double overlap) {
     check_fs(fs);
-    const std::vector<double> v = record_vector(y);
+    const std::vector<double>& v = record_vector(y);
     if (length < 2 || length > v.size())
         throw py::value_error("length: délka okna spektrogramu musí ležet od 2 do délky záznamu (" +
                               std::to_string(v.size()) +
@@ -439,12 +451,13 @@ py::tuple spectrogram(const py::array_t<double, py::array::c_style | py::array::
     return py::make_tuple(array_of(s.t), array_of(f), mag);
 }
 
-std::vector<double> tacho_vector(
+const std::vector<double>& tacho_vector(
     const py::array_t<double, py::array::c_style | py::array::forcecast>& t) {
     if (t.ndim() != 1 || t.size() < 2)
         throw py::value_error(
             "tacho: otáčkové značky jsou jednorozměrné pole alespoň dvou časů (s).");
-    std::vector<double> v(t.data(), t.data() + t.size());
+    std::vector<double>& v = scratch<1>();
+    v.assign(t.data(), t.data() + t.size());
     for (std::size_t i = 0; i < v.size(); ++i)
         if (!std::isfinite(v[i]) || (i > 0 && !(v[i] > v[i - 1])))
             throw py::value_error("tacho: časy otáčkových značek musí být konečné a rostoucí.");
@@ -456,9 +469,9 @@ py::tuple order_spectrum(
     const py::array_t<double, py::array::c_style | py::array::forcecast>& tacho,
     std::size_t per_turn) {
     check_fs(fs);
-    const std::vector<double> v = record_vector(y), t = tacho_vector(tacho);
+    const std::vector<double>&v = record_vector(y), &t = tacho_vector(tacho);
     if (per_turn < 2) throw py::value_error("per_turn: vzorků na otáčku musí být alespoň 2.");
-    std::vector<double> orders, mag;
+    std::vector<double>&orders = scratch<2>(), &mag = scratch<3>();
     kept<OrderSpectrum>().compute(v.data(), v.size(), fs, t, per_turn, orders, mag);
     return py::make_tuple(array_of(orders), array_of(mag));
 }
@@ -466,8 +479,8 @@ py::tuple order_spectrum(
 py::tuple record_cepstrum(const py::array_t<double, py::array::c_style | py::array::forcecast>& y,
                           int fs) {
     check_fs(fs);
-    const std::vector<double> v = record_vector(y);
-    std::vector<double> q, c;
+    const std::vector<double>& v = record_vector(y);
+    std::vector<double>&q = scratch<2>(), &c = scratch<3>();
     kept<Cepstrum>().compute(v.data(), v.size(), fs, q, c);
     return py::make_tuple(array_of(q), array_of(c));
 }
@@ -476,7 +489,7 @@ py::tuple tsa(const py::array_t<double, py::array::c_style | py::array::forcecas
               const py::array_t<double, py::array::c_style | py::array::forcecast>& tacho,
               double ratio, std::size_t per_turn) {
     check_fs(fs);
-    const std::vector<double> v = record_vector(y), t = tacho_vector(tacho);
+    const std::vector<double>&v = record_vector(y), &t = tacho_vector(tacho);
     if (!(ratio > 0) || !std::isfinite(ratio))
         throw py::value_error("ratio: převod k hřídeli musí být kladné číslo.");
     if (per_turn < 2) throw py::value_error("per_turn: vzorků na otáčku musí být alespoň 2.");
@@ -489,7 +502,7 @@ py::tuple tsa(const py::array_t<double, py::array::c_style | py::array::forcecas
 py::dict record_indicators(const py::array_t<double, py::array::c_style | py::array::forcecast>& y,
                            int fs) {
     check_fs(fs);
-    const std::vector<double> v = record_vector(y);
+    const std::vector<double>& v = record_vector(y);
     const Indicators i = indicators(v.data(), v.size());
     Integrator& integrator = kept<Integrator>();
     py::dict d;
