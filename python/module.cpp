@@ -199,33 +199,12 @@ py::dict label_columns(const std::vector<RecordLabel>& labels, bool realistic,
     return d;
 }
 
-// Makes the set's records into data and its components' into part_rows (T: double in place;
-// float in blocks of doubles, each block rounded into the arrays, so that the set never stands
-// in doubles as a whole). Plain memory only: run without the interpreter's lock.
+// Makes the set's records into data and its components' into part_rows, each rounded on its
+// worker when T is float. Plain memory only: run without the interpreter's lock.
 template <typename T>
 void make_rows_into(const RecordSet& set, int jobs, std::size_t n, T* data,
                     const std::vector<T*>& part_rows, std::vector<RecordLabel>& labels) {
-    if constexpr (std::is_same_v<T, double>) {
-        make_records_into(set, jobs, data, n, labels.data(), part_rows.data());
-    } else {
-        const long long block = std::max<long long>(16, 4LL * jobs);
-        std::vector<double> scratch(static_cast<std::size_t>(std::min(block, set.count)) * n);
-        std::vector<std::vector<double>> part_scratch(part_rows.size(), scratch);
-        std::vector<double*> part_ptrs;
-        for (std::vector<double>& p : part_scratch) part_ptrs.push_back(p.data());
-        for (long long at = 0; at < set.count; at += block) {
-            RecordSet piece = set;
-            piece.first = set.first + at;
-            piece.count = std::min(block, set.count - at);
-            make_records_into(piece, jobs, scratch.data(), n, labels.data() + at, part_ptrs.data());
-            const std::size_t values = static_cast<std::size_t>(piece.count) * n;
-            const std::size_t offset = static_cast<std::size_t>(at) * n;
-            std::copy(scratch.begin(), scratch.begin() + values, data + offset);
-            for (std::size_t c = 0; c < part_rows.size(); ++c)
-                std::copy(part_scratch[c].begin(), part_scratch[c].begin() + values,
-                          part_rows[c] + offset);
-        }
-    }
+    make_records_into(set, jobs, data, n, labels.data(), part_rows.data());
 }
 
 // The set's records (and its components', into `parts` by name) as a records x n array of T,

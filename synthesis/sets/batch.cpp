@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <thread>
+#include <type_traits>
 
 #include "parameters.h"
 
@@ -53,13 +54,25 @@ RecordLabel make_record_into(const RecordSet& set, long long index, CycleWorkspa
     return l;
 }
 
-void make_records_into(const RecordSet& set, int jobs, double* rows, std::size_t n,
-                       RecordLabel* labels, double* const* parts) {
+namespace {
+
+// The records on `jobs` threads into rows of T: doubles as they are made, floats each rounded
+// from its doubles on the thread that made it.
+template <typename T>
+void make_rows(const RecordSet& set, int jobs, T* rows, std::size_t n, RecordLabel* labels,
+               T* const* parts) {
     std::atomic<long long> next{0};
     auto work = [&] {
         CycleWorkspace ws;  // this thread's, reused for every record it makes
+        std::vector<double> record(std::is_same_v<T, double> ? 0 : n);
         for (long long k; (k = next++) < set.count;) {
-            labels[k] = make_record_into(set, set.first + k, ws, RecordView(rows + k * n, n));
+            T* row = rows + k * n;
+            if constexpr (std::is_same_v<T, double>) {
+                labels[k] = make_record_into(set, set.first + k, ws, RecordView(row, n));
+            } else {
+                labels[k] = make_record_into(set, set.first + k, ws, RecordView(record));
+                std::copy(record.begin(), record.end(), row);
+            }
             if (set.components && parts)
                 for (std::size_t c = 0; c < ws.result.components.size(); ++c)
                     std::copy(ws.result.components[c].begin(), ws.result.components[c].end(),
@@ -71,6 +84,18 @@ void make_records_into(const RecordSet& set, int jobs, double* rows, std::size_t
     for (long long i = 1; i < threads; ++i) helpers.emplace_back(work);
     work();
     for (std::thread& t : helpers) t.join();
+}
+
+}  // namespace
+
+void make_records_into(const RecordSet& set, int jobs, double* rows, std::size_t n,
+                       RecordLabel* labels, double* const* parts) {
+    make_rows(set, jobs, rows, n, labels, parts);
+}
+
+void make_records_into(const RecordSet& set, int jobs, float* rows, std::size_t n,
+                       RecordLabel* labels, float* const* parts) {
+    make_rows(set, jobs, rows, n, labels, parts);
 }
 
 std::vector<std::string> enabled_faults(const FaultSwitches& sw) {

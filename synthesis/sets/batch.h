@@ -150,5 +150,9 @@ RecordLabel make_record_into(const RecordSet& set, long long index, CycleWorkspa
 // parts[c] + k x n (parts: as many rows as component_names gives).
 void make_records_into(const RecordSet& set, int jobs, double* rows, std::size_t n,
                        RecordLabel* labels, double* const* parts = nullptr);
+// The same in single precision: each record (and component) rounded from its doubles on the
+// thread that made it, so that the rows are the double rows rounded.
+void make_records_into(const RecordSet& set, int jobs, float* rows, std::size_t n,
+                       RecordLabel* labels, float* const* parts = nullptr);
 
 }  // namespace vibsim
