@@ -1,6 +1,7 @@
 // The generator's manual page, set from the help's own text: its first line is the usage,
 // the paragraph after it the description, a line ending in a colon a section's heading, a
 // line "  -..." an option (its description from column 25 on, or on the lines under it).
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -42,12 +43,34 @@ std::string trimmed(const std::string& s) {
     return s.substr(a, s.find_last_not_of(' ') - a + 1);
 }
 
+// What a terminal without the Czech letters shows (man in the POSIX locale renders for ASCII,
+// which has the letters with an acute but none with a caron or a ring): the letter without
+// its mark, rather than nothing. A font that has the letter keeps it (.fchar only fills a
+// glyph that is missing).
+std::string ascii_fallbacks() {
+    std::string s =
+        ".\\\" Czech letters on a terminal without them: the letter without its mark.\n";
+    char glyph[16];
+    for (const char c : std::string("cCdDeEnNrRtTzZsSuU")) {
+        // A caron on each but u and U, which carry a ring (ů, Ů).
+        const bool ring = c == 'u' || c == 'U';
+        std::snprintf(glyph, sizeof glyph, "u%04X_%s", static_cast<unsigned>(c),
+                      ring ? "030A" : "030C");
+        s += std::string(".fchar \\[") + glyph + "] " + c + "\n";
+    }
+    // Groff's own names of š, Š, ž and Ž.
+    for (const char* named : {"vs s", "vS S", "vz z", "vZ Z"})
+        s += std::string(".fchar \\[") + std::string(named, 2) + "] " + (named + 3) + "\n";
+    return s;
+}
+
 }  // namespace
 
 std::string generator_manual() {
     const std::vector<std::string> lines = split(generator_help_text(), '\n');
     std::string m =
-        ".\\\" The manual page of vibsim-gen, made by vibsim-gen --manual from its --help.\n"
+        ".\\\" The manual page of vibsim-gen, made by vibsim-gen --manual from its --help.\n" +
+        ascii_fallbacks() +
         ".TH VIBSIM\\-GEN 1 \"\" \"vibsim\\-gen " VIBSIM_VERSION
         "\" \"Příručka uživatele\"\n"
         ".SH JMÉNO\nvibsim\\-gen \\- sady syntetických vibračních záznamů rotačního stroje\n"

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -415,5 +416,31 @@ TEST(Manual, EveryOptionOfTheHelpIsInTheManualPage) {
               std::string::npos);
     EXPECT_NE(man.find(".B \\-\\-contact\\-angle \\fISTUPNĚ\\fR\nstykový úhel"), std::string::npos);
 }
+
+#ifndef _WIN32
+// In the POSIX locale (a fresh root's, without LANG) man renders for ASCII: the page keeps
+// every letter (a letter with a caron or a ring without its mark) and troff warns of nothing.
+TEST(Manual, ThePageRendersInThePosixLocaleWithoutLosingALetter) {
+    if (std::system("command -v man > /dev/null 2>&1") != 0) GTEST_SKIP() << "no man here";
+    const std::string page = ::testing::TempDir() + "vibsim-gen.1";
+    {
+        std::FILE* f = std::fopen(page.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        const std::string man = vibsim::generator_manual();
+        std::fwrite(man.data(), 1, man.size(), f);
+        std::fclose(f);
+    }
+    std::FILE* p = ::popen(
+        ("env -i PATH=/usr/bin:/bin MANWIDTH=80 man --warnings -l " + page + " 2>&1").c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string shown;
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) shown.append(buf, n);
+    ::pclose(p);
+    EXPECT_EQ(shown.find("warning"), std::string::npos) << shown.substr(0, 400);
+    EXPECT_NE(shown.find("Prirucka uzivatele"), std::string::npos) << shown.substr(0, 400);
+    EXPECT_NE(shown.find("vibracnich zaznamu rotacniho stroje"), std::string::npos);
+}
+#endif
 
 }  // namespace
