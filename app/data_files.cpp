@@ -369,6 +369,7 @@ std::unique_ptr<vibsim::RecordWriter> DataFiles::run_batch(int count,
         header.settings = settings_of(inputs, header.grid.size(), count, exercise);
         header.fault_columns = !exercise;
         header.faults = vibsim::with_gear_pair(inputs.faults);
+        header.record_unit = vibsim::record_unit(inputs.model);
         header.realistic = inputs.model == vibsim::MachineModel::Realistic;
         data.ticket.wait();  // an earlier write of this file ends first
         if (meta) meta->ticket.wait();

@@ -259,6 +259,7 @@ DatasetHeader header_of(const GeneratorOptions& o, const RecordSet& set) {
     h.settings = generator_settings(o, h.grid.size());
     h.realistic = o.inputs.model == MachineModel::Realistic;
     h.faults = with_gear_pair(o.inputs.faults);
+    h.record_unit = record_unit(o.inputs.model);
     if (o.design.on) h.learning = learning_columns(o.design, h.realistic);
     h.splits = o.design.split.names;
     if (o.components) h.components = component_fields(o.inputs);

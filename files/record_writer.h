@@ -25,7 +25,8 @@ struct DatasetHeader {
     // table, which every file lists, and each later row that is on here, so that a fault added
     // to the table changes no file of a set without it. Every row unless told.
     FaultSwitches faults = FaultSwitches::all();
-    // The unit of the records' samples (of t it is "s"): "1" for the unitless amplitude.
+    // The unit of the records' samples (of t it is "s"): "1" for the unitless amplitude, the
+    // realistic machine's "m/s^2" (record_unit).
     std::string record_unit = "1";
     // The realistic machine's label columns (kRealisticLabels) and each record's tacho pulses
     // beside the frequencies; an ideal set has neither, as in every earlier version.

@@ -43,6 +43,8 @@ WriteResult write_dataset(OutputFile& file, const Dataset& data, OutputFile* met
                          data.fault_columns};
     header.realistic = data.realistic;
     header.faults = data.faults;
+    header.record_unit =
+        record_unit(data.realistic ? MachineModel::Realistic : MachineModel::Ideal);
     auto label_of = [&data](std::size_t k) {
         RecordLabel label;
         label.index = static_cast<long long>(k) - 1;

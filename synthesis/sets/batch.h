@@ -134,6 +134,13 @@ struct Setting {
 };
 std::vector<Setting> set_settings(const CycleInputs& inputs, std::size_t samples);
 
+// The unit of a set's records as its files state it: the realistic machine's records are
+// acceleration in m/s^2 (UDUNITS' spelling, which netCDF and xarray readers parse); the ideal
+// machine's have none ("1").
+inline const char* record_unit(MachineModel model) {
+    return model == MachineModel::Realistic ? "m/s^2" : "1";
+}
+
 // A name as a field of a file: MATLAB's field names take no hyphen or dot, so gearbox-dist is
 // gearbox_dist (and severity.bpfo severity_bpfo) in every file alike.
 std::string field_name(std::string name);

@@ -239,6 +239,7 @@ def test_components_and_single_precision_in_every_container(tmp_path, fmt):
         records = m["records"]
         parts = [m["components"][0, 0][n] for n in fields]
         split = m["labels"][0, 0]["split"].ravel()
+        assert str(m["settings"][0, 0]["records_units"][0]) == "m/s^2"
     else:
         with h5py.File(out, "r") as f:
             mat = fmt == "mat"
@@ -249,6 +250,12 @@ def test_components_and_single_precision_in_every_container(tmp_path, fmt):
                         for x in group.attrs["names"]] == fields
             parts = [group[n][()].T if mat else group[n][()] for n in fields]
             split = f["labels"]["split"][()].ravel() if mat else f["labels"][()]["split"]
+            # The realistic machine's records and components are acceleration in m/s^2.
+            if mat:
+                assert chars(f["settings"]["records_units"]) == ["m/s^2"]
+            else:
+                assert f["records"].attrs["units"] == "m/s^2"
+                assert all(group[n].attrs["units"] == "m/s^2" for n in fields)
     total = np.zeros_like(records)
     for p in parts:  # in their order, from 0: the record bit for bit
         total = total + p
