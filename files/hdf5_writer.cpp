@@ -85,7 +85,7 @@ class Hdf5Writer final : public RecordWriter {
         file_.hold_room();
 
         const std::uint64_t seed = h.seed;
-        if (!put_text(file_id_, "program", "vibsim") ||
+        if (!put_text(file_id_, "program", kProgram) ||
             !put_text(file_id_, "version", VIBSIM_VERSION) ||
             !put_attribute(file_id_, "seed", H5T_NATIVE_UINT64, 0, &seed))
             return failed();

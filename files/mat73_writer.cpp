@@ -279,7 +279,7 @@ class Mat73Writer final : public RecordWriter {
         std::vector<std::string> names;
         for (const char* c : fault_columns(header_)) names.emplace_back(c);
         ok = ok && put_matrix(g, "seed", H5T_NATIVE_UINT64, "uint64", 1, 1, &header_.seed) &&
-             put_chars(g, "program", {"vibsim"}) && put_chars(g, "version", {VIBSIM_VERSION}) &&
+             put_chars(g, "program", {kProgram}) && put_chars(g, "version", {VIBSIM_VERSION}) &&
              put_chars(g, "t_units", {"s"}) &&
              put_chars(g, "records_units", {header_.record_unit}) &&
              (!header_.fault_columns || put_chars(g, "fault_names", names));

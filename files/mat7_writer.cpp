@@ -222,7 +222,7 @@ class MatWriter final : public RecordWriter {
     std::unique_ptr<LabelColumns> columns_;
     std::vector<double> numbers_;
     std::vector<std::string> fault_names_;
-    const std::string program_ = "vibsim", version_ = VIBSIM_VERSION, t_unit_ = "s";
+    const std::string program_ = kProgram, version_ = VIBSIM_VERSION, t_unit_ = "s";
 };
 
 }  // namespace

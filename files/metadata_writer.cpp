@@ -31,7 +31,7 @@ std::string json(const decltype(Setting::value)& value) {
 bool MetadataWriter::begin(const std::vector<Setting>& settings, std::uint64_t seed,
                            const std::optional<std::string>& exercise) {
     std::string s =
-        "{\n  \"program\": \"" + program_ +
+        std::string("{\n  \"program\": \"") + kProgram +
         "\",\n  \"version\": \"" VIBSIM_VERSION "\",\n  \"seed\": " + std::to_string(seed) +
         ",\n  \"settings\": {\n";
     for (std::size_t i = 0; i < settings.size(); ++i)

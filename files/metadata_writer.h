@@ -16,9 +16,7 @@ namespace vibsim {
 // batch) writes the same text for the same set. Nothing is written without a file (null).
 class MetadataWriter {
   public:
-    // program: who wrote the set ("vibsim-gen", the window's "vibsim").
-    explicit MetadataWriter(OutputFile* file, std::string program = "vibsim-gen")
-        : file_(file), program_(std::move(program)) {}
+    explicit MetadataWriter(OutputFile* file) : file_(file) {}
     // exercise: the code of the exercise the set is made of, whose hidden faults (and, for a
     // realistic one, the zone of its first record) the key states.
     bool begin(const std::vector<Setting>& settings, std::uint64_t seed,
@@ -34,7 +32,6 @@ class MetadataWriter {
   private:
     bool put(const std::string& s);
     OutputFile* file_;
-    std::string program_;
     bool first_ = true;
 };
 

@@ -12,6 +12,10 @@
 namespace vibsim {
 
 // What a data file says of its set as a whole.
+// The program every file names as its writer, whichever front end made it (the window,
+// vibsim-gen, Python).
+inline constexpr const char* kProgram = "vibsim";
+
 struct DatasetHeader {
     std::uint64_t seed = 0;         // the set's seed
     int fs = 0;                     // Hz

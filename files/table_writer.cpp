@@ -63,7 +63,7 @@ WriteResult write_dataset(OutputFile& file, const Dataset& data, OutputFile* met
     // The metadata as the generator writes it for the same set.
     if (metadata) {
         const bool sound = !format_info(data.format).many_records;
-        MetadataWriter labels(metadata, "vibsim");
+        MetadataWriter labels(metadata);
         ok = ok && labels.begin(data.settings, data.seed, std::nullopt);
         for (std::size_t k = 1; ok && k < data.table.size(); ++k)
             ok = labels.record(

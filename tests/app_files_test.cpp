@@ -337,8 +337,7 @@ TEST_F(FilesTest, AnExercisesExportAndBatchNameNoFault) {
 }
 
 // Asked for, the batch and the export write the generator's metadata beside the data: for the
-// same set (the window's defaults, its drawn seed) the very bytes of vibsim-gen --metadata but
-// for the program that wrote them.
+// same set (the window's defaults, its drawn seed) the very bytes of vibsim-gen --metadata.
 TEST_F(FilesTest, TheBatchAndTheExportWriteTheGeneratorsMetadataWhenAsked) {
     ui->spinBox_SamplingFreq->setValue(1000);
     ui->doubleSpinBox_t_max->setValue(0.05);
@@ -359,10 +358,7 @@ TEST_F(FilesTest, TheBatchAndTheExportWriteTheGeneratorsMetadataWhenAsked) {
             std::string(VIBSIM_GEN) + " --fs 1000 --t-max 0.05 --records 3 --seed " + seed +
             " -o " + path("gen.csv").toStdString() + " --metadata " + generated.toStdString();
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
-        EXPECT_TRUE(json.contains("\"program\": \"vibsim\","));
-        EXPECT_EQ(
-            QByteArray(json).replace("\"program\": \"vibsim\",", "\"program\": \"vibsim-gen\","),
-            read_file(generated));
+        EXPECT_EQ(json, read_file(generated));
     }
     // The export: its one record's metadata, beside it.
     window->start_simulation();
