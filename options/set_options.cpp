@@ -535,6 +535,21 @@ std::string impact_fault_list() {
 
 std::vector<Setting> option_settings(const SetOptions& o, std::size_t samples) {
     std::vector<Setting> s = set_settings(o.inputs, samples);
+    // A severity that each run draws (--vary severity.X) or that grows over each run
+    // (--degradation) is in every record's label, not one setting of the set.
+    auto drawn = [&o](std::size_t row) {
+        if (o.design.degrading && o.design.degradation.fault_row == row) return true;
+        for (const Variation& v : o.design.vary)
+            if (v.what == Variation::What::Severity && v.fault_row == row) return true;
+        return false;
+    };
+    for (std::size_t row = 0; row < kFaultCount; ++row)
+        if (drawn(row)) {
+            const std::string name = field_name(std::string("severity_") + kFaultTable[row].name);
+            s.erase(std::remove_if(s.begin(), s.end(),
+                                   [&name](const Setting& x) { return x.name == name; }),
+                    s.end());
+        }
     if (o.machines.size() == 1) s.push_back({"machine", o.machines[0]});
     if (o.machines.size() > 1) s.push_back({"machine", o.machines});
     const std::vector<Setting> design = design_settings(o.design);

@@ -173,11 +173,12 @@ std::vector<Setting> set_settings(const CycleInputs& in, std::size_t samples) {
                                {at + "zeta_to", mode.zeta_to > 0 ? mode.zeta_to : mode.zeta},
                                {at + "gain_to", mode.gain_to > 0 ? mode.gain_to : mode.gain}});
     }
+    // The severity of each fault the records have (that of a fault switched off means
+    // nothing; so a fault added to the table changes no file of the others either).
+    const FaultSwitches on = with_gear_pair(in.faults);
     for (std::size_t k = 0; k < kFaultCount; ++k) {
         if (kFaultTable[k].flag == &FaultSwitches::noise) continue;  // set by snr_db
-        // A row added after the frozen ones is stated only by the sets that have it on, so
-        // that a new fault changes no file of the others.
-        if (k >= kFrozenFaultRows && !(in.faults.*kFaultTable[k].flag)) continue;
+        if (!(on.*kFaultTable[k].flag)) continue;
         s.push_back({field_name(std::string("severity_") + kFaultTable[k].name), m.severity[k]});
     }
     return s;

@@ -547,3 +547,14 @@ def test_a_learning_set_in_pieces_on_dask_and_record_by_record_is_the_whole():
     assert np.array_equal(y, whole.records[7]) and label == whole.labels[7]
     with pytest.raises(ValueError, match="components"):
         vibsim.dask.generate(4, 1, components=True, **SMALL_REALISTIC)
+
+
+def test_the_settings_state_only_the_severities_that_apply():
+    # Faults switched off have no severity; one that each run draws is in the labels only.
+    s = vibsim.generate(2, 1, model="realistic", fs=10000, t_max=0.01,
+                        faults=("bpfo", "imbalance"), severity={"imbalance": 0.4},
+                        vary={"severity.bpfo": (0.1, 0.9)})
+    severities = {k: v for k, v in s.settings.items() if k.startswith("severity_")}
+    assert severities == {"severity_imbalance": 0.4}
+    assert s.settings["vary_severity_bpfo_lo"] == 0.1
+    assert "severity_bpfo" in s.labels_frame().columns
