@@ -124,7 +124,9 @@ class DataSet:
         of the labels (with a set built for learning its ``run``, ``condition``, ``machine``,
         the drawn values, ``elapsed_s`` and ``rul_s``, ``group`` and ``split``), and for each
         fault of ``vibsim.FAULTS`` a column ``fault_NAME`` of booleans; a realistic set's
-        ``tacho`` holds each record's pulses as an array. Needs pandas."""
+        ``tacho`` holds each record's pulses as an array. ``run``, ``condition`` and ``group``
+        are whole numbers; ``machine`` (by the catalogue's name), ``zone`` ("A" to "D",
+        ordered) and ``split`` (by the part's name) are pandas categoricals. Needs pandas."""
         try:
             import pandas
         except ImportError as e:
@@ -133,6 +135,22 @@ class DataSet:
                               "pandas).") from e
         c = self.labels.columns
         data = {name: column for name, column in c.items() if name != "faults"}
+        # Counts as whole numbers, categories as pandas' categoricals of their names (the
+        # machine by the catalogue's name, the zone by its letter, the split by its part).
+        for name in ("run", "condition", "group"):
+            if name in data:
+                data[name] = data[name].astype("int64")
+        machines = self.settings.get("machine")
+        if "machine" in data and machines is not None:
+            names = [machines] if isinstance(machines, str) else list(machines)
+            data["machine"] = pandas.Categorical.from_codes(data["machine"].astype("int64"),
+                                                            names)
+        if "zone" in data:
+            data["zone"] = pandas.Categorical.from_codes(data["zone"].astype("int64") - 1,
+                                                         ["A", "B", "C", "D"], ordered=True)
+        if "split" in data:
+            data["split"] = pandas.Categorical(data["split"],
+                                               categories=self.settings.get("splits"))
         for j, name in enumerate(FAULTS):
             data["fault_" + name] = c["faults"][:, j].astype(bool)
         return pandas.DataFrame(data)

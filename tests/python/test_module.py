@@ -501,6 +501,11 @@ def test_a_learning_set_in_python_is_the_generators(tmp_path):
     assert set(frame["split"]) == {"train", "test"}
     assert frame.groupby("run")["split"].nunique().max() == 1  # a run in one part
     assert list(frame["rul_s"][:4]) == [1800.0, 1200.0, 600.0, 0.0]
+    # Counts are whole numbers, categories pandas' categoricals of their names.
+    assert frame["run"].dtype == np.int64 and list(frame["run"][:5]) == [0, 0, 0, 0, 1]
+    assert list(frame["split"].cat.categories) == ["train", "test"]
+    assert list(frame["zone"].cat.categories) == ["A", "B", "C", "D"]
+    assert list(frame["zone"].cat.codes + 1) == list(s.labels.columns["zone"].astype(int))
     pieces = [vibsim.generate(n, seed=31, first=f, **SMALL_REALISTIC, **learning) for f, n in ((0, 5), (5, 11))]
     assert np.array_equal(np.vstack([p.records for p in pieces]), s.records)
     single = vibsim.generate(16, seed=31, dtype="float32", **SMALL_REALISTIC, **learning)
