@@ -30,8 +30,8 @@ __version__ = _engine.version
 #: The fault switches by name, in the order of the labels' and files' fault columns.
 FAULTS = _engine.fault_names
 
-__all__ = ["DataSet", "Labels", "generate", "record", "spectrum", "envelope_spectrum", "FAULTS",
-           "samples", "AliasingWarning", "velocity", "displacement", "indicators",
+__all__ = ["DataSet", "Labels", "generate", "record", "iter_records", "RecordDataset", "spectrum",
+           "envelope_spectrum", "FAULTS", "samples", "AliasingWarning", "velocity", "displacement", "indicators",
            "severity_zone", "kurtogram", "spectrogram", "order_spectrum", "cepstrum", "tsa",
            "MACHINES"]
 
@@ -428,6 +428,54 @@ def record(index, seed, **settings):
     ``generate(..., seed=seed)`` with the same settings (keywords as for ``generate``)."""
     s = generate(1, seed, first=index, jobs=1, **settings)
     return s.t, s.records[0], s.labels[0]
+
+
+def iter_records(records, seed, block=256, *, first=0, **settings):
+    """The records ``first`` to ``first + records - 1`` of a set as ``DataSet`` pieces of at
+    most ``block`` records each, made one piece at a time (on every core), so that a set of any
+    size streams through the memory of one piece. Together the pieces are
+    ``generate(records, seed, first=first, ...)`` bit for bit; the seed is needed (as for
+    ``generate``: an int, a ``SeedSequence`` or a ``Generator``, drawn from once here)."""
+    if seed is None:
+        raise ValueError("Parametr seed: sada po dílech potřebuje semínko, aby díly patřily "
+                         "jedné sadě.")
+    seed = _set_seed(seed)
+    records, block = _whole("records", records), _whole("block", block)
+    first = _whole("first", first)
+    if block < 1:
+        raise ValueError(f"Parametr block musí být alespoň 1, zadáno: {block}.")
+    for start in range(first, first + records, block):
+        yield generate(min(block, first + records - start), seed, first=start, **settings)
+
+
+class RecordDataset:
+    """A set as a map-style dataset in PyTorch's sense (``len(d)`` and ``d[k]``), each item
+    made when it is asked for: ``(record, label)``, the record a float32 array (the ``dtype``
+    given, float64 with ``dtype="float64"``) and the label its dict; record k is row k of
+    ``generate(len(d), seed, ...)`` whatever the order and the worker that asks. A DataLoader
+    with several workers needs no more than this (PyTorch itself is not needed to use it)."""
+
+    def __init__(self, records, seed, **settings):
+        if seed is None:
+            raise ValueError("Parametr seed: datová sada potřebuje semínko, aby každý "
+                             "pracovní proces vytvořil tytéž záznamy.")
+        self.seed = _set_seed(seed)
+        self.records = _whole("records", records)
+        settings.setdefault("dtype", "float32")
+        self.settings = settings
+        generate(1, self.seed, **settings)  # a bad setting is said now, not in a worker
+
+    def __len__(self):
+        return self.records
+
+    def __getitem__(self, k):
+        k = _whole("index", k)
+        if k < 0:
+            k += self.records
+        if not 0 <= k < self.records:
+            raise IndexError(f"Záznam {k} v sadě není (záznamů: {self.records}).")
+        s = generate(1, self.seed, first=k, jobs=1, **self.settings)
+        return s.records[0], s.labels[0]
 
 
 def spectrum(y, fs, window="none"):

@@ -563,3 +563,30 @@ def test_the_settings_state_only_the_severities_that_apply():
     assert severities == {"severity_imbalance": 0.4}
     assert s.settings["vary_severity_bpfo_lo"] == 0.1
     assert "severity_bpfo" in s.labels_frame().columns
+
+
+def test_a_set_streams_in_pieces_and_serves_as_a_dataset():
+    small = dict(fs=1000, t_max=0.02, faults=("imbalance", "noise"))
+    whole = vibsim.generate(10, 5, **small)
+    pieces = list(vibsim.iter_records(10, 5, block=4, **small))
+    assert [p.records.shape[0] for p in pieces] == [4, 4, 2]
+    assert np.array_equal(np.vstack([p.records for p in pieces]), whole.records)
+    assert [l for p in pieces for l in p.labels] == list(whole.labels)
+    d = vibsim.RecordDataset(10, 5, **small)
+    assert len(d) == 10
+    y, label = d[7]
+    assert y.dtype == np.float32 and np.array_equal(y, whole.records[7].astype(np.float32))
+    assert label == whole.labels[7] and d[-1][1] == whole.labels[9]
+    with pytest.raises(IndexError):
+        d[10]
+    with pytest.raises(ValueError, match="^Parametr seed"):
+        vibsim.RecordDataset(10, None, **small)
+    with pytest.raises(ValueError, match="^Parametr fs"):
+        vibsim.RecordDataset(10, 1, fs=10)
+    try:  # PyTorch's own loader with two workers, where Debian's python3-torch is installed
+        import torch.utils.data
+    except ImportError:
+        return
+    loader = torch.utils.data.DataLoader(d, batch_size=5, num_workers=2)
+    batches = [b[0].numpy() for b in loader]
+    assert np.array_equal(np.vstack(batches), whole.records.astype(np.float32))
