@@ -478,48 +478,79 @@ class RecordDataset:
         return s.records[0], s.labels[0]
 
 
-def spectrum(y, fs, window="none"):
+def _batch(analysis, y, axis, stacked):
+    """`analysis(record)` of one record, or of each record of a batch along `axis` (records
+    are the other axis of a 2-D array): its results stacked as `stacked` says (a tuple of
+    arrays: the shared axes once, the rest stacked; a dict: a dict of stacked arrays)."""
+    import numpy as np
+    y = np.asarray(y)
+    if y.ndim <= 1:
+        return analysis(y)
+    if y.ndim != 2:
+        raise ValueError(f"Záznam je jednorozměrné pole, dávka záznamů dvourozměrné, zadáno: "
+                         f"{y.ndim} rozměry.")
+    rows = np.moveaxis(y, _whole("axis", axis), -1)
+    results = [analysis(np.ascontiguousarray(row)) for row in rows]
+    if stacked == "dict":
+        return {k: np.array([r[k] for r in results]) for k in results[0]}
+    if stacked == "array":
+        return np.stack(results)
+    if stacked == "list":
+        return results
+    shared, apart = stacked  # how many leading results are the same for every record
+    return tuple(results[0][:shared]) + tuple(np.stack([r[i] for r in results])
+                                              for i in range(shared, shared + apart))
+
+
+def spectrum(y, fs, window="none", axis=-1):
     """The amplitude spectrum of a record as the window shows it: ``(f, amplitude)``, f from
     0 to fs/2 in Hz and the one-sided amplitudes (a unit sine on a bin gives 1.0). ``window``
     as an analyser's: ``"none"`` (the program's spectrum), ``"hann"`` or ``"flattop"`` (any
-    line's amplitude within about 0.1 %), amplitude-corrected."""
+    line's amplitude within about 0.1 %), amplitude-corrected. A batch of records (2-D, the
+    samples along ``axis``) gives ``amplitude[record, bin]``, as do the other analyses."""
+    fs = _whole("fs", fs)
     if window == "none":
-        return _engine.spectrum(y, _whole("fs", fs))
-    return _engine.analyser_spectrum(y, _whole("fs", fs), str(window))
+        return _batch(lambda r: _engine.spectrum(r, fs), y, axis, (1, 1))
+    return _batch(lambda r: _engine.analyser_spectrum(r, fs, str(window)), y, axis, (1, 1))
 
 
-def envelope_spectrum(y, fs, band, squared=False):
+def envelope_spectrum(y, fs, band, squared=False, axis=-1):
     """The envelope spectrum as the window's third tab shows it: the record band-passed to
     ``band = (lo, hi)`` Hz, its envelope taken (the magnitude of the analytic signal) and
     its amplitude spectrum returned as ``(f, amplitude)``: the lines of a bearing defect
     (BPFO, BPFI, ...) stand out there, where the plain spectrum hides them under the ring.
     ``squared=True`` takes the squared envelope, the form to read a kurtogram's best band in."""
     lo, hi = (float(_plain("band", b)) for b in band)
-    return _engine.envelope(y, _whole("fs", fs), lo, hi, bool(squared))
+    fs = _whole("fs", fs)
+    return _batch(lambda r: _engine.envelope(r, fs, lo, hi, bool(squared)), y, axis, (1, 1))
 
 
-def velocity(acceleration, fs, f_lo=10.0):
+def velocity(acceleration, fs, f_lo=10.0, axis=-1):
     """An acceleration record in m/s^2 (a realistic record) as velocity in mm/s: integrated in
     the frequency domain, each bin divided by i 2 pi f, nothing below ``f_lo`` Hz (the mean
     included), as an analyser integrates."""
-    return _engine.integrated(acceleration, _whole("fs", fs), 1, float(_plain("f_lo", f_lo)))
+    fs, f_lo = _whole("fs", fs), float(_plain("f_lo", f_lo))
+    return _batch(lambda r: _engine.integrated(r, fs, 1, f_lo), acceleration, axis, "array")
 
 
-def displacement(acceleration, fs, f_lo=10.0):
+def displacement(acceleration, fs, f_lo=10.0, axis=-1):
     """An acceleration record in m/s^2 as displacement in micrometres, integrated twice in the
     frequency domain, nothing below ``f_lo`` Hz."""
-    return _engine.integrated(acceleration, _whole("fs", fs), 2, float(_plain("f_lo", f_lo)))
+    fs, f_lo = _whole("fs", fs), float(_plain("f_lo", f_lo))
+    return _batch(lambda r: _engine.integrated(r, fs, 2, f_lo), acceleration, axis, "array")
 
 
-def indicators(y, fs):
+def indicators(y, fs, axis=-1):
     """What an analyser reads first from a record: a dict of ``rms``, ``peak`` (largest |y|),
     ``peak_peak``, ``crest`` (peak / RMS), ``kurtosis`` (1.5 for a sine, 3 for Gaussian noise,
     far more for impacts) and, for an acceleration in m/s^2, ``velocity_rms``: the overall
-    velocity of the severity standard, mm/s RMS over 10 to 1000 Hz."""
-    return _engine.indicators(y, _whole("fs", fs))
+    velocity of the severity standard, mm/s RMS over 10 to 1000 Hz. A batch gives each
+    indicator as an array, a value a record."""
+    fs = _whole("fs", fs)
+    return _batch(lambda r: _engine.indicators(r, fs), y, axis, "dict")
 
 
-def kurtogram(y, fs, level=6):
+def kurtogram(y, fs, level=6, axis=-1):
     """The fast kurtogram of a record (Antoni 2007): the spectral kurtosis over a tree of bands
     that halves each band and splits it into thirds, level by level, down to ``level``. Returns
     a dict: ``levels`` (0, 1, 1.585, 2, 2.585, ...), ``rows`` (the kurtosis of each band of a
@@ -527,16 +558,19 @@ def kurtogram(y, fs, level=6):
     (b + 1/2) times that), ``map`` (the rows as one array, each band repeated to the finest
     row's width, as the kurtogram is drawn) and ``best``: the band of the largest kurtosis
     (``level``, ``centre`` and ``bandwidth`` in Hz, ``kurtosis``), the band in which to take
-    the envelope of a machine whose resonances are not known."""
-    return _engine.kurtogram(y, _whole("fs", fs), _whole("level", level))
+    the envelope of a machine whose resonances are not known. A batch gives a list of these
+    dicts, one a record."""
+    fs, level = _whole("fs", fs), _whole("level", level)
+    return _batch(lambda r: _engine.kurtogram(r, fs, level), y, axis, "list")
 
 
-def spectrogram(y, fs, length=2048, overlap=0.75):
+def spectrogram(y, fs, length=2048, overlap=0.75, axis=-1):
     """The short-time spectrum of a record: ``(t, f, amplitude)``, frames of ``length`` samples
     through a Hann window (amplitude-corrected), ``overlap`` of a frame shared with the next;
     ``t`` each frame's centre in s, ``f`` in Hz, ``amplitude[frame, bin]``."""
-    return _engine.spectrogram(y, _whole("fs", fs), _whole("length", length),
-                               float(_plain("overlap", overlap)))
+    fs, length = _whole("fs", fs), _whole("length", length)
+    overlap = float(_plain("overlap", overlap))
+    return _batch(lambda r: _engine.spectrogram(r, fs, length, overlap), y, axis, (2, 1))
 
 
 def order_spectrum(y, fs, tacho, per_turn=64):
@@ -547,10 +581,11 @@ def order_spectrum(y, fs, tacho, per_turn=64):
     return _engine.order_spectrum(y, _whole("fs", fs), tacho, _whole("per_turn", per_turn))
 
 
-def cepstrum(y, fs):
+def cepstrum(y, fs, axis=-1):
     """The real cepstrum of a record, ``(quefrency, c)`` with the quefrency in s: a family of
     lines spaced df (a gear's sidebands) peaks at 1/df and its multiples."""
-    return _engine.cepstrum(y, _whole("fs", fs))
+    fs = _whole("fs", fs)
+    return _batch(lambda r: _engine.cepstrum(r, fs), y, axis, (1, 1))
 
 
 def tsa(y, fs, tacho, ratio=1.0, per_turn=256):

@@ -590,3 +590,31 @@ def test_a_set_streams_in_pieces_and_serves_as_a_dataset():
     loader = torch.utils.data.DataLoader(d, batch_size=5, num_workers=2)
     batches = [b[0].numpy() for b in loader]
     assert np.array_equal(np.vstack(batches), whole.records.astype(np.float32))
+
+
+@pytest.mark.parametrize("analysis, args, stack", [
+    (vibsim.spectrum, (), "tuple"),
+    (vibsim.spectrum, ("hann",), "tuple"),
+    (vibsim.envelope_spectrum, ((100, 400),), "tuple"),
+    (vibsim.cepstrum, (), "tuple"),
+    (vibsim.spectrogram, (64,), "tuple"),
+    (vibsim.velocity, (), "array"),
+    (vibsim.displacement, (), "array"),
+    (vibsim.indicators, (), "dict"),
+    (vibsim.kurtogram, (2,), "list"),
+])
+def test_every_analysis_takes_a_batch_of_records_along_an_axis(analysis, args, stack):
+    batch = np.random.default_rng(4).standard_normal((3, 512))
+    one = [analysis(row, 1000, *args) for row in batch]
+    for data, axis in ((batch, -1), (batch.T, 0)):
+        many = analysis(data, 1000, *args, axis=axis)
+        if stack == "tuple":  # the shared axes once, the values a row a record
+            for i in range(len(one[0]) - 1):
+                assert np.array_equal(many[i], one[0][i])
+            assert np.array_equal(many[-1], np.stack([o[-1] for o in one]))
+        elif stack == "array":
+            assert np.array_equal(many, np.stack(one))
+        elif stack == "dict":
+            assert all(np.array_equal(many[k], [o[k] for o in one]) for k in one[0])
+        else:
+            assert [m["best"] for m in many] == [o["best"] for o in one]
