@@ -2,7 +2,7 @@
 Hz, 1 s) with every fault, made by vibsim.generate on every core, and the same set made by
 vibsim.dask.generate on a LocalCluster of two worker processes (one thread each): brought
 back to this process (compute), kept on the workers (persist), and stored in parallel into
-a zarr store (to_zarr), in chunks of the default size (about 100 MB: 244 records). Prints
+a whole Zarr store (DaskDataSet.to_zarr: records, grid, labels), in chunks of the default size (about 100 MB: 244 records). Prints
 each run and the medians of five."""
 
 import shutil
@@ -51,7 +51,7 @@ def main():
         def store(run):
             folder = tempfile.mkdtemp()
             try:
-                vibsim.dask.generate(1000, run, **SET).records.to_zarr(folder + "/s.zarr")
+                vibsim.dask.generate(1000, run, **SET).to_zarr(folder + "/s.zarr")
             finally:
                 shutil.rmtree(folder)
 

@@ -9,7 +9,7 @@ chunks are made on the workers of whatever scheduler runs it (threads, processes
     >>> from dask.distributed import Client
     >>> client = Client("tcp://scheduler:8786")
     >>> s = vibsim.dask.generate(1_000_000, seed=7, chunk=1000, fs=51200, faults=("bpfo",))
-    >>> s.records.to_zarr("set.zarr")          # every worker writes its own chunks
+    >>> s.to_zarr("set.zarr")          # every worker writes its own chunks, then the labels
 """
 
 import warnings
@@ -44,6 +44,52 @@ class DaskDataSet:
 
     def __repr__(self):
         return f"DaskDataSet({self.records!r}, seed={self.seed})"
+
+    def to_zarr(self, path, record_chunk=1):
+        """Makes the set on the workers and stores it whole as a Zarr group at ``path`` (a
+        folder every worker can write): ``records`` (uncompressed: these numbers hardly
+        compress, and compressing them costs more than making them; ``record_chunk`` records
+        a Zarr chunk, one by default, so that a record is read alone), ``t``, the labels as
+        ``labels/NAME`` (a column each, ``faults`` records x switches, a realistic set's
+        ``tacho`` a list of pulses a record) and the attributes ``fs``, ``records_units``,
+        ``t_units``, ``seed``, ``settings``, ``fault_names``, ``program`` and ``version``.
+        Every record is made once: the labels come from the tasks that make the records.
+        Needs zarr."""
+        try:
+            import zarr
+        except ImportError as e:
+            raise ImportError("DaskDataSet.to_zarr() potřebuje knihovnu zarr (Debian: apt "
+                              "install python3-zarr; jinak pip install zarr).") from e
+        record_chunk = vibsim._whole("record_chunk", record_chunk)
+        if record_chunk < 1:
+            raise ValueError(f"Parametr record_chunk musí být alespoň 1, zadáno: {record_chunk}.")
+        # Each task writes whole Zarr chunks: the Dask chunks are multiples of the Zarr one.
+        step = record_chunk * max(1, self.records.chunks[0][0] // record_chunk)
+        records = self.records.rechunk({0: step}) if step != self.records.chunks[0][0] \
+            else self.records
+        root = zarr.open_group(str(path), mode="w")
+        n = self.t.size
+        target = root.create_dataset("records", shape=records.shape, dtype=records.dtype,
+                                     chunks=(min(record_chunk, max(1, records.shape[0])), n),
+                                     compressor=None)
+        root.create_dataset("t", data=self.t, compressor=None)
+        realistic = self.settings.get("model") == "realistic"
+        root.attrs.update(fs=self.settings["fs"], seed=str(self.seed), t_units="s",
+                          records_units="m/s^2" if realistic else "1",
+                          settings=self.settings, fault_names=list(vibsim.FAULTS),
+                          program="vibsim", version=vibsim.__version__)
+        stored = da.store(records, target, lock=False, compute=False)
+        _, labels = dask.compute(stored, self.labels)
+        group = root.create_group("labels")
+        for name, column in labels.columns.items():
+            column = np.asarray(column)
+            if column.dtype == object:  # a record's tacho pulses, as many as its shaft turned
+                import numcodecs
+                array = group.create_dataset(name, shape=column.shape, dtype=object,
+                                             object_codec=numcodecs.VLenArray(float))
+                array[:] = column
+            else:
+                group.create_dataset(name, data=column, compressor=None)
 
 
 def _piece(first, count, seed, settings):

@@ -321,8 +321,20 @@ def test_a_local_cluster_of_two_processes_makes_the_same_array(tmp_path):
         records, labels = dask.compute(s.records, s.labels)
         assert np.array_equal(records, expected.records)
         assert labels == expected.labels
-        s.records.to_zarr(str(tmp_path / "set.zarr"))
-    assert np.array_equal(da.from_zarr(str(tmp_path / "set.zarr")).compute(), expected.records)
+        s.to_zarr(str(tmp_path / "set.zarr"))  # on the cluster's workers
+    assert np.array_equal(da.from_zarr(str(tmp_path / "set.zarr"), "records").compute(),
+                          expected.records)
+    # The whole set: records a chunk each, the grid, the labels and what the set is.
+    import zarr
+    g = zarr.open_group(str(tmp_path / "set.zarr"), mode="r")
+    assert g["records"].chunks == (1, expected.records.shape[1])
+    assert g["records"].compressor is None
+    assert np.array_equal(g["t"][:], expected.t)
+    assert g.attrs["fs"] == SETTINGS["fs"] and g.attrs["seed"] == "99"
+    assert g.attrs["records_units"] == "1" and g.attrs["t_units"] == "s"
+    assert g.attrs["settings"]["faults"] == list(expected.settings["faults"])
+    for name, column in expected.labels.columns.items():
+        assert np.array_equal(g["labels"][name][:], column), name
     # Any scheduler: the same on threads.
     assert np.array_equal(s.records.compute(scheduler="threads"), expected.records)
     with pytest.raises(ValueError, match="semínko"):
