@@ -1,6 +1,6 @@
 """The extension vibsim._engine is built by the project's CMake (the same sources and flags
-as scripts/test's build, without the window); the version is the project's one version, in
-CMakeLists.txt."""
+as scripts/test's build, without the window, FFTW linked in); the version is the project's one
+version, in CMakeLists.txt."""
 import os
 import pathlib
 import re
@@ -27,6 +27,9 @@ class CMakeBuild(build_ext):
         subprocess.run(["cmake", "-S", str(ROOT), "-B", str(build), "-DCMAKE_BUILD_TYPE=Release",
                         "-DVIBSIM_WINDOW=OFF", "-DVIBSIM_TESTS=OFF", "-DVIBSIM_BENCH=OFF",
                         "-DVIBSIM_PYTHON=ON", "-DVIBSIM_SANITIZE=OFF", "-DVIBSIM_ASSERTS=OFF",
+                        # FFTW inside the extension: the wheel needs nothing but Python,
+                        # NumPy and the C and C++ runtimes.
+                        "-DVIBSIM_PYTHON_STATIC_FFTW=ON",
                         f"-DPython3_EXECUTABLE={sys.executable}"], check=True)
         jobs = os.environ.get("VIBSIM_BUILD_JOBS", str(os.cpu_count() or 1))
         subprocess.run(["cmake", "--build", str(build), "--target", "vibsim_python", "-j", jobs],
@@ -39,6 +42,9 @@ class CMakeBuild(build_ext):
 
 
 WORK.mkdir(exist_ok=True)
+# FFTW's notice beside the project's licence (pyproject.toml's license-files): the extension
+# carries the FFTW this machine builds with.
+shutil.copyfile("/usr/share/doc/libfftw3-dev/copyright", WORK / "FFTW-COPYRIGHT")
 setup(version=version(),
       ext_modules=[Extension("vibsim._engine", sources=[])],
       cmdclass={"build_ext": CMakeBuild},

@@ -48,6 +48,25 @@ if check_contents "$copy" 2> "$work/caught"; then
 fi
 echo "check_wheel: a copy without the extension is caught: $(cat "$work/caught")"
 
+# The extension needs nothing of the build machine but the C and C++ runtimes (FFTW is
+# inside it), and the wheel carries FFTW's licence beside the project's.
+/usr/bin/python3 - "$wheel" "$work/unpacked" <<'PY'
+import sys, zipfile
+z = zipfile.ZipFile(sys.argv[1])
+z.extractall(sys.argv[2])
+if not any(n.endswith(".dist-info/FFTW-COPYRIGHT") or n.endswith("/FFTW-COPYRIGHT")
+           for n in z.namelist()):
+    sys.exit("check_wheel: the wheel lacks FFTW's licence (FFTW-COPYRIGHT)")
+PY
+needs=$(readelf -d "$work"/unpacked/vibsim/_engine*.so | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | sort | tr '\n' ' ')
+for lib in $needs; do
+  case "$lib" in
+    libc.so.*|libm.so.*|libstdc++.so.*|libgcc_s.so.*|ld-linux*) ;;
+    *) echo "check_wheel: the extension needs $lib, which a fresh machine lacks" >&2; exit 1 ;;
+  esac
+done
+echo "check_wheel: the extension needs only $needs"
+
 /usr/bin/python3 -m venv --system-site-packages "$work/venv"
 "$work/venv/bin/python" -m pip install --quiet --no-deps --no-index "$wheel"
 (cd "$work" && "$work/venv/bin/python" -c \
