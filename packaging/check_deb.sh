@@ -75,15 +75,25 @@ test "$(wc -l < "$work/set.csv")" -eq 4
 MANWIDTH=80 man --warnings -l "$root/usr/share/man/man1/vibsim-gen.1.gz" 2> "$work/man.err" |
   grep -q -- "--machine"
 test ! -s "$work/man.err" || { cat "$work/man.err" >&2; exit 1; }
+MANWIDTH=80 man --warnings -l "$root/usr/share/man/man1/vibsim.1.gz" 2> "$work/man.err" |
+  grep -q -- "vibsim-gen(1)"
+test ! -s "$work/man.err" || { cat "$work/man.err" >&2; exit 1; }
 for f in usr/bin/vibsim usr/share/applications/vibsim.desktop \
          usr/share/icons/hicolor/256x256/apps/vibsim.png usr/share/doc/vibsim/README.md \
-         usr/share/doc/vibsim/copyright; do
+         usr/share/doc/vibsim/copyright usr/share/doc/vibsim/changelog.gz \
+         usr/share/man/man1/vibsim.1.gz; do
   test -f "$root/$f" || { echo "check_deb: $f missing" >&2; exit 1; }
 done
 # The window starts (and is stopped after a few seconds) on the offscreen platform.
 status=0
 QT_QPA_PLATFORM=offscreen timeout 5 "$root/usr/bin/vibsim" > "$work/window.log" 2>&1 || status=$?
 test "$status" -eq 124 || { echo "check_deb: the window ended with $status" >&2; cat "$work/window.log" >&2; exit 1; }
+
+# Debian's own check of a package: no error.
+if command -v lintian > /dev/null; then
+  lintian --fail-on error "$deb" > "$work/lintian.txt" 2>&1 ||
+    { cat "$work/lintian.txt" >&2; echo "check_deb: lintian finds errors" >&2; exit 1; }
+fi
 
 # Removed, nothing of it stays.
 dpkg --root="$root" --force-script-chrootless --log=/dev/null -r vibsim > /dev/null

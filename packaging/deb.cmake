@@ -3,8 +3,23 @@
 # vibsim-gen and its manual page, the README and the licence. Its dependencies are the
 # Debian packages of the libraries the programs link, as dpkg-shlibdeps finds them.
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/vibsim)
-install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/vibsim
-        RENAME copyright)
+# Debian's form: the copyright in the machine-readable format, naming the GPL that Debian keeps
+# in /usr/share/common-licenses; the changelog of a native package; a manual page for each
+# program (the window's written here, the generator's set from its help). Compressed without
+# a time stamp, so that the same sources give the same bytes.
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/vibsim)
+foreach(page changelog vibsim.1)
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/${page}.in ${CMAKE_BINARY_DIR}/packaging/${page}
+    @ONLY)
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/packaging/${page}.gz
+    COMMAND gzip -9nkf ${page}
+    DEPENDS ${CMAKE_BINARY_DIR}/packaging/${page}
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/packaging VERBATIM)
+endforeach()
+add_custom_target(vibsim-package-docs ALL DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog.gz
+  ${CMAKE_BINARY_DIR}/packaging/vibsim.1.gz)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/vibsim)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/vibsim.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vibsim)
