@@ -3,11 +3,7 @@
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QHBoxLayout>
 #include <QMainWindow>
-#include <QMessageBox>
-#include <QProgressBar>
-#include <QPushButton>
 #include <QRunnable>
 #include <QStatusBar>
 #include <QThreadPool>
@@ -18,7 +14,6 @@
 
 #include "available_memory.h"
 #include "batch.h"
-#include "czech_plural.h"
 #include "exercise_session.h"
 #include "form_binding.h"
 #include "metadata_writer.h"
@@ -29,23 +24,6 @@
 #include "ui_gui.h"
 
 namespace {
-
-DataFiles::CloseDuringBatch ask_close_during_batch(QWidget* parent) {
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Probíhá ukládání sady"),
-                    QStringLiteral("Sada záznamů se ještě počítá. Zrušit ji (dřívější soubor "
-                                   "zůstane beze změny), nebo počkat, až se uloží, a pak "
-                                   "okno zavřít?"),
-                    QMessageBox::NoButton, parent);
-    QPushButton* cancel =
-        box.addButton(QStringLiteral("Zrušit sadu a zavřít"), QMessageBox::DestructiveRole);
-    QPushButton* wait = box.addButton(QStringLiteral("Počkat a zavřít"), QMessageBox::AcceptRole);
-    box.addButton(QStringLiteral("Nezavírat"), QMessageBox::RejectRole);
-    box.setDefaultButton(wait);
-    box.exec();
-    if (box.clickedButton() == cancel) return DataFiles::CloseDuringBatch::CancelBatch;
-    if (box.clickedButton() == wait) return DataFiles::CloseDuringBatch::Wait;
-    return DataFiles::CloseDuringBatch::KeepOpen;
-}
 
 // What a data file of the window says of its set besides the records: the inputs the
 // records were made with, never the form's current ones. An exercise's file is a student's:
@@ -330,26 +308,8 @@ std::unique_ptr<vibsim::RecordWriter> DataFiles::run_batch(int count,
     QStatusBar* status = window_->statusBar();
     // What a cancel leaves behind: the file that stood there before, or none.
     const bool earlier = QFileInfo::exists(QString::fromStdString(file.path()));
-    auto* strip = new QWidget(status);
-    auto* layout = new QHBoxLayout(strip);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* progress = new QProgressBar(strip);
-    progress->setRange(0, count);
-    // "z 1 záznamu", "z 5 záznamů": the genitive after "z" by the count.
-    progress->setFormat(
-        QStringLiteral("Ukládání: %v z %m ") +
-        QString::fromUtf8(vibsim::czech_plural(count, "záznamu", "záznamů", "záznamů")));
-    progress->setMaximumWidth(260);
-    auto* cancel = new QPushButton(QStringLiteral("Zrušit"), strip);
-    cancel->setToolTip(earlier ? QStringLiteral("Zruší sadu; dřívější soubor zůstane beze změny.")
-                               : QStringLiteral("Zruší sadu; nic se neuloží."));
-    cancel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    layout->addWidget(progress);
-    layout->addWidget(cancel);
-    layout->addStretch();
-    status->addPermanentWidget(strip);
-    bool cancelled = false;
-    connect(cancel, &QPushButton::clicked, strip, [&cancelled] { cancelled = true; });
+    std::optional<BatchProgress> shown(std::in_place, status, count, earlier);
+    bool& cancelled = *shown->cancel_flag();
     running_batches_.push_back(&cancelled);
 
     // The batch is a set of its own: records from per-record seeds of one drawn set seed,
@@ -392,7 +352,7 @@ std::unique_ptr<vibsim::RecordWriter> DataFiles::run_batch(int count,
                     last = r;
                     last_label = label;
                 }
-                progress->setValue(static_cast<int>(k + 1));
+                shown->set_done(k + 1);
                 // Keeps the window responsive; loop ticks may run a cycle of their own in
                 // between.
                 QCoreApplication::processEvents();
@@ -412,13 +372,13 @@ std::unique_ptr<vibsim::RecordWriter> DataFiles::run_batch(int count,
         emit record_shown();
     }
     running_batches_.erase(std::find(running_batches_.begin(), running_batches_.end(), &cancelled));
-    status->removeWidget(strip);
-    delete strip;
+    const bool was_cancelled = cancelled;
+    shown.reset();  // the strip leaves the status bar
     if (!fits)
         report_failure(QStringLiteral("Sada (záznamů: %1) se nevešla do paměti; nic nebylo "
                                       "uloženo. Zmenšete délku záznamu.")
                            .arg(count));
-    else if (cancelled)
+    else if (was_cancelled)
         status->showMessage(
             earlier ? QStringLiteral(
                           "Sada zrušena; nic nebylo uloženo, dřívější soubor zůstal beze změny.")

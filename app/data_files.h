@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "batch_progress.h"
 #include "cycle.h"
 #include "data_format.h"
 #include "record_writer.h"
@@ -32,7 +33,7 @@ class DataFiles : public QObject {
     Q_OBJECT
   public:
     // What closing the window during a batch does.
-    enum class CloseDuringBatch { CancelBatch, Wait, KeepOpen };
+    using CloseDuringBatch = CloseChoice;
     // The questions asked of the user; tests replace them so that no modal dialog opens.
     // The save dialog: (parent, caption, proposed name, filters, the chosen filter) -> path
     // or empty.
