@@ -199,16 +199,9 @@ py::dict label_columns(const std::vector<RecordLabel>& labels, bool realistic,
     return d;
 }
 
-// Makes the set's records into data and its components' into part_rows, each rounded on its
-// worker when T is float. Plain memory only: run without the interpreter's lock.
-template <typename T>
-void make_rows_into(const RecordSet& set, int jobs, std::size_t n, T* data,
-                    const std::vector<T*>& part_rows, std::vector<RecordLabel>& labels) {
-    make_records_into(set, jobs, data, n, labels.data(), part_rows.data());
-}
-
 // The set's records (and its components', into `parts` by name) as a records x n array of T,
-// made on the workers with the interpreter's lock released.
+// made on the workers with the interpreter's lock released (plain memory only; floats each
+// rounded on the worker that made the record).
 template <typename T>
 py::object make_rows(const RecordSet& set, int jobs, std::size_t n,
                      const std::vector<std::string>& part_names, std::vector<RecordLabel>& labels,
@@ -224,7 +217,7 @@ py::object make_rows(const RecordSet& set, int jobs, std::size_t n,
     T* data = rows.mutable_data();
     {
         py::gil_scoped_release free;
-        make_rows_into(set, jobs, n, data, part_rows, labels);
+        make_records_into(set, jobs, data, n, labels.data(), part_rows.data());
     }
     return std::move(rows);
 }
@@ -239,7 +232,8 @@ py::tuple make(long long count, const py::object& seed, long long first, const p
     // The array, the labels (as made and as columns) and the workers, checked before the
     // first allocation: a set too large raises MemoryError rather than ending the interpreter.
     const int workers = static_cast<int>(std::min<long long>(o.jobs, count));
-    // A record's samples and its components' (doubles, or floats with a block of doubles).
+    // A record's samples and its components' kept in the arrays (doubles or floats; a worker's
+    // record of doubles is its workspace's, which set_memory_bytes counts).
     const double part_count =
         o.components ? static_cast<double>(component_names(o.inputs).size()) : 0;
     const double kept =
