@@ -87,13 +87,27 @@ void FormBinding::build_form() {
 }
 
 void FormBinding::gui_visuals() {
-    for (QAbstractSpinBox* box : std::initializer_list<QAbstractSpinBox*>{
-             ui->doubleSpinBox_t_max, ui->spinBox_SamplingFreq, ui->doubleSpinBox_InputFreq,
-             ui->spinBox_rolling_elements, ui->spinBox_ball_diameter, ui->spinBox_pitch_diameter,
-             ui->spinBox_contact_angle, ui->spinBox_pinion, ui->spinBox_gear,
-             ui->doubleSpinBox_slip, ui->doubleSpinBox_load_zone, ui->spinBox_mode_count,
-             ui->doubleSpinBox_f_end, ui->doubleSpinBox_depth, ui->doubleSpinBox_period,
-             ui->doubleSpinBox_snr, ui->spinBox_averages})
+    for (QAbstractSpinBox* box :
+         std::initializer_list<QAbstractSpinBox*>{ui->doubleSpinBox_t_max,
+                                                  ui->spinBox_SamplingFreq,
+                                                  ui->doubleSpinBox_InputFreq,
+                                                  ui->spinBox_rolling_elements,
+                                                  ui->spinBox_ball_diameter,
+                                                  ui->spinBox_pitch_diameter,
+                                                  ui->spinBox_contact_angle,
+                                                  ui->spinBox_pinion,
+                                                  ui->spinBox_gear,
+                                                  ui->doubleSpinBox_slip,
+                                                  ui->doubleSpinBox_load_zone,
+                                                  ui->spinBox_mode_count,
+                                                  ui->doubleSpinBox_f_end,
+                                                  ui->doubleSpinBox_depth,
+                                                  ui->doubleSpinBox_period,
+                                                  ui->doubleSpinBox_snr,
+                                                  ui->doubleSpinBox_impact_cv,
+                                                  ui->doubleSpinBox_outer_angle,
+                                                  ui->doubleSpinBox_speed_spread,
+                                                  ui->spinBox_averages})
         box->setButtonSymbols(QAbstractSpinBox::NoButtons);
 }
 
@@ -287,7 +301,8 @@ vibsim::BearingSpecs FormBinding::bearing() const {
     return {ui->spinBox_rolling_elements->value(),
             static_cast<double>(ui->spinBox_ball_diameter->value()),
             static_cast<double>(ui->spinBox_pitch_diameter->value()),
-            static_cast<double>(ui->spinBox_contact_angle->value())};
+            static_cast<double>(ui->spinBox_contact_angle->value()),
+            ui->comboBox_bearing_kind->currentIndex() == 1};
 }
 
 vibsim::GearboxSpecs FormBinding::gearbox() const {

@@ -84,6 +84,9 @@ void MachineChoice::chosen(int index) {
     ui->spinBox_contact_angle->setValue(static_cast<int>(std::lround(b.theta_deg)));
     ui->spinBox_SamplingFreq->setValue(m.rates[0]);
     ui->doubleSpinBox_InputFreq->setValue(m.rpm[0] / 60.0);
+    // Its kind of bearing, and its published speed without a drawn spread.
+    ui->comboBox_bearing_kind->setCurrentIndex(b.rollers ? 1 : 0);
+    ui->doubleSpinBox_speed_spread->setValue(0.0);
     exact_->setText(
         QStringLiteral("Přesně podle sady: %1 valivých těles, d\u00a0=\u00a0%2\u00a0mm, "
                        "D\u00a0=\u00a0%3\u00a0mm, stykový úhel %4°.")

@@ -71,6 +71,10 @@ void RealisticBinding::build() {
     ui->comboBox_speed->addItems(
         {QStringLiteral("stálé"), QStringLiteral("rozběh či doběh"), QStringLiteral("kolísání")});
     ui->comboBox_noise_color->addItems({QStringLiteral("bílý"), QStringLiteral("růžový")});
+    ui->comboBox_bearing_kind->addItems({QStringLiteral("kuličkové"), QStringLiteral("válečkové")});
+    ui->comboBox_bearing_kind->setToolTip(QStringLiteral(
+        "Kuličky, nebo válečky: zatížení se mezi ně rozkládá jinak "
+        "(u kuliček s mocninou 3/2, u válečků 10/9). Stroj z katalogu jej dává sám."));
     ui->comboBox_machine_class->addItems({QStringLiteral("I – malé stroje"),
                                           QStringLiteral("II – střední stroje"),
                                           QStringLiteral("III – velké, tuhý základ"),
@@ -187,6 +191,9 @@ vibsim::RealisticModel RealisticBinding::model() const {
     vibsim::RealisticModel m;
     m.slip = ui->doubleSpinBox_slip->value() / 100.0;
     m.load_zone = ui->doubleSpinBox_load_zone->value();
+    m.impact_cv = ui->doubleSpinBox_impact_cv->value() / 100.0;
+    m.outer_angle_deg = ui->doubleSpinBox_outer_angle->value();
+    m.speed_spread = ui->doubleSpinBox_speed_spread->value() / 100.0;
     m.mode_count = ui->spinBox_mode_count->value();
     for (std::size_t k = 0; k < mode_fields().size(); ++k) {
         const ModeFields f = mode_fields()[k];

@@ -61,6 +61,8 @@ std::string ascii_fallbacks() {
     // Groff's own names of š, Š, ž and Ž.
     for (const char* named : {"vs s", "vS S", "vz z", "vZ Z"})
         s += std::string(".fchar \\[") + std::string(named, 2) + "] " + (named + 3) + "\n";
+    // A unit's no-break space and its square (10 m/s²).
+    s += ".fchar \\[u00A0] \\~\n.fchar \\[u00B2] ^2\n";
     return s;
 }
 

@@ -9,7 +9,7 @@ import vibsim
 
 CLASSES = {"zdravý": (), "bpfo": ("bpfo",), "bpfi": ("bpfi",), "bsf": ("bsf",)}
 COMMON = dict(model="realistic", machine="cwru-6205", mode="real", t_max=0.5, run_length=10,
-              vary={"speed": (25, 30), "resonance": (2000, 5000), "snr": (-10, 0),
+              vary={"speed": (25, 30), "resonance": (2000, 5000), "snr": (5, 20),
                     "slip": (0.5, 2.0), "load-zone": (0.3, 0.8)},
               split={"train": 0.7, "test": 0.3}, group_by="run")
 

@@ -425,9 +425,14 @@ void SetOptionReader::check_machine_and_model(bool whole_set) {
             if (given(own))
                 return fail(n.object(own) + " nelze spojit s " + n.name("machine") +
                             ": ložisko dává stroj z katalogu.");
+        if (given("bearing_kind"))
+            return fail(n.object("bearing_kind") + " nelze spojit s " + n.name("machine") +
+                        ": druh ložiska dává stroj z katalogu.");
         in.bearing = m->bearing;
         if (!given("fs")) in.fs = m->rates[0];
         if (!given("f0")) in.f0 = m->rpm[0] / 60.0;
+        // The set's machine runs at its published speed, not about it.
+        if (!given("speed_spread")) rm.speed_spread = 0.0;
     }
     check(design_options(o, given_, group_by_, whole_set, n));
     if (failed_) return;
@@ -439,6 +444,11 @@ void SetOptionReader::check_machine_and_model(bool whole_set) {
                             n.name("model") + " realistic).");
         return;
     }
+    // What the realistic machine does unless asked otherwise: impacts without the plain lines
+    // of their frequencies (which would hand the answer to the plain spectrum), and its
+    // background, which a real sensor always records.
+    if (!given("mode")) in.waveform_real = true;
+    if (!given("faults")) in.faults.noise = true;
     if (given("f_end") && rm.speed != SpeedProfile::Ramp)
         fail(n.subject("f_end") + " platí jen pro rozběh či doběh (" + n.name("speed") + " ramp).");
     else if ((given("depth") || given("period")) && rm.speed != SpeedProfile::Fluctuation)

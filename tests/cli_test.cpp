@@ -709,6 +709,7 @@ TEST_F(GeneratorTest, TheRealisticMachinesRecordsAndSettings) {
     in.realistic.modes[1] = {4100, 0.1, 0.5};
     in.realistic.snr_db = 10;
     in.realistic.noise = vibsim::NoiseColor::Pink;
+    in.waveform_real = true;  // the realistic machine's impacts alone, unless asked otherwise
     ASSERT_STREQ(vibsim::kFaultTable[5].name, "bpfi");
     const std::size_t n = vibsim::sample_count(12000, 0.2);
     std::vector<double> rows(3 * n);
@@ -1248,31 +1249,45 @@ TEST_F(GeneratorTest, RealisticGoldenRecordsKeepTheirBytes) {
         // exact impacts without slip at a rate the ideal machine could not use
         {{"--fs", "10000", "--t-max", "0.2", "--mode", "real", "--faults", "bpfo", "--slip", "0",
           "--seed", "21"},
-         0x60a0a8b1e2356a9aULL,
-         "0.0,0.00038928006342992856,0.0007784596297132904,"},
+         0x5b08e4bccd116c70ULL,
+         "0.0,0.0003886240103675996,0.0007771476929563113,"},
         // every fault at the defaults
         {{"--fs", "25600", "--t-max", "0.1", "--faults", all, "--seed", "22"},
-         0x6a54bad1badf2904ULL,
-         "-0.8026242474290352,7.900203797363112,17.275832592698745,"},
+         0x76e5d4f0fd2c1c07ULL,
+         "-0.3655988580569977,0.9848307178646953,2.658573541070842,"},
         // a run-up, the load-modulated impacts, pink noise by its ratio
         {{"--fs", "25600", "--t-max", "0.25", "--mode", "real", "--faults",
           "bpfi,bsf,gearbox-local,noise", "--speed", "ramp", "--f-end", "40", "--noise-color",
           "pink", "--snr", "6", "--seed", "23"},
-         0x20167a27d8d4f5c9ULL,
-         "-5.801936240642907,-10.310098183333213,-0.25070265777921297,"},
+         0x93e7d34e46255a23ULL,
+         "-2.102151233867089,-3.3919490386478754,0.5296411743136196,"},
         // a fluctuating speed, severities, class III
         {{"--fs", "51200", "--t-max", "0.2", "--faults",
           "imbalance,misalignment-angular,ftf,gearbox-dist", "--speed", "fluctuation", "--depth",
           "10", "--period", "0.05", "--severity", "imbalance=0.4,ftf=0.7", "--machine-class", "III",
           "--seed", "24"},
-         0xb6895535c8c2c543ULL,
-         "0.0,8.086270204340744,16.14225748015353,"},
+         0x2afb3c3066a467d8ULL,
+         "0.0,0.5502513943993242,1.0835254030739927,"},
         // two modes, the first drawn per record, a narrow load zone, 3 % slip
         {{"--fs", "12000", "--t-max", "0.3", "--mode", "real", "--faults", "bpfo,bpfi,noise",
           "--modes", "1500..4500:0.02..0.2:1,5000:0.05:0.4", "--load-zone", "0.3", "--slip", "3",
           "--seed", "25"},
-         0x9eb0a2342a880499ULL,
-         "2.6712127044951104,-3.8441371732145355,1.9834537952850304,"},
+         0xf8d767bc92fe6772ULL,
+         "0.6239227519537055,-0.9654345426473018,0.49883956272038804,"},
+        // a roller bearing, the outer race's defect at 3 o'clock, impacts varying by 25 %, a
+        // spread speed, the plain lines asked for by name, the gear pair at half its load
+        {{"--fs",           "20480",
+          "--t-max",        "0.2",
+          "--mode",         "harmonic",
+          "--faults",       "bpfo,bpfi,bsf,gearbox,noise",
+          "--bearing-kind", "roller",
+          "--outer-angle",  "90",
+          "--impact-cv",    "25",
+          "--speed-spread", "2",
+          "--severity",     "gearbox=0.5,bsf=0.3",
+          "--seed",         "26"},
+         0xb7cc984e8b827ae2ULL,
+         "0.43259425971931487,0.9762429407401307,1.5301685873754578,"},
     };
     for (const auto& c : cases) {
         const std::string file = path("golden.csv");

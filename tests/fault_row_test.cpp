@@ -38,7 +38,7 @@ void fault_models::appended(FaultMethods& m, RecordView y) {
 }
 void realistic_models::appended(detail::RealisticRecord& rec, double s, RandomSource& d) {
     rec.shape() = {{7.0, d.uniform(0.5, 1.0)}};
-    rec.scaled(s * rec.severe, 0, 1, 0, 0);
+    rec.at_velocity(s * rec.severe);
 }
 #endif
 
@@ -144,10 +144,10 @@ TEST(AppendedFaultRow, TodaysSetsKeepTheirBytes) {
     } cases[] = {
         {"ideal", ideal, 0xcc166ecdc2895efaULL, 0, 0, 0},
         {"ideal, impacts only", ideal_real, 0x22f8c69bdc1a842cULL, 0, 0, 0},
-        {"realistic", realistic_set(22), 0x8d69e14f3be10e48ULL, 0, 0, 0},
-        {"realistic run-up, pink noise", ramp, 0x08d569648d8b8e6bULL, 0, 0, 0},
-        {"realistic with components, in files", parts, 0x0c5e7717b1a07843ULL, 0x7e9f41dd908efed9ULL,
-         0x63f3b7a93b705ca8ULL, 0x3c7adab95285ffe3ULL},
+        {"realistic", realistic_set(22), 0x146ad8822a3b0395ULL, 0, 0, 0},
+        {"realistic run-up, pink noise", ramp, 0xeef2e2a78256ec83ULL, 0, 0, 0},
+        {"realistic with components, in files", parts, 0xb709c20e52d75f08ULL, 0xb750ce4b8c0abfe9ULL,
+         0xd6cb2d76735b1cfcULL, 0x3ef9dee61fe7bcefULL},
     };
     for (const auto& c : cases) {
         const Made m = make_set(c.set);

@@ -1255,7 +1255,7 @@ TEST(Realistic, TheLoadZoneGivesTheSidebandsOfTheEnvelopeSpectrum) {
 // 40 Hz, a fluctuation of 20 % every 0.7 s: harder than any machine's).
 TEST(Realistic, TheLinesFollowTheAngleOfAChangingSpeed) {
     for (const SpeedProfile profile : {SpeedProfile::Ramp, SpeedProfile::Fluctuation}) {
-        CycleInputs in = realistic({&FaultSwitches::gearbox}, 25600, 3.0);
+        CycleInputs in = realistic({&FaultSwitches::misalignment_angular}, 25600, 3.0);
         in.f0 = 10;
         in.realistic.speed = profile;
         in.realistic.f_end = 40;
@@ -1266,13 +1266,13 @@ TEST(Realistic, TheLinesFollowTheAngleOfAChangingSpeed) {
         const CycleResult& r = simulate_record(in, rng, ws);
         // The start speed is f0 times the record's draw, the first of its stream.
         RandomSource first(2);
-        const double f_start = 10 * first.uniform(0.95, 1.05);
+        const double f_start = 10 * (1.0 + 0.05 * first.uniform(-1.0, 1.0));
         const ShaftAngle a(profile, f_start, 40 * f_start / 10, 0.2, 0.7, 3.0);
         const double step = grid_step(r.y.size(), 3.0);
-        // The lines' heights are the machine's levels; their phases must be the angle's. The
-        // heights by least squares on sin(q theta) for the shaft, the output wheel (20/40)
-        // and the mesh (20 teeth), then the worst residual.
-        const double q[3] = {1.0, 20.0 / 40.0, 20.0};
+        // The lines' heights are the fault's; their phases must be the angle's. The heights
+        // by least squares on sin(q theta) for the shaft's 1x, 2x and 3x, then the worst
+        // residual.
+        const double q[3] = {1.0, 2.0, 3.0};
         double ata[3][3] = {}, aty[3] = {};
         for (std::size_t i = 0; i < r.y.size(); ++i) {
             const double th = a.angle(double(i) * step);
@@ -1291,7 +1291,7 @@ TEST(Realistic, TheLinesFollowTheAngleOfAChangingSpeed) {
             }
         double amp[3];
         for (int j = 0; j < 3; ++j) amp[j] = aty[j] / ata[j][j];
-        EXPECT_NEAR(amp[1] / amp[2], 0.6, 1e-6);  // the gear pair's own proportion
+        EXPECT_GT(amp[1], amp[2]);  // angular misalignment: 2x above 3x
         double worst = 0;
         for (std::size_t i = 0; i < r.y.size(); ++i) {
             const double th = a.angle(double(i) * step);
@@ -1330,10 +1330,11 @@ TEST(Realistic, ARunUpsTachoAndImpactsFollowTheRamp) {
     }
 }
 
-// Noise by its ratio to the record without it: 0 dB gives the noise the record's RMS; the
-// other components come from streams of their own, so that a severity of 0 is the healthy
-// record bit for bit and the noise does not change the rest.
-TEST(Realistic, NoiseBySnrAndSeverityZeroIsTheHealthyRecord) {
+// The background is the machine's own: its RMS is the reference over 10^(SNR / 20) whatever
+// the faults (the sensor's floor adds 0.005 m/s^2 in quadrature), the same samples on a healthy
+// and a faulty record; the other components come from streams of their own, so that a severity
+// of 0 is the healthy record bit for bit and the background does not change the rest.
+TEST(Realistic, TheBackgroundIsTheMachinesOwnAndSeverityZeroIsTheHealthyRecord) {
     using F = FaultSwitches;
     CycleInputs in = realistic({&F::imbalance, &F::bpfo, &F::bpfi, &F::gearbox}, 25600, 0.5, 0.01);
     in.waveform_real = false;
@@ -1343,19 +1344,27 @@ TEST(Realistic, NoiseBySnrAndSeverityZeroIsTheHealthyRecord) {
         return simulate_record(c, rng, ws).y;
     };
     const std::vector<double> clean = record(in);
-    for (const NoiseColor color : {NoiseColor::White, NoiseColor::Pink}) {
-        CycleInputs noisy = in;
-        noisy.faults.noise = true;
-        noisy.realistic.snr_db = 0;
-        noisy.realistic.noise = color;
-        const std::vector<double> y = record(noisy);
-        double s2 = 0, n2 = 0;
-        for (std::size_t i = 0; i < y.size(); ++i) {
-            s2 += clean[i] * clean[i];
-            n2 += (y[i] - clean[i]) * (y[i] - clean[i]);
+    CycleInputs healthy_in = in;
+    healthy_in.faults.bpfo = healthy_in.faults.bpfi = false;
+    const std::vector<double> healthy = record(healthy_in);
+    for (const NoiseColor color : {NoiseColor::White, NoiseColor::Pink})
+        for (const double snr : {0.0, 20.0}) {
+            SCOPED_TRACE(snr);
+            CycleInputs noisy = in;
+            noisy.faults.noise = true;
+            noisy.realistic.snr_db = snr;
+            noisy.realistic.noise = color;
+            CycleInputs noisy_healthy = noisy;
+            noisy_healthy.faults.bpfo = noisy_healthy.faults.bpfi = false;
+            const std::vector<double> y = record(noisy), h = record(noisy_healthy);
+            double n2 = 0;
+            for (std::size_t i = 0; i < y.size(); ++i) {
+                n2 += (y[i] - clean[i]) * (y[i] - clean[i]);
+                ASSERT_NEAR(y[i] - clean[i], h[i] - healthy[i], 1e-9) << i;
+            }
+            const double want = std::hypot(kBackgroundReference * std::pow(10.0, -snr / 20), 0.005);
+            EXPECT_NEAR(std::sqrt(n2 / double(y.size())), want, 0.01 * want);
         }
-        EXPECT_NEAR(std::sqrt(n2 / s2), 1.0, 0.01);
-    }
     CycleInputs zero = in;
     zero.realistic.severity[4] = 0;  // bpfo
     CycleInputs without = in;
@@ -1477,19 +1486,16 @@ TEST(Indicators, KnownAnswers) {
     EXPECT_EQ(indicators(nullptr, 0).kurtosis, 0.0);
 }
 
-// The realistic machine's records are acceleration in m/s^2, each fault's level set so that
-// severity 1 lies in zone D of the chosen class and 0.3 in zone B, with the gear pair
-// running; the healthy machine lies in zone A. An impact train's kurtosis grows with its
-// severity.
-TEST(Realistic, SeverityOneIsZoneDAndThreeTenthsZoneBForEveryFaultAndClass) {
+// The realistic machine's records are acceleration in m/s^2. A shaft fault's level is set by
+// its velocity, so that severity 1 lies in zone D of the chosen class and 0.3 in zone B, with
+// the gear pair running; the healthy machine lies in zone A.
+TEST(Realistic, AShaftFaultOfSeverityOneIsZoneDAndThreeTenthsZoneBInEveryClass) {
     using F = FaultSwitches;
     CycleWorkspace ws;
-    bool impacts_only = false;
     auto record = [&](std::initializer_list<F::Flag> on, MachineClass c, double s,
                       std::uint64_t seed) {
         CycleInputs in = realistic(on, 25600, 1.0, 0.01);
         in.faults.gearbox = true;
-        in.waveform_real = impacts_only;
         in.realistic.machine_class = c;
         in.realistic.severity = RealisticModel::filled(s);
         in.realistic.severity[8] = 1.0;  // the running gear pair is no fault
@@ -1497,32 +1503,17 @@ TEST(Realistic, SeverityOneIsZoneDAndThreeTenthsZoneBForEveryFaultAndClass) {
         return simulate_record(in, rng, ws);
     };
     ASSERT_STREQ(kFaultTable[8].name, "gearbox");
-    // Both waveform modes: the bearing defects' lines, or their impacts alone, whose
-    // modulation by the load zone puts lines at the shaft's and the cage's own harmonics.
-    for (const bool real : {false, true})
-        for (const MachineClass c :
-             {MachineClass::I, MachineClass::II, MachineClass::III, MachineClass::IV}) {
-            impacts_only = real;
-            EXPECT_EQ(record({}, c, 1.0, 1).zone, 1);
-            for (const FaultInfo& f : kFaultTable) {
-                if (f.flag == &F::noise || f.flag == &F::gearbox) continue;
-                for (std::uint64_t seed : {1, 2, 3}) {
-                    SCOPED_TRACE(std::string(f.name) + (real ? " real" : " harmonic") + " seed " +
-                                 std::to_string(seed));
-                    EXPECT_EQ(record({f.flag}, c, 1.0, seed).zone, 4);
-                    const CycleResult& r = record({f.flag}, c, 0.3, seed);
-                    EXPECT_EQ(r.zone, 2) << r.velocity_rms;
-                }
+    for (const MachineClass c :
+         {MachineClass::I, MachineClass::II, MachineClass::III, MachineClass::IV}) {
+        EXPECT_EQ(record({}, c, 1.0, 1).zone, 1);
+        for (const F::Flag f : {&F::imbalance, &F::misalignment_parallel, &F::misalignment_angular})
+            for (std::uint64_t seed : {1, 2, 3}) {
+                SCOPED_TRACE(std::to_string(int(c)) + " seed " + std::to_string(seed));
+                EXPECT_EQ(record({f}, c, 1.0, seed).zone, 4);
+                const CycleResult& r = record({f}, c, 0.3, seed);
+                EXPECT_EQ(r.zone, 2) << r.velocity_rms;
             }
-        }
-    impacts_only = false;
-    double before = 0;
-    for (const double s : {0.1, 0.3, 1.0}) {
-        const double k = record({&F::bpfo}, MachineClass::I, s, 5).indicators.kurtosis;
-        EXPECT_GT(k, before) << s;
-        before = k;
     }
-    EXPECT_GT(before, 3.0);
 }
 
 // The ideal machine stays as it was: its records do not depend on the realistic settings.

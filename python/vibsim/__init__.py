@@ -183,8 +183,9 @@ def _whole(name, value):
 
 #: The realistic machine's keywords (the generator's options of the same names); None is the
 #: generator's default.
-REALISTIC = ("model", "slip", "load_zone", "modes", "speed", "f_end", "depth", "period",
-             "severity", "snr", "noise_color", "machine_class")
+REALISTIC = ("model", "slip", "load_zone", "impact_cv", "outer_angle", "speed_spread",
+             "bearing_kind", "modes", "speed", "f_end", "depth", "period", "severity", "snr",
+             "noise_color", "machine_class")
 
 
 def _realistic(values):
@@ -207,16 +208,16 @@ def _realistic(values):
 
 def _settings(f0, fs, t_max, rolling_elements, ball_diameter, pitch_diameter, contact_angle,
               pinion, gear, faults, mode, **realistic):
-    if faults is None:  # as for every other setting: the default
-        faults = _engine.defaults()["faults"]
-    faults = _plain("faults", faults)
-    if isinstance(faults, str):
-        faults = [faults] if faults else []
     values = {"f0": f0, "fs": fs, "t_max": t_max, "rolling_elements": rolling_elements,
               "ball_diameter": ball_diameter, "pitch_diameter": pitch_diameter,
               "contact_angle": contact_angle, "pinion": pinion, "gear": gear, "mode": mode}
     settings = {name: _plain(name, value) for name, value in values.items()}
-    settings["faults"] = tuple(_plain("faults", f) for f in faults)
+    # None, as for every other setting: the machine's default (the realistic one adds its
+    # background to the generator's faults).
+    faults = _plain("faults", faults)
+    if isinstance(faults, str):
+        faults = [faults] if faults else []
+    settings["faults"] = None if faults is None else tuple(_plain("faults", f) for f in faults)
     settings.update(_realistic(realistic))
     return settings
 
@@ -279,7 +280,8 @@ def _dtype_name(dtype):
 
 def generate(records, seed=None, *, first=0, f0, fs, t_max, rolling_elements, ball_diameter,
              pitch_diameter, contact_angle, pinion, gear, faults, mode, jobs=None, model=None,
-             slip=None, load_zone=None, modes=None, speed=None, f_end=None, depth=None,
+             slip=None, load_zone=None, impact_cv=None, outer_angle=None, speed_spread=None,
+             bearing_kind=None, modes=None, speed=None, f_end=None, depth=None,
              period=None, severity=None, snr=None, noise_color=None, machine_class=None,
              machine=None, vary=None, run_length=None, conditions=None, degradation=None, split=None,
              group_by=None, components=False, dtype=None):
@@ -311,13 +313,21 @@ def generate(records, seed=None, *, first=0, f0, fs, t_max, rolling_elements, ba
         gear: teeth of the driven gear, @gear@.
         faults: @FAULTS@
         mode: "harmonic" (impacts and the spectral lines of the defects) or "real" (impacts
-            only).
+            only); the realistic machine makes impacts only unless "harmonic" is asked for.
         jobs: worker threads (None: one per core); the records do not depend on it. The
             interpreter's lock is released while they are made.
         model: "ideal" (the default: impacts on the sample grid, perfectly periodic, one ring,
             constant speed) or "realistic" (``vibsim-gen --help``); only for the realistic one:
         slip: the impact spacing's standard deviation in % of the period, @slip@.
         load_zone: the load-distribution factor, @load_zone@ (0.5: half the bearing).
+        impact_cv: the impacts' strength varies from one to the next by this coefficient of
+            variation, @impact_cv@.
+        outer_angle: the outer-race defect's angle from the load line, @outer_angle@ (0: the
+            load zone's centre, 6 o'clock under a downward load; 90: 3 o'clock; 180: 12).
+        speed_spread: each record's speed about the nominal one, @speed_spread@ (a machine
+            of ``MACHINES`` runs at its published speed unless this is given).
+        bearing_kind: "ball" (default) or "roller": the load spreads over the elements with
+            Stribeck's exponent 3/2 or 10/9 (a machine of ``MACHINES`` gives its own).
         modes: one to three structural modes, each (frequency Hz below fs/2, damping ratio in
             (0, 1), gain); default [(3000, 0.106, 1)]. Any of the three may be a range
             (lo, hi) from which each record draws its own: [((2000, 5000), (0.05, 0.15), 1)];
@@ -328,7 +338,9 @@ def generate(records, seed=None, *, first=0, f0, fs, t_max, rolling_elements, ba
             (@depth@) and period (@period@).
         severity: a dict of the faults' severities 0 (healthy) to 1 (default), e.g.
             ``{"bpfo": 0.4}``.
-        snr: the noise's ratio to the record without it, @snr@.
+        snr: the machine's background (structure-borne noise and the sensor's floor, the
+            same on a healthy and a faulty record) against 10 m/s^2 RMS, @snr@; with "noise"
+            among the faults, which the realistic machine has unless ``faults`` is given.
         noise_color: "white" (default) or "pink".
         machine_class: the class of the vibration-severity standard (ISO 10816-1), "I" (small
             machines, the default), "II", "III" or "IV": a fault of severity 1 lies in its
@@ -385,9 +397,10 @@ def generate(records, seed=None, *, first=0, f0, fs, t_max, rolling_elements, ba
     conditions = None if conditions is None else _whole("conditions", conditions)
     asked = _settings(f0, fs, t_max, rolling_elements, ball_diameter, pitch_diameter,
                       contact_angle, pinion, gear, faults, mode, model=model, slip=slip,
-                      load_zone=load_zone, modes=modes, speed=speed, f_end=f_end, depth=depth,
-                      period=period, severity=severity, snr=snr, noise_color=noise_color,
-                      machine_class=machine_class)
+                      load_zone=load_zone, impact_cv=impact_cv, outer_angle=outer_angle,
+                      speed_spread=speed_spread, bearing_kind=bearing_kind, modes=modes,
+                      speed=speed, f_end=f_end, depth=depth, period=period, severity=severity,
+                      snr=snr, noise_color=noise_color, machine_class=machine_class)
     vary, degradation = _learning(vary, degradation)
     components = bool(_plain("components", components))
     if machine is not None:
@@ -418,8 +431,10 @@ for _row in _engine.parameters():
     generate.__doc__ = generate.__doc__.replace("@%s@" % _row["key"], _range(_row))
 generate.__doc__ = generate.__doc__.replace("@FAULTS@", textwrap.fill(
     "names of the components switched on, any of ``vibsim.FAULTS`` (%s); the impact faults "
-    "(%s) need fs of 7680 Hz or more." % (", ".join('"%s"' % f for f in FAULTS),
-                                         ", ".join(_engine.impact_fault_names)),
+    "(%s) need fs of 7680 Hz or more; None: %s, and the realistic machine adds \"noise\" "
+    "(its background)." % (", ".join('"%s"' % f for f in FAULTS),
+                           ", ".join(_engine.impact_fault_names),
+                           ", ".join('"%s"' % f for f in _engine.defaults()["faults"])),
     width=88, initial_indent=" " * 16, subsequent_indent=" " * 12).lstrip())
 
 
@@ -615,7 +630,7 @@ def samples(fs, t_max):
 generate.__kwdefaults__ = {**generate.__kwdefaults__, **_engine.defaults(),
                            **{name: None for name in ("f0", "fs", "rolling_elements",
                                                       "ball_diameter", "pitch_diameter",
-                                                      "contact_angle")}}
+                                                      "contact_angle", "faults", "mode")}}
 
 #: The machines of the public data sets by name: their bearing (``rolling_elements``,
 #: ``ball_diameter`` and ``pitch_diameter`` in mm, ``contact_angle`` in degrees), the set's

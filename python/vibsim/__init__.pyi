@@ -46,6 +46,8 @@ def generate(records: int, seed: Union[int, np.random.SeedSequence, np.random.Ge
              pinion: int = ..., gear: int = ..., faults: Union[str, Sequence[str], None] = ...,
              mode: str = ..., jobs: Optional[int] = ..., model: Optional[str] = ...,
              slip: Optional[float] = ..., load_zone: Optional[float] = ...,
+             impact_cv: Optional[float] = ..., outer_angle: Optional[float] = ...,
+             speed_spread: Optional[float] = ..., bearing_kind: Optional[str] = ...,
              modes: Optional[Sequence[_Mode]] = ..., speed: Optional[str] = ...,
              f_end: Optional[float] = ..., depth: Optional[float] = ...,
              period: Optional[float] = ..., severity: Optional[Mapping[str, float]] = ...,

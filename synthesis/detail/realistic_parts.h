@@ -17,31 +17,31 @@ struct RealisticLine {
     double amp;
 };
 
-// A mode's response as the recurrence that advances it by one sample step: the value is
-// Im(z), z multiplied by `turn` each step; it is followed until its envelope has decayed
-// below 1e-5 of its start (-100 dB).
+// A mode's acceleration in answer to one force pulse: in closed form while the pulse lasts,
+// then the free ring Im(z), z = `after` e^(lambda u) at the time u since the pulse began,
+// multiplied by `turn` each step; it is followed until its envelope has decayed below 1e-5 of
+// its start (-100 dB).
 struct ModeStep {
-    double decay, wd, gain;
-    std::complex<double> turn;
+    std::complex<double> lambda;  // -sigma + i w_d
+    double wd, gain;
+    std::complex<double> after, turn;
     std::size_t length;
 };
 
 namespace detail {
 
 // What a workspace keeps for the realistic machine from record to record: an impact train's
-// times, the noise, the lines and their phasors, the modes' recurrences, the record's own
-// spectrum for its overall velocity (when the caller takes none), and the load zone's Fourier
-// magnitudes (made again when its extent changes). Made with the first realistic record.
+// times, the background, the lines and their phasors, the modes' recurrences, and the record's
+// own spectrum for its overall velocity (when the caller takes none). Made with the first
+// realistic record.
 struct RealisticScratch {
     explicit RealisticScratch(bool threaded) : spectrum(threaded) {}
-    std::vector<double> impact_times, noise, phasors;
+    std::vector<double> impact_times, noise, background, phasors;
     std::vector<Tone> tones;
     std::vector<RealisticLine> lines, shape;
     std::vector<ModeStep> modes;
     Spectrum spectrum;
     std::vector<double> spectrum_f, spectrum_mag;
-    std::vector<double> load_harmonics;
-    double load_eps = -1;
 };
 
 }  // namespace detail

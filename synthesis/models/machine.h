@@ -6,12 +6,15 @@
 namespace vibsim {
 
 // Bearing geometry as the form gives it: n rolling elements, rolling-element diameter d and
-// pitch diameter p in millimetres, contact angle in degrees.
+// pitch diameter p in millimetres, contact angle in degrees; and whether its rolling elements
+// are rollers (a line contact) rather than balls (a point contact), which sets how its load
+// spreads over the elements.
 struct BearingSpecs {
     int n;
     double d;
     double p;
     double theta_deg;
+    bool rollers = false;
 };
 
 // Teeth of the input wheel (pinion, on the shaft) and of the output wheel.

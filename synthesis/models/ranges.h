@@ -39,9 +39,15 @@ inline constexpr Range<int> gear{1, 500, 40};
 // loaded); a fluctuation's depth in % and its period in s; the noise's ratio to the record in
 // dB; a structural mode's natural frequency (Hz, below half the sampling frequency), damping
 // ratio and gain (above 0: a mode that rings nothing would hide every impact while the labels
-// still name its fault); a fault's severity (0 healthy, 1 the full fault).
+// still name its fault); a fault's severity (0 healthy, 1 the full fault); the impacts'
+// coefficient of variation in % (at 30 % a draw cut at 3 standard deviations stays positive);
+// the outer-race defect's angle from the load line in degrees; the spread of each record's
+// speed about the nominal one in %.
 inline constexpr Range<double> slip_percent{0.0, 5.0, 1.0, 2};
 inline constexpr Range<double> load_zone{0.1, 1.0, 0.5, 2};
+inline constexpr Range<double> impact_cv_percent{0.0, 30.0, 10.0, 1};
+inline constexpr Range<double> outer_angle_deg{0.0, 180.0, 0.0, 0};
+inline constexpr Range<double> speed_spread_percent{0.0, 10.0, 5.0, 1};
 inline constexpr Range<double> depth_percent{0.0, 50.0, 5.0, 1};
 inline constexpr Range<double> period{0.01, 100.0, 1.0, 2};
 inline constexpr Range<double> snr_db{-20.0, 80.0, 20.0, 1};

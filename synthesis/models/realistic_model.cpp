@@ -1,6 +1,6 @@
 // The realistic machine's record: the shaft's integrated angle drives every line and every
-// impact; impacts at exact times with random slip, weighted by the load zone, ringing the
-// structure's modes; severities; noise by its signal-to-noise ratio.
+// impact; impacts at exact times with random slip, weighted by the load zone, each a force
+// pulse ringing the structure's modes; severities; the machine's own background.
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -16,10 +16,12 @@
 
 namespace vibsim {
 
-double load_factor(double psi, double eps) {
-    // Stribeck's distribution for ball bearings (exponent 3/2), psi from the load line.
+double load_factor(double psi, double eps, bool rollers) {
+    // Stribeck's distribution, psi from the load line: the load-deflection exponent of a
+    // point contact (balls, Hertz: 3/2) or of a line contact (rollers, Palmgren: 10/9).
     const double bracket = 1.0 - (1.0 - std::cos(psi)) / (2.0 * eps);
-    return bracket > 0 ? std::pow(bracket, 1.5) : 0.0;
+    if (!(bracket > 0)) return 0.0;
+    return rollers ? std::pow(bracket, 10.0 / 9.0) : std::pow(bracket, 1.5);
 }
 
 namespace {
@@ -51,7 +53,25 @@ std::array<StructuralMode, 3> record_modes(const RealisticModel& m, RandomSource
     return out;
 }
 
-// Each mode's recurrence at the grid's step, into `out`.
+// The force of an impact: a raised-cosine pulse of kPulse seconds, f(u) = sin^2(pi u / kPulse)
+// times its peak, the order of a Hertzian contact's duration as an element meets the far edge
+// of a spall (Sawalhi and Randall). Finite, so that the structure's response is smooth and its
+// spectrum falls off above some 1 / kPulse.
+constexpr double kPulse = 1e-4;
+
+// G(u) = integral over [0, u] of f(s) e^(-lambda s) ds for the unit pulse, u <= kPulse.
+std::complex<double> pulse_integral(std::complex<double> lambda, double u) {
+    const std::complex<double> iq(0.0, kTwoPi / kPulse);
+    auto e = [u](std::complex<double> mu) { return (std::exp(mu * u) - 1.0) / mu; };
+    return 0.5 * (e(-lambda) - 0.5 * e(iq - lambda) - 0.5 * e(-iq - lambda));
+}
+
+// A mode x'' + 2 sigma x' + w^2 x = gain f(t) answers a pulse with the acceleration
+// x''(u) = gain [f(u) + Im(lambda^2 e^(lambda u) G(u)) / w_d], lambda = -sigma + i w_d
+// (the convolution with the impulse response e^(-sigma t) sin(w_d t) / w_d, differentiated
+// twice). Its velocity starts and ends at rest, so the acceleration has no net area: the
+// record's mean stays at zero and its spectrum falls as w^2 below the mode, as an
+// accelerometer's does. Each mode's constants at the grid's step, into `out`.
 void mode_steps(const std::array<StructuralMode, 3>& modes, int count, double step,
                 std::vector<ModeStep>& out) {
     out.clear();
@@ -59,29 +79,38 @@ void mode_steps(const std::array<StructuralMode, 3>& modes, int count, double st
         const StructuralMode& s = modes[static_cast<std::size_t>(k)];
         const double w = kTwoPi * s.f;
         const double decay = s.zeta * w, wd = w * std::sqrt(1.0 - s.zeta * s.zeta);
-        const std::complex<double> turn =
-            std::exp(-decay * step) *
-            std::complex<double>(std::cos(wd * step), std::sin(wd * step));
-        const double cut = std::log(1e5) / decay;
-        out.push_back(
-            {decay, wd, s.gain, turn, static_cast<std::size_t>(std::ceil(cut / step)) + 1});
+        const std::complex<double> lambda(-decay, wd);
+        const std::complex<double> after =
+            s.gain * lambda * lambda * pulse_integral(lambda, kPulse) / wd;
+        const double cut = std::log(1e5) / decay + kPulse;
+        out.push_back({lambda, wd, s.gain, after, std::exp(lambda * step),
+                       static_cast<std::size_t>(std::ceil(cut / step)) + 1});
     }
 }
 
-// y += amp x the structure's response to an impact at time tk (s), evaluated at the exact
-// offsets of the samples after it.
-void add_response(RecordView y, double step, double tk, double amp,
-                  const std::vector<ModeStep>& modes) {
+// y += amp x the structure's response to a pulse that begins at time tk (s), evaluated at the
+// exact offsets of the samples after it.
+void add_pulse(RecordView y, double step, double tk, double amp,
+               const std::vector<ModeStep>& modes) {
     const std::size_t n = y.size();
     const double first = std::ceil(tk / step);
     if (!(first < static_cast<double>(n))) return;
     const std::size_t i0 = first < 0 ? 0 : static_cast<std::size_t>(first);
-    const double dt = static_cast<double>(i0) * step - tk;
     for (const ModeStep& m : modes) {
-        std::complex<double> z = amp * m.gain * std::exp(-m.decay * dt) *
-                                 std::complex<double>(std::cos(m.wd * dt), std::sin(m.wd * dt));
         const std::size_t end = std::min(n, i0 + m.length);
-        for (std::size_t i = i0; i < end; ++i) {
+        std::size_t i = i0;
+        for (; i < end; ++i) {
+            const double u = static_cast<double>(i) * step - tk;
+            if (u >= kPulse) break;
+            const double f = std::sin(kPi * u / kPulse);
+            const std::complex<double> ring =
+                m.lambda * m.lambda * std::exp(m.lambda * u) * pulse_integral(m.lambda, u);
+            y[i] += amp * m.gain * (f * f + ring.imag() / m.wd);
+        }
+        if (i >= end) continue;
+        std::complex<double> z =
+            amp * m.after * std::exp(m.lambda * (static_cast<double>(i) * step - tk));
+        for (; i < end; ++i) {
             y[i] += z.imag();
             z *= m.turn;
         }
@@ -166,131 +195,13 @@ void add_lines_over_angle(RecordView y, double step, const ShaftAngle& angle,
     }
 }
 
-// The realistic machine's levels: a fault of severity 1 at kSevere x the C/D boundary of the
-// class (zone D), so that severity 0.3 stands at 0.336 x C/D, within zone B of every class
-// (A/B is 0.16, B/C 0.39 to 0.40 x C/D); a healthy part at kHealthy x A/B, so that the
-// healthy machine lies deep in zone A and its 1x, which an imbalance adds to in phase, moves
-// no fault across a boundary.
+// The shaft faults' levels: a fault of severity 1 at kSevere x the C/D boundary of the class
+// (zone D), so that severity 0.3 stands at 0.336 x C/D, within zone B of every class (A/B is
+// 0.16, B/C 0.39 to 0.40 x C/D); a healthy shaft at kHealthy x A/B, deep in zone A. Each by
+// the velocity of its own lines, whatever band they fall in.
 constexpr double kSevere = 1.12, kHealthy = 0.15;
 
-// The magnitudes |Q_m|, m = 0, 1, ..., of the Fourier series of the load factor over one
-// turn through the load zone (q(psi) = sum Q_m e^(i m psi)): the weights by which the zone
-// spreads the lines of a defect that it modulates (the inner race, a rolling element) into
-// sidebands m x the turn's rate away, the m = 0 one included, at the turn's own harmonics.
-// Those past 1e-3 of the mean (1e-6 of its power) are left out.
-std::vector<double> load_harmonics(double eps) {
-    constexpr int kSteps = 720, kMost = 60;
-    std::vector<double> q(kSteps), out;
-    for (int k = 0; k < kSteps; ++k) q[k] = load_factor(kTwoPi * (k + 0.5) / kSteps, eps);
-    for (int m = 0; m <= kMost; ++m) {
-        std::complex<double> sum = 0;
-        for (int k = 0; k < kSteps; ++k)
-            sum += q[k] * std::polar(1.0, -kTwoPi * m * (k + 0.5) / kSteps);
-        const double mag = std::abs(sum) / kSteps;
-        if (m > 0 && mag < 1e-3 * out[0]) break;
-        out.push_back(mag);
-    }
-    return out;
-}
-
-// A component's overall velocity, the severity standard's RMS within 10 to 1000 Hz, from its
-// lines and its impacts in closed form (its level is set before it is drawn):
-// - a line of acceleration amplitude a at f: a / (2 pi f) / sqrt 2;
-// - a train of impacts of amplitude a x q(t) at `rate` per second, each ringing the modes
-//   (transfer H(w) = sum of gain w_d / ((sigma + i w)^2 + w_d^2)), a load q of Fourier
-//   magnitudes |Q_m| at the turn's rate f_turn: lines at k x rate + m x f_turn (k and m of
-//   either sign, the frequency positive) of acceleration 2 rate a |H| |Q_m|, velocity that
-//   over 2 pi f; slip smears the lines and keeps their power.
 }  // namespace
-
-class detail::RealisticLevels {
-  public:
-    // `bin`: the record's frequency step fs / n. The overall velocity is taken over the
-    // record's spectrum, in which a line between two bins spreads its power over its
-    // neighbours (|X_k|^2 ~ sinc^2(k - f / bin)): a line near a band edge counts by the share
-    // of its power that falls on the band's bins.
-    RealisticLevels(double f_shaft, const std::array<StructuralMode, 3>& modes, int count,
-                    double bin)
-        : f_(f_shaft),
-          modes_(modes),
-          count_(count),
-          bin_(bin),
-          first_(std::ceil(kSeverityBandLo / bin)),
-          last_(std::floor(kSeverityBandHi / bin)) {}
-
-    double velocity(const std::vector<RealisticLine>& lines, double rate, double amp, double f_turn,
-                    const std::vector<double>& load) const {
-        double sum = 0;
-        for (const RealisticLine& l : lines) {
-            const double f = std::fabs(l.ratio) * f_;
-            if (const double w = in_band(f); w > 0) {
-                const double v = l.amp / (kTwoPi * f);
-                sum += 0.5 * v * v * w;
-            }
-        }
-        if (amp == 0 || !(rate > 0)) return std::sqrt(sum);
-        // The lines within reach of the band: for each sideband order m, the k that bring
-        // k x rate + m x f_turn there.
-        const long mmax = static_cast<long>(load.size()) - 1;
-        const double lo = std::max(0.0, (first_ - kFar) * bin_), hi = (last_ + kFar) * bin_;
-        for (long m = -mmax; m <= mmax; ++m)
-            for (long k = static_cast<long>(std::ceil((lo - m * f_turn) / rate));
-                 k * rate + m * f_turn <= hi; ++k) {
-                const double f = k * rate + m * f_turn;
-                if (!(f > 0)) continue;
-                const double w = in_band(f);
-                if (!(w > 0)) continue;
-                const double line =
-                    2 * rate * amp * std::abs(transfer(kTwoPi * f)) * load[std::abs(m)];
-                const double v = line / (kTwoPi * f);
-                sum += 0.5 * v * v * w;
-            }
-        return std::sqrt(sum);
-    }
-
-  private:
-    // The share of a line's power at f that falls on the band's bins. A line at p = f / bin
-    // bins puts sin^2(pi p) / (pi (k - p))^2 of its power on bin k; the sums of 1 / (k - p)^2
-    // over the bins beyond an edge are the trigamma function's values, so the share is exact
-    // for that kernel and takes one sine.
-    double in_band(double f) const {
-        const double p = f / bin_;
-        if (p < first_ - kFar || p > last_ + kFar) return 0.0;
-        if (p > first_ + kFar && p < last_ - kFar) return 1.0;
-        const double s = std::sin(kPi * p), s2 = s * s / (kPi * kPi);
-        if (s2 < 1e-24) return p >= first_ - 0.5 && p <= last_ + 0.5 ? 1.0 : 0.0;  // on a bin
-        if (p < first_) return s2 * (trigamma(first_ - p) - trigamma(last_ + 1 - p));
-        if (p > last_) return s2 * (trigamma(p - last_) - trigamma(p - first_ + 1));
-        return std::max(0.0, 1.0 - s2 * (trigamma(p - first_ + 1) + trigamma(last_ + 1 - p)));
-    }
-
-    // psi'(x) = sum over j >= 0 of 1 / (x + j)^2, x > 0: raised by the recurrence to x >= 6,
-    // then its asymptotic series (error below 1e-9).
-    static double trigamma(double x) {
-        double sum = 0;
-        for (; x < 6; x += 1) sum += 1 / (x * x);
-        const double r = 1 / x, r2 = r * r;
-        return sum + r + r2 / 2 + r * r2 / 6 - r * r2 * r2 / 30 + r * r2 * r2 * r2 / 42;
-    }
-
-    static constexpr double kFar = 64;  // bins beyond the edges: below 0.5 % either way
-    std::complex<double> transfer(double w) const {
-        std::complex<double> h = 0;
-        for (int k = 0; k < count_; ++k) {
-            const StructuralMode& s = modes_[static_cast<std::size_t>(k)];
-            const double wn = kTwoPi * s.f, sigma = s.zeta * wn;
-            const double wd = wn * std::sqrt(1.0 - s.zeta * s.zeta);
-            const std::complex<double> p(sigma, w);
-            h += s.gain * wd / (p * p + wd * wd);
-        }
-        return h;
-    }
-
-    double f_;
-    const std::array<StructuralMode, 3>& modes_;
-    int count_;
-    double bin_, first_, last_;  // the band's first and last bins
-};
 
 namespace {
 
@@ -321,21 +232,49 @@ void add_record_lines(RecordView to, double step, const ShaftAngle& angle, doubl
     }
 }
 
-// The noise, from its own stream: sigma = RMS(record without noise) x 10^(-SNR / 20), the
-// drawn noise scaled to it, onto y (and into `part`, when the components are kept).
-void add_noise(const RealisticModel& m, std::uint64_t seed, RecordView y, std::vector<double>& w,
-               std::vector<double>* part) {
+// The machine's background, from its own stream and independent of its faults (Randall and
+// Antoni's "background noise", the rest of the machine heard through the same structure):
+// - structure-borne noise: broadband (white or pink) plus the same noise through each mode's
+//   resonance (a band-pass of the mode's frequency and damping, kResonance x its gain at its
+//   peak), so that the background's spectrum has the humps a healthy machine's has, scaled to
+//   an RMS of kBackgroundReference x 10^(-SNR / 20);
+// - the sensor's noise floor: white, kSensorFloor RMS (some 0.5 mg, a general-purpose
+//   piezoelectric accelerometer's broadband noise).
+// Onto y, and into `part` when the components are kept.
+constexpr double kResonance = 1.0, kSensorFloor = 0.005;
+
+void add_background(const RealisticModel& m, const std::array<StructuralMode, 3>& modes, int fs,
+                    std::uint64_t seed, RecordView y, std::vector<double>& w,
+                    std::vector<double>& spare, std::vector<double>* part) {
     const std::size_t n = y.size();
     w.assign(n, 0.0);
     RandomSource d(seed);
     d.add_normals(w.data(), n);
     if (m.noise == NoiseColor::Pink) make_pink(w);
-    const double drawn = rms(w.data(), n);
-    const double sigma = rms(y.data(), n) * std::pow(10.0, -m.snr_db / 20.0);
-    const double scale = drawn > 0 ? sigma / drawn : 0.0;
-    if (part)
-        for (std::size_t i = 0; i < n; ++i) (*part)[i] = scale * w[i];
-    for (std::size_t i = 0; i < n; ++i) y[i] += scale * w[i];
+    // The broadband part, then each resonance's band-pass of it (a biquad of unit peak gain,
+    // Q = 1 / (2 zeta)) added, into the component's own record or a spare one.
+    std::vector<double>& out = part ? *part : spare;
+    out.assign(w.begin(), w.end());
+    for (int k = 0; k < m.mode_count; ++k) {
+        const StructuralMode& s = modes[static_cast<std::size_t>(k)];
+        const double w0 = kTwoPi * s.f / fs, alpha = std::sin(w0) * s.zeta;
+        const double a0 = 1 + alpha, a1 = -2 * std::cos(w0) / a0, a2 = (1 - alpha) / a0;
+        const double b0 = alpha / a0, g = kResonance * s.gain;
+        double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const double x0 = w[i], v = b0 * (x0 - x2) - a1 * y1 - a2 * y2;
+            x2 = x1, x1 = x0, y2 = y1, y1 = v;
+            out[i] += g * v;
+        }
+    }
+    const double drawn = rms(out.data(), n);
+    const double scale =
+        drawn > 0 ? kBackgroundReference * std::pow(10.0, -m.snr_db / 20.0) / drawn : 0.0;
+    for (std::size_t i = 0; i < n; ++i) out[i] *= scale;
+    w.assign(n, 0.0);
+    d.add_normals(w.data(), n);
+    for (std::size_t i = 0; i < n; ++i) out[i] += kSensorFloor * w[i];
+    for (std::size_t i = 0; i < n; ++i) y[i] += out[i];
 }
 
 }  // namespace
@@ -359,27 +298,72 @@ void set_overall_velocity(const RealisticModel& m, const std::vector<double>& f,
     r.zone = 1 + static_cast<int>(severity_zone(r.velocity_rms, m.machine_class));
 }
 
-double detail::RealisticRecord::scaled(double velocity, double train_ratio, double spacing,
-                                       double train_amp, double turn_ratio) {
-    static const std::vector<double> full_load{1.0};
-    const double rate = train_amp != 0 ? train_ratio * r.f0c * kTwoPi / spacing : 0.0;
-    const double unit = levels.velocity(rs.shape, rate, train_amp, turn_ratio * r.f0c,
-                                        turn_ratio > 0 ? rs.load_harmonics : full_load);
-    const double k = unit > 0 ? velocity / unit : 0.0;
+void detail::RealisticRecord::at_velocity(double velocity) {
+    double sum = 0;
+    for (const RealisticLine& l : rs.shape) {
+        const double v = l.amp / (kTwoPi * std::fabs(l.ratio) * r.f0c);
+        sum += 0.5 * v * v;
+    }
+    const double k = sum > 0 ? velocity / std::sqrt(sum) : 0.0;
     for (const RealisticLine& l : rs.shape) rs.lines.push_back({l.ratio, k * l.amp});
-    return k * train_amp;
 }
 
-void detail::RealisticRecord::impacts(RandomSource& draw, double ratio, double spacing, double amp,
-                                      double turn_ratio, double psi0, double& rate) {
+double detail::RealisticRecord::housing_gain(double f) const {
+    // A force on the housing moves its mass (the 1) and rings each mode by its amplification
+    // r^2 / |1 - r^2 + 2 i zeta r| at r = f / f_mode (the modes' magnitudes added): a line in a
+    // mode's band stands up to gain / (2 zeta) higher.
+    double h = 1.0;
+    for (int k = 0; k < in.realistic.mode_count; ++k) {
+        const StructuralMode& s = r.modes[static_cast<std::size_t>(k)];
+        const double q = f / s.f;
+        h += s.gain * q * q / std::abs(std::complex<double>(1.0 - q * q, 2.0 * s.zeta * q));
+    }
+    return h;
+}
+
+void detail::RealisticRecord::through_housing(double scale) {
+    for (const RealisticLine& l : rs.shape)
+        rs.lines.push_back({l.ratio, scale * l.amp * housing_gain(std::fabs(l.ratio) * r.f0c)});
+}
+
+namespace {
+
+// A rolling element's spin axis wanders (Randall and Antoni): its defect meets the races only
+// while it lies near the element's rolling track. The defect's angle from the track walks by
+// kWander rad (standard deviation) a half spin; it strikes with 1 - |sin angle| / kTrack where
+// that is positive, so that it strikes some quarter of the time, in runs that come and go.
+constexpr double kWander = 0.15, kTrack = 0.35;
+// The inner race's impacts reach the sensor through the rolling elements and the outer race,
+// each a further interface (McFadden and Smith): at kInnerPath of the outer race's. An
+// outer-race defect outside the load zone is still passed by elements that their centrifugal
+// force and the preload keep on it: at kUnloaded of the full load at least.
+constexpr double kInnerPath = 0.5, kUnloaded = 0.05;
+
+}  // namespace
+
+void detail::RealisticRecord::impacts(RandomSource& draw, const ImpactTrain& t, double& rate) {
     const RealisticModel& m = in.realistic;
-    const double phase0 = draw.uniform(0.0, spacing);
+    const bool rollers = in.bearing.rollers;
+    const double phase0 = draw.uniform(0.0, t.spacing);
+    const double psi0 = t.contact == Contact::Fixed ? 0.0 : draw.uniform(0.0, kTwoPi);
+    double track = t.contact == Contact::Element ? draw.uniform(-kPi, kPi) : 0.0;
     std::vector<double>& times = rs.impact_times;
-    defect_impact_times(angle, ratio, spacing, phase0, m.slip, in.t_max, draw, times);
-    for (const double tk : times) {
-        const double load =
-            turn_ratio > 0 ? load_factor(turn_ratio * angle.angle(tk) + psi0, m.load_zone) : 1.0;
-        add_response(into, step, tk, amp * load, rs.modes);
+    defect_impact_times(angle, t.ratio, t.spacing, phase0, m.slip, in.t_max, draw, times);
+    const double fixed = std::max(kUnloaded, load_factor(t.angle, m.load_zone, rollers));
+    for (std::size_t k = 0; k < times.size(); ++k) {
+        const double tk = times[k];
+        // Each impact's strength about its mean: a normal draw cut at 3 deviations (so that it
+        // stays positive), whose deviation the cut lowers to 0.98658 of the normal's.
+        const double strength = 1.0 + m.impact_cv * cut_normal(draw) / 0.9865784;
+        double weight = fixed;
+        if (t.contact != Contact::Fixed)
+            weight = load_factor(t.turn_ratio * angle.angle(tk) + psi0, m.load_zone, rollers);
+        if (t.contact == Contact::Element) {
+            track += kWander * draw.normal();
+            weight *= std::max(0.0, 1.0 - std::fabs(std::sin(track)) / kTrack);
+            if (k % 2 == 1) weight *= kInnerPath;  // the outer race and the inner in turn
+        }
+        if (weight > 0) add_pulse(into, step, tk, t.amp * strength * weight, rs.modes);
     }
     if (times.size() >= 2)
         rate = static_cast<double>(times.size() - 1) / (times.back() - times.front());
@@ -399,7 +383,7 @@ struct RecordDraws {
     std::uint64_t noise_seed;
 };
 RecordDraws draw_record(const RealisticModel& m, RandomSource& rng, CycleResult& r) {
-    RecordDraws d{rng.uniform(0.95, 1.05), {}, 0};
+    RecordDraws d{1.0 + m.speed_spread * rng.uniform(-1.0, 1.0), {}, 0};
     for (std::size_t k = 0; k < kFrozenFaultRows; ++k) d.seeds[k] = rng.next_seed();
     d.noise_seed = rng.next_seed();
     r.modes = record_modes(m, rng);
@@ -490,28 +474,20 @@ CycleResult& make_realistic_record(const CycleInputs& in, RandomSource& rng, Cyc
 
     mode_steps(r.modes, m.mode_count, step, rs.modes);
     std::fill(y.begin(), y.end(), 0.0);
-    if (rs.load_eps != m.load_zone) {
-        rs.load_harmonics = load_harmonics(m.load_zone);
-        rs.load_eps = m.load_zone;
-    }
 
-    // Each component's level is set by its own overall velocity (RMS over the severity
-    // standard's 10 to 1000 Hz): its shape (the relative heights of its lines and its impacts)
-    // is drawn as before, then scaled so that a fault of severity s stands at s x kSevere x the
-    // class's C/D boundary, a healthy part at kHealthy x its A/B boundary.
+    // The shaft faults' levels by their velocity in the class's zones; the impacts' and the
+    // gear pair's by their force, the impacts growing with the rolling speed.
     const ZoneBounds& zone = zone_bounds(m.machine_class);
-    const detail::RealisticLevels levels(r.f0c, r.modes, m.mode_count,
-                                         static_cast<double>(in.fs) / n);
     detail::RealisticRecord rec{in,
                                 angle,
                                 b,
                                 g,
                                 r,
                                 rs,
-                                levels,
                                 step,
                                 kSevere * zone.cd / 1000.0,
                                 kHealthy * zone.ab / 1000.0,
+                                r.f0c / detail::kImpactReferenceSpeed,
                                 y};
     Parts parts(ws.keep_components_, in, n, r.components);
 
@@ -519,7 +495,7 @@ CycleResult& make_realistic_record(const CycleInputs& in, RandomSource& rng, Cyc
     rec.shape().assign(1, {1.0, 1.0});
     rs.lines.clear();
     parts.begin("shaft", rec);
-    rec.scaled(rec.healthy, 0, 1, 0, 0);
+    rec.at_velocity(rec.healthy);
     // Then each fault that is on, by its row's model, in the order of the sum.
     for (std::size_t i = 0; i < kSumOrder.second; ++i) {
         const std::size_t row = kSumOrder.first[i];
@@ -535,7 +511,9 @@ CycleResult& make_realistic_record(const CycleInputs& in, RandomSource& rng, Cyc
         add_record_lines(to, step, angle, f_start, from, end, rs);
     });
 
-    if (on.noise) add_noise(m, draws.noise_seed, y, rs.noise, parts.noise());
+    if (on.noise)
+        add_background(m, r.modes, in.fs, draws.noise_seed, y, rs.noise, rs.background,
+                       parts.noise());
     r.indicators = indicators(y.data(), n);
     // The overall velocity from the record's spectrum: the caller's, when it takes one.
     if (!ws.spectrum_follows_) {

@@ -156,8 +156,9 @@ std::vector<Setting> set_settings(const CycleInputs& in, std::size_t samples) {
     // in every earlier version.
     if (in.model != MachineModel::Realistic) return s;
     const RealisticModel& m = in.realistic;
-    s.insert(s.end(), {named("model"), named("machine_class"), stated("slip"), stated("load_zone"),
-                       named("speed")});
+    s.insert(s.end(), {named("model"), named("machine_class"), named("bearing_kind"),
+                       stated("slip"), stated("load_zone"), stated("impact_cv"),
+                       stated("outer_angle"), stated("speed_spread"), named("speed")});
     if (m.speed == SpeedProfile::Ramp) s.push_back(stated("f_end"));
     if (m.speed == SpeedProfile::Fluctuation)
         s.insert(s.end(), {stated("depth"), stated("period")});

@@ -53,7 +53,7 @@ inline constexpr CatalogueMachine kMachines[] = {
     {"ims-za2115",
      "IMS ZA-2115, dvouřadé soudečkové, běh do selhání",
      "NSF I/UCR Center for Intelligent Maintenance Systems (NASA Prognostics Data Repository)",
-     {16, 8.407, 71.501, 15.17},
+     {16, 8.407, 71.501, 15.17, true},
      {20480, 0, 0},
      {2000, 0, 0, 0},
      {236.4, 296.9, 139.9, 14.8},

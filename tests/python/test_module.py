@@ -110,7 +110,7 @@ def test_numpy_numbers_and_none_are_taken_as_plain_settings():
     numpy = vibsim.generate(np.int64(2), seed=np.uint64(3), fs=np.int64(10000),
                             t_max=np.float64(0.01), pinion=np.array(17), faults=None)
     assert np.array_equal(plain.records, numpy.records)
-    assert numpy.settings["faults"] == list(vibsim.generate.__kwdefaults__["faults"])
+    assert numpy.settings["faults"] == ["imbalance", "gearbox"]  # the machine's default
 
 
 @pytest.mark.parametrize("call, error, says", [
