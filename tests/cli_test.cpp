@@ -28,6 +28,7 @@
 #include "faults.h"
 #include "generator.h"
 #include "generator_options.h"
+#include "machines.h"
 #include "parameters.h"
 #include "ranges.h"
 #include "read_formats.h"
@@ -1237,6 +1238,55 @@ TEST_F(GeneratorTest, GoldenRecordsKeepTheirBytes) {
 // The realistic machine's promise is the same: its records, taken when the model stood
 // (exact impact times, slip, load zone, modes drawn per record, speed profiles, severities,
 // levels by machine class, noise by its ratio), pinned here for good.
+// The realistic machine at its defaults: impacts alone, with its background; a catalogue
+// machine at its published speed. A healthy record's kurtosis is a real healthy machine's
+// (2.7 to 3.5: a broadband background under the running lines), and each impulsive fault's
+// grows with its severity on every machine of the catalogue (a small defect's impacts stand
+// near the background, a large one's dominate it).
+TEST_F(GeneratorTest, TheRealisticMachineSoundsLikeOneAtItsDefaults) {
+    const std::string csv = path("k.csv"), meta = path("k.json");
+    auto made = [&](std::vector<std::string> extra) {
+        std::vector<std::string> args = {"--model", "realistic", "--records",  "3", "--seed", "5",
+                                         "-o",      csv,         "--metadata", meta};
+        args.insert(args.end(), extra.begin(), extra.end());
+        EXPECT_EQ(run(args), 0) << errors;
+        return json_of(meta);
+    };
+    // The records' mean: a rolling element's defect may miss the races for a whole record
+    // (its spin axis wandered away), which then is the healthy one whatever the severity.
+    auto mean_kurtosis = [](const Json& m) {
+        double k = 0;
+        for (const Json& r : m["records"]) k += r["kurtosis"].get<double>();
+        return k / double(m["records"].size());
+    };
+    const Json healthy = made({});
+    EXPECT_EQ(healthy["settings"]["mode"].get<std::string>(), "real");
+    const std::vector<std::string> faults = healthy["settings"]["faults"];
+    EXPECT_EQ(faults, (std::vector<std::string>{"noise", "imbalance", "gearbox"}));
+    for (const Json& r : healthy["records"]) {
+        EXPECT_GE(r["kurtosis"].get<double>(), 2.7);
+        EXPECT_LE(r["kurtosis"].get<double>(), 3.5);
+    }
+    for (const vibsim::CatalogueMachine& m : vibsim::kMachines) {
+        const Json own = made({"--machine", m.name});
+        EXPECT_EQ(own["settings"]["speed_spread_percent"].get<double>(), 0.0) << m.name;
+        EXPECT_EQ(own["settings"]["bearing_kind"].get<std::string>(),
+                  m.bearing.rollers ? "roller" : "ball");
+        for (const char* fault : {"bpfo", "bpfi", "bsf", "gearbox-local"}) {
+            double before = 0;
+            for (const char* s : {"0.05", "0.3", "1"}) {
+                SCOPED_TRACE(std::string(m.name) + " " + fault + " " + s);
+                const double k =
+                    mean_kurtosis(made({"--machine", m.name, "--faults",
+                                        std::string(fault) + ",imbalance,gearbox,noise",
+                                        "--severity", std::string(fault) + "=" + s}));
+                EXPECT_GT(k, before);
+                before = k;
+            }
+        }
+    }
+}
+
 TEST_F(GeneratorTest, RealisticGoldenRecordsKeepTheirBytes) {
     const std::string all =
         "noise,imbalance,misalignment-parallel,misalignment-angular,bpfo,bpfi,bsf,ftf,gearbox,"

@@ -1516,6 +1516,165 @@ TEST(Realistic, AShaftFaultOfSeverityOneIsZoneDAndThreeTenthsZoneBInEveryClass) 
     }
 }
 
+// An accelerometer's record returns to rest: every component's mean is below 1e-3 of its RMS.
+// (A response with a net area, a displacement's, has a mean of some 5 % of its RMS.) The
+// fixture runs every line a whole number of periods: 25 Hz, a cage at 10 Hz (d / D = 0.2), an
+// output wheel at 12.5 Hz, 2 s.
+TEST(Realistic, EveryComponentReturnsToRest) {
+    for (const FaultInfo& f : kFaultTable) {
+        if (f.flag == &FaultSwitches::noise) continue;
+        SCOPED_TRACE(f.name);
+        CycleInputs in = realistic({f.flag}, 25600, 2.0, 0.01);
+        in.realistic.speed_spread = 0;
+        CycleWorkspace ws;
+        ws.keep_components(true);
+        RandomSource rng(8);
+        const CycleResult& r = simulate_record(in, rng, ws);
+        const std::vector<std::string> names = component_names(in);
+        const auto at = std::find(names.begin(), names.end(), f.name);
+        ASSERT_NE(at, names.end());
+        const std::vector<double>& y = r.components[std::size_t(at - names.begin())];
+        double sum = 0, sq = 0;
+        for (const double v : y) sum += v, sq += v * v;
+        const double mean = sum / double(y.size()), rms = std::sqrt(sq / double(y.size()));
+        ASSERT_GT(rms, 0.0);
+        EXPECT_LT(std::fabs(mean), 1e-3 * rms) << mean << " " << rms;
+    }
+}
+
+// Each impact's strength varies by the coefficient set: the impacts of a slow outer-race defect
+// (impacts 55 ms apart, each rung out within 6 ms), no slip, at the load zone's centre.
+TEST(Realistic, TheImpactsStrengthVariesByTheCoefficientSet) {
+    for (const double cv : {0.0, 0.1, 0.3}) {
+        SCOPED_TRACE(cv);
+        CycleInputs in = realistic({&FaultSwitches::bpfo}, 25600, 20.0);
+        in.f0 = 5;
+        in.realistic.speed_spread = 0;
+        in.realistic.impact_cv = cv;
+        CycleWorkspace ws;
+        RandomSource rng(4);
+        const CycleResult& r = simulate_record(in, rng, ws);
+        const double period = 1.0 / r.bearing_freqs.bpfo;
+        const std::size_t span = static_cast<std::size_t>(period * in.fs);
+        // The windows one spacing long, centred between the impacts.
+        const std::size_t top = std::size_t(
+            std::max_element(r.y.begin(), r.y.end(),
+                             [](double a, double b) { return std::fabs(a) < std::fabs(b); }) -
+            r.y.begin());
+        std::size_t start = (top + span / 2) % span;
+        std::vector<double> peaks;
+        for (; start + span <= r.y.size(); start += span) {
+            // Each impact's size as the root of its energy, which its offset from the grid
+            // leaves as it is (its sampled peak would vary by some 7 %).
+            double e = 0;
+            for (std::size_t i = start; i < start + span; ++i) e += r.y[i] * r.y[i];
+            peaks.push_back(std::sqrt(e));
+        }
+        ASSERT_GT(peaks.size(), 300u);
+        double m = 0, v = 0;
+        for (const double p : peaks) m += p;
+        m /= double(peaks.size());
+        for (const double p : peaks) v += (p - m) * (p - m);
+        const double measured = std::sqrt(v / double(peaks.size() - 1)) / m;
+        // The estimate's own error is some 4 % of the coefficient over 360 impacts; the sampled
+        // energy of one ring varies by about 1 % with its offset from the grid.
+        EXPECT_NEAR(measured, cv, 0.02 + 0.12 * cv);
+    }
+}
+
+// Stribeck's load: the inner race's envelope sidebands at BPFI +- the shaft stand |Q1 / Q0| of
+// its line, Q the Fourier coefficients of q(psi) = [1 - (1 - cos psi) / (2 eps)]^n, n = 3/2 for
+// balls and 10/9 for rollers; an outer-race defect at an angle psi from the load line strikes
+// with q(psi) (its BPFO line in the envelope spectrum stands q(psi) of that at the centre).
+TEST(Realistic, TheBearingsKindAndTheDefectsAngleShowInTheEnvelope) {
+    auto coefficient = [](int m, bool rollers) {
+        double sum = 0;
+        for (int k = 0; k < 3600; ++k) {
+            const double psi = kTwoPi * (k + 0.5) / 3600;
+            sum += load_factor(psi, 0.5, rollers) * std::cos(m * psi);
+        }
+        return sum / 3600;
+    };
+    auto envelope = [](const CycleInputs& in, std::uint64_t seed, std::vector<double>& f,
+                       std::vector<double>& mag) {
+        CycleWorkspace ws;
+        RandomSource rng(seed);
+        const CycleResult& r = simulate_record(in, rng, ws);
+        EnvelopeSpectrum env;
+        env.compute(r.y, in.fs, 2000, 4000, f, mag);
+        return r;
+    };
+    double ratio[2] = {};
+    for (const bool rollers : {false, true}) {
+        SCOPED_TRACE(rollers ? "rollers" : "balls");
+        EXPECT_NEAR(load_factor(kPi / 4, 0.5, rollers),
+                    std::pow(1.0 - (1.0 - std::cos(kPi / 4)), rollers ? 10.0 / 9.0 : 1.5), 1e-12);
+        CycleInputs in = realistic({&FaultSwitches::bpfi}, 25600, 8.0);
+        in.f0 = 20;  // whole bins: 8 s records, the shaft at 20 Hz
+        in.realistic.speed_spread = 0;
+        in.realistic.impact_cv = 0;
+        in.bearing.rollers = rollers;
+        std::vector<double> f, mag;
+        const CycleResult r = envelope(in, 5, f, mag);
+        const double centre = envelope_peak(f, mag, r.bearing_freqs.bpfi);
+        const double side = 0.5 * (envelope_peak(f, mag, r.bearing_freqs.bpfi - r.f0c) +
+                                   envelope_peak(f, mag, r.bearing_freqs.bpfi + r.f0c));
+        ratio[rollers] = side / centre;
+        const double want = coefficient(1, rollers) / coefficient(0, rollers);
+        EXPECT_NEAR(ratio[rollers], want, 0.03 * want);
+
+        // The outer race's defect at 0 and 60 degrees from the load line.
+        double line[2] = {};
+        for (const int k : {0, 1}) {
+            CycleInputs o = realistic({&FaultSwitches::bpfo}, 25600, 4.0);
+            o.realistic.speed_spread = 0;
+            o.realistic.impact_cv = 0;
+            o.realistic.outer_angle_deg = 60.0 * k;
+            o.bearing.rollers = rollers;
+            const CycleResult ro = envelope(o, 6, f, mag);
+            line[k] = envelope_peak(f, mag, ro.bearing_freqs.bpfo);
+        }
+        EXPECT_NEAR(line[1] / line[0], load_factor(kPi / 3, 0.5, rollers), 0.01);
+    }
+    EXPECT_LT(ratio[1], ratio[0]);  // rollers' load is flatter at the zone's edge
+}
+
+// The gear mesh: lines at 1, 2 and 3 x the mesh frequency, each with sidebands at the
+// pinion's and the output wheel's speed; a mesh harmonic inside a mode's band rings higher.
+TEST(Realistic, TheMeshHasHarmonicsWithSidebandsAtBothShafts) {
+    CycleInputs in = realistic({&FaultSwitches::gearbox}, 25600, 4.0);
+    in.realistic.speed_spread = 0;
+    in.gearbox = {30, 40};  // mesh 750 Hz, the output wheel at 18.75 Hz
+    CycleWorkspace ws;
+    RandomSource rng(2);
+    const CycleResult& r = simulate_record(in, rng, ws);
+    Spectrum spectrum;
+    std::vector<double> f, mag;
+    spectrum.compute(r.y, in.fs, f, mag);
+    auto line = [&](double at) { return envelope_peak(f, mag, at, 1); };
+    const GearboxFreqs& g = r.gearbox_freqs;
+    for (const int h : {1, 2, 3}) {
+        SCOPED_TRACE(h);
+        const double centre = line(h * g.f_mesh);
+        EXPECT_GT(centre, 0.05);  // m/s^2: a mesh line under the rated load
+        for (const double side : {g.f_pin, g.f_gear})
+            for (const int sign : {-1, 1}) {
+                const double s = line(h * g.f_mesh + sign * side);
+                EXPECT_GT(s, 0.02 * centre);
+                EXPECT_LT(s, 0.2 * centre);
+            }
+    }
+    // The fourth harmonic (3 kHz) on the mode (3 kHz) rings up to gain / (2 zeta) higher than
+    // the same harmonic with the mode moved away.
+    CycleInputs away = in;
+    away.realistic.modes[0].f = 9000;
+    RandomSource rng2(2);
+    const CycleResult& ra = simulate_record(away, rng2, ws);
+    std::vector<double> fa, maga;
+    spectrum.compute(ra.y, in.fs, fa, maga);
+    EXPECT_GT(line(4 * g.f_mesh), 2 * envelope_peak(fa, maga, 4 * g.f_mesh, 1));
+}
+
 // The ideal machine stays as it was: its records do not depend on the realistic settings.
 TEST(Realistic, TheIdealMachineIgnoresTheRealisticSettings) {
     CycleInputs in;
