@@ -1336,8 +1336,8 @@ TEST_F(GeneratorTest, RealisticGoldenRecordsKeepTheirBytes) {
           "--speed-spread", "2",
           "--severity",     "gearbox=0.5,bsf=0.3",
           "--seed",         "26"},
-         0xb7cc984e8b827ae2ULL,
-         "0.43259425971931487,0.9762429407401307,1.5301685873754578,"},
+         0xe24c80343ec8fc74ULL,
+         "0.43259425971931487,0.9853173490950631,1.5482662673241983,"},
     };
     for (const auto& c : cases) {
         const std::string file = path("golden.csv");

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstring>
 #include <map>
 #include <numeric>
@@ -1539,6 +1540,109 @@ TEST(Realistic, EveryComponentReturnsToRest) {
         const double mean = sum / double(y.size()), rms = std::sqrt(sq / double(y.size()));
         ASSERT_GT(rms, 0.0);
         EXPECT_LT(std::fabs(mean), 1e-3 * rms) << mean << " " << rms;
+    }
+}
+
+// Every component stands at the level its model states, over the ranges of speed, teeth and
+// modes, none vanishing and none jumping across a band's edge (each case runs every line a
+// whole number of periods in 4 s, so that a line's amplitude is its DFT coefficient):
+// - a shaft fault (class I, severity 1): its lines' velocity is 1.12 x 4.5 mm/s;
+// - an outer-race defect at the load line, without slip or variation: a periodic train of
+//   force pulses of peak 100 m/s^2 x speed / 25 Hz, whose power is that of its Fourier
+//   series, 2 sum |rate A H(w_k) F(w_k)|^2 over k x BPFO, H the mode's accelerance
+//   w^2 / (w_n^2 - w^2 + 2 i zeta w_n w), F the raised-cosine pulse's transform;
+// - the running gear pair and a distributed fault: the mesh line 0.5 x (1 + 0.2) m/s^2 and
+//   its first pinion sideband 0.5 x 1.2 x (0.1 + 0.8) / 2, each times the housing's gain.
+TEST(Realistic, EveryComponentHasItsStatedLevelOverTheRanges) {
+    // A line's amplitude on the record's own grid (whose step is t_max / (n - 1)).
+    auto amplitude = [](const std::vector<double>& y, double f, double t_max) {
+        const double step = grid_step(y.size(), t_max);
+        double a = 0, b = 0;
+        for (std::size_t i = 0; i < y.size(); ++i) {
+            const double w = kTwoPi * f * double(i) * step;
+            a += y[i] * std::sin(w), b += y[i] * std::cos(w);
+        }
+        return 2 * std::hypot(a, b) / double(y.size());
+    };
+    auto component = [](CycleInputs in, const char* name) {
+        in.realistic.speed_spread = 0;
+        in.realistic.impact_cv = 0;
+        CycleWorkspace ws;
+        ws.keep_components(true);
+        RandomSource rng(12);
+        const CycleResult& r = simulate_record(in, rng, ws);
+        const std::vector<std::string> names = component_names(in);
+        const auto at = std::find(names.begin(), names.end(), name);
+        EXPECT_NE(at, names.end()) << name;
+        return r.components[std::size_t(at - names.begin())];
+    };
+    // Shaft faults at 2.5, 25 and 320 Hz: (fault, its lines as multiples of the shaft).
+    const struct {
+        FaultSwitches::Flag flag;
+        const char* name;
+        std::vector<double> lines;
+    } shaft[] = {{&FaultSwitches::imbalance, "imbalance", {1, 2}},
+                 {&FaultSwitches::misalignment_parallel, "misalignment-parallel", {1, 2, 3}},
+                 {&FaultSwitches::misalignment_angular, "misalignment-angular", {1, 2, 3}},
+                 {&FaultSwitches::ftf, "ftf", {0.4, 0.8, 1.2, 1.6}}};
+    for (const auto& c : shaft)
+        for (const double f0 : {2.5, 25.0, 320.0}) {
+            SCOPED_TRACE(std::string(c.name) + " " + std::to_string(f0));
+            CycleInputs in = realistic({c.flag}, 25600, 4.0);
+            in.f0 = f0;
+            const std::vector<double> y = component(in, c.name);
+            double v2 = 0;
+            for (const double q : c.lines) {
+                const double v = amplitude(y, q * f0, in.t_max) / (kTwoPi * q * f0);
+                v2 += 0.5 * v * v;
+            }
+            EXPECT_NEAR(std::sqrt(v2), 1.12 * 4.5e-3, 1e-3 * 4.5e-3);
+        }
+    // The outer race over speeds and modes.
+    for (const double f0 : {5.0, 25.0, 100.0, 320.0})
+        for (const double mode : {1500.0, 3000.0, 10000.0}) {
+            SCOPED_TRACE(std::to_string(f0) + " Hz, mode " + std::to_string(mode));
+            CycleInputs in = realistic({&FaultSwitches::bpfo}, 102400, 4.0);
+            in.f0 = f0;
+            in.realistic.modes[0].f = mode;
+            const std::vector<double> y = component(in, "bpfo");
+            double measured = 0;
+            for (const double v : y) measured += v * v;
+            measured = std::sqrt(measured / double(y.size()));
+            const double rate = bearing_kinematics(f0, in.bearing).bpfo;
+            const double amp = 100.0 * f0 / 25.0, zeta = in.realistic.modes[0].zeta;
+            double power = 0;
+            for (int k = 1; k * rate < in.fs / 2; ++k) {
+                const double w = kTwoPi * k * rate, wn = kTwoPi * mode;
+                std::complex<double> pulse = 0;  // the pulse's transform, by the midpoint rule
+                for (int j = 0; j < 2000; ++j) {
+                    const double t = 1e-4 * (j + 0.5) / 2000, sn = std::sin(kPi * t / 1e-4);
+                    pulse += sn * sn * std::polar(1e-4 / 2000, -w * t);
+                }
+                const double h =
+                    w * w / std::abs(std::complex<double>(wn * wn - w * w, 2 * zeta * wn * w));
+                const double line = rate * amp * h * std::abs(pulse);
+                power += 2 * line * line;
+            }
+            EXPECT_NEAR(measured, std::sqrt(power), 0.02 * std::sqrt(power));
+        }
+    // The gear pair and a distributed fault over the pinion's teeth (40 on the output wheel).
+    for (const int pinion : {6, 20, 60, 200}) {
+        SCOPED_TRACE(pinion);
+        CycleInputs in =
+            realistic({&FaultSwitches::gearbox, &FaultSwitches::gearbox_dist}, 25600, 4.0);
+        in.gearbox = {pinion, 40};
+        const double mesh = 25.0 * pinion;
+        const double r = mesh / 3000.0, zeta = in.realistic.modes[0].zeta;
+        auto gain = [zeta](double q) {
+            return 1 + q * q / std::abs(std::complex<double>(1 - q * q, 2 * zeta * q));
+        };
+        const std::vector<double> pair = component(in, "gearbox"),
+                                  dist = component(in, "gearbox-dist");
+        EXPECT_NEAR(amplitude(pair, mesh, in.t_max), 0.6 * gain(r), 1e-3);
+        const double side = mesh + 25.0;
+        EXPECT_NEAR(amplitude(pair, side, in.t_max) + amplitude(dist, side, in.t_max),
+                    0.6 * 0.9 / 2 * gain(side / 3000.0), 1e-3);
     }
 }
 

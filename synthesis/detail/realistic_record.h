@@ -61,6 +61,8 @@ struct RealisticRecord {
     // The housing's response to a force at f (Hz): its mass line plus each mode's
     // amplification.
     double housing_gain(double f) const;
+    // The load on a defect of the outer race at `angle` rad from the load line.
+    double outer_load(double angle) const;
     // A train of impacts from the fault's own stream: its times with slip, each impact's
     // strength varying by the set coefficient and weighed by its contact, each a force pulse
     // ringing the modes. Its realised mean rate, the number of spacings over their span, goes

@@ -80,8 +80,7 @@ void bpfo(RealisticRecord& rec, double s, RandomSource& d) {
     // The defect sits at its angle from the load line: every impact has the load there.
     const double at = rec.in.realistic.outer_angle_deg * kPi / 180.0;
     harmonic_shape(rec, rec.b.bpfo, heights, 0.0, alone,
-                   gh * kLineShare * force *
-                       load_factor(at, rec.in.realistic.load_zone, rec.in.bearing.rollers));
+                   gh * kLineShare * force * rec.outer_load(at));
     ImpactTrain t{rec.b.bpfo, kTwoPi, force};
     t.angle = at;
     rec.impacts(d, t, rec.r.rates[0]);

@@ -341,6 +341,10 @@ constexpr double kInnerPath = 0.5, kUnloaded = 0.05;
 
 }  // namespace
 
+double detail::RealisticRecord::outer_load(double angle) const {
+    return std::max(kUnloaded, load_factor(angle, in.realistic.load_zone, in.bearing.rollers));
+}
+
 void detail::RealisticRecord::impacts(RandomSource& draw, const ImpactTrain& t, double& rate) {
     const RealisticModel& m = in.realistic;
     const bool rollers = in.bearing.rollers;
@@ -349,7 +353,7 @@ void detail::RealisticRecord::impacts(RandomSource& draw, const ImpactTrain& t, 
     double track = t.contact == Contact::Element ? draw.uniform(-kPi, kPi) : 0.0;
     std::vector<double>& times = rs.impact_times;
     defect_impact_times(angle, t.ratio, t.spacing, phase0, m.slip, in.t_max, draw, times);
-    const double fixed = std::max(kUnloaded, load_factor(t.angle, m.load_zone, rollers));
+    const double fixed = outer_load(t.angle);
     for (std::size_t k = 0; k < times.size(); ++k) {
         const double tk = times[k];
         // Each impact's strength about its mean: a normal draw cut at 3 deviations (so that it
