@@ -1299,17 +1299,17 @@ TEST_F(GeneratorTest, RealisticGoldenRecordsKeepTheirBytes) {
         // exact impacts without slip at a rate the ideal machine could not use
         {{"--fs", "10000", "--t-max", "0.2", "--mode", "real", "--faults", "bpfo", "--slip", "0",
           "--seed", "21"},
-         0x5b08e4bccd116c70ULL,
+         0xd72a644ce82d7f35ULL,
          "0.0,0.0003886240103675996,0.0007771476929563113,"},
         // every fault at the defaults
         {{"--fs", "25600", "--t-max", "0.1", "--faults", all, "--seed", "22"},
-         0x76e5d4f0fd2c1c07ULL,
+         0x043f8b7c84f15ee3ULL,
          "-0.3655988580569977,0.9848307178646953,2.658573541070842,"},
         // a run-up, the load-modulated impacts, pink noise by its ratio
         {{"--fs", "25600", "--t-max", "0.25", "--mode", "real", "--faults",
           "bpfi,bsf,gearbox-local,noise", "--speed", "ramp", "--f-end", "40", "--noise-color",
           "pink", "--snr", "6", "--seed", "23"},
-         0x93e7d34e46255a23ULL,
+         0x0e3cd84752e0ea44ULL,
          "-2.102151233867089,-3.3919490386478754,0.5296411743136196,"},
         // a fluctuating speed, severities, class III
         {{"--fs", "51200", "--t-max", "0.2", "--faults",
@@ -1322,7 +1322,7 @@ TEST_F(GeneratorTest, RealisticGoldenRecordsKeepTheirBytes) {
         {{"--fs", "12000", "--t-max", "0.3", "--mode", "real", "--faults", "bpfo,bpfi,noise",
           "--modes", "1500..4500:0.02..0.2:1,5000:0.05:0.4", "--load-zone", "0.3", "--slip", "3",
           "--seed", "25"},
-         0xf8d767bc92fe6772ULL,
+         0x49e5eb10dcf43592ULL,
          "0.6239227519537055,-0.9654345426473018,0.49883956272038804,"},
         // a roller bearing, the outer race's defect at 3 o'clock, impacts varying by 25 %, a
         // spread speed, the plain lines asked for by name, the gear pair at half its load
@@ -1336,7 +1336,7 @@ TEST_F(GeneratorTest, RealisticGoldenRecordsKeepTheirBytes) {
           "--speed-spread", "2",
           "--severity",     "gearbox=0.5,bsf=0.3",
           "--seed",         "26"},
-         0xe24c80343ec8fc74ULL,
+         0x68341f27bf44bf1eULL,
          "0.43259425971931487,0.9853173490950631,1.5482662673241983,"},
     };
     for (const auto& c : cases) {

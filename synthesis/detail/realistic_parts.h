@@ -17,14 +17,16 @@ struct RealisticLine {
     double amp;
 };
 
-// A mode's acceleration in answer to one force pulse: in closed form while the pulse lasts,
-// then the free ring Im(z), z = `after` e^(lambda u) at the time u since the pulse began,
-// multiplied by `turn` each step; it is followed until its envelope has decayed below 1e-5 of
-// its start (-100 dB).
+// A mode's acceleration in answer to one force pulse, from two phasors that each step
+// multiplies by a constant: E = e^(lambda u) (by `turn`) and, while the pulse lasts,
+// P = e^(i q u) (by `spin`), u the time since the pulse began. During the pulse the value is
+// gain [(1 - Re P) / 2 + Im(k0 (E - 1) - kp (P - E) - km (conj P - E))], after it the free
+// ring Im(after E); it is followed until its envelope has decayed below 1e-5 of its start
+// (-100 dB).
 struct ModeStep {
     std::complex<double> lambda;  // -sigma + i w_d
-    double wd, gain;
-    std::complex<double> after, turn;
+    double gain;
+    std::complex<double> k0, kp, km, after, turn, spin;
     std::size_t length;
 };
 

@@ -62,7 +62,7 @@ struct RealisticRecord {
     // amplification.
     double housing_gain(double f) const;
     // The load on a defect of the outer race at `angle` rad from the load line.
-    double outer_load(double angle) const;
+    double outer_load(double at) const;
     // A train of impacts from the fault's own stream: its times with slip, each impact's
     // strength varying by the set coefficient and weighed by its contact, each a force pulse
     // ringing the modes. Its realised mean rate, the number of spacings over their span, goes

@@ -59,32 +59,35 @@ std::array<StructuralMode, 3> record_modes(const RealisticModel& m, RandomSource
 // spectrum falls off above some 1 / kPulse.
 constexpr double kPulse = 1e-4;
 
-// G(u) = integral over [0, u] of f(s) e^(-lambda s) ds for the unit pulse, u <= kPulse.
-std::complex<double> pulse_integral(std::complex<double> lambda, double u) {
-    const std::complex<double> iq(0.0, kTwoPi / kPulse);
-    auto e = [u](std::complex<double> mu) { return (std::exp(mu * u) - 1.0) / mu; };
-    return 0.5 * (e(-lambda) - 0.5 * e(iq - lambda) - 0.5 * e(-iq - lambda));
-}
-
-// A mode x'' + 2 sigma x' + w^2 x = gain f(t) answers a pulse with the acceleration
+// The force pulse's transform at a mode, G(u) = integral over [0, u] of f(s) e^(-lambda s) ds
+// for the unit pulse (f = (1 - cos q s) / 2, q = 2 pi / kPulse):
+// G(u) = [E(-lambda) - E(iq - lambda) / 2 - E(-iq - lambda) / 2] / 2, E(mu) = (e^(mu u) - 1) / mu.
+// A mode x'' + 2 sigma x' + w^2 x = gain f(t) answers it with the acceleration
 // x''(u) = gain [f(u) + Im(lambda^2 e^(lambda u) G(u)) / w_d], lambda = -sigma + i w_d
 // (the convolution with the impulse response e^(-sigma t) sin(w_d t) / w_d, differentiated
 // twice). Its velocity starts and ends at rest, so the acceleration has no net area: the
 // record's mean stays at zero and its spectrum falls as w^2 below the mode, as an
-// accelerometer's does. Each mode's constants at the grid's step, into `out`.
+// accelerometer's does. Multiplied out, e^(lambda u) G(u) is a sum of E = e^(lambda u),
+// P = e^(i q u) and its conjugate, whence ModeStep's constants. Each mode's, at the grid's
+// step, into `out`.
 void mode_steps(const std::array<StructuralMode, 3>& modes, int count, double step,
                 std::vector<ModeStep>& out) {
     out.clear();
+    const std::complex<double> iq(0.0, kTwoPi / kPulse);
     for (int k = 0; k < count; ++k) {
         const StructuralMode& s = modes[static_cast<std::size_t>(k)];
         const double w = kTwoPi * s.f;
         const double decay = s.zeta * w, wd = w * std::sqrt(1.0 - s.zeta * s.zeta);
-        const std::complex<double> lambda(-decay, wd);
+        const std::complex<double> lambda(-decay, wd), l2 = lambda * lambda / wd;
+        const std::complex<double> k0 = 0.5 * l2 / lambda, kp = 0.25 * l2 / (iq - lambda),
+                                   km = 0.25 * l2 / (-iq - lambda);
+        // The ring's phasor at the pulse's end, over e^(lambda kPulse): with P = 1 there.
+        const std::complex<double> end = std::exp(lambda * kPulse);
         const std::complex<double> after =
-            s.gain * lambda * lambda * pulse_integral(lambda, kPulse) / wd;
+            s.gain * (k0 * (end - 1.0) - (kp + km) * (1.0 - end)) / end;
         const double cut = std::log(1e5) / decay + kPulse;
-        out.push_back({lambda, wd, s.gain, after, std::exp(lambda * step),
-                       static_cast<std::size_t>(std::ceil(cut / step)) + 1});
+        out.push_back({lambda, s.gain, k0, kp, km, after, std::exp(lambda * step),
+                       std::exp(iq * step), static_cast<std::size_t>(std::ceil(cut / step)) + 1});
     }
 }
 
@@ -96,20 +99,21 @@ void add_pulse(RecordView y, double step, double tk, double amp,
     const double first = std::ceil(tk / step);
     if (!(first < static_cast<double>(n))) return;
     const std::size_t i0 = first < 0 ? 0 : static_cast<std::size_t>(first);
+    const double u0 = static_cast<double>(i0) * step - tk;
+    const std::complex<double> p0 = std::polar(1.0, kTwoPi / kPulse * u0);
     for (const ModeStep& m : modes) {
         const std::size_t end = std::min(n, i0 + m.length);
+        std::complex<double> e = std::exp(m.lambda * u0), p = p0;
         std::size_t i = i0;
-        for (; i < end; ++i) {
-            const double u = static_cast<double>(i) * step - tk;
-            if (u >= kPulse) break;
-            const double f = std::sin(kPi * u / kPulse);
+        const double g = amp * m.gain;
+        for (double u = u0; i < end && u < kPulse; ++i, u = static_cast<double>(i) * step - tk) {
             const std::complex<double> ring =
-                m.lambda * m.lambda * std::exp(m.lambda * u) * pulse_integral(m.lambda, u);
-            y[i] += amp * m.gain * (f * f + ring.imag() / m.wd);
+                m.k0 * (e - 1.0) - m.kp * (p - e) - m.km * (std::conj(p) - e);
+            y[i] += g * (0.5 * (1.0 - p.real()) + ring.imag());
+            e *= m.turn;
+            p *= m.spin;
         }
-        if (i >= end) continue;
-        std::complex<double> z =
-            amp * m.after * std::exp(m.lambda * (static_cast<double>(i) * step - tk));
+        std::complex<double> z = amp * m.after * e;
         for (; i < end; ++i) {
             y[i] += z.imag();
             z *= m.turn;
@@ -270,11 +274,12 @@ void add_background(const RealisticModel& m, const std::array<StructuralMode, 3>
     const double drawn = rms(out.data(), n);
     const double scale =
         drawn > 0 ? kBackgroundReference * std::pow(10.0, -m.snr_db / 20.0) / drawn : 0.0;
-    for (std::size_t i = 0; i < n; ++i) out[i] *= scale;
     w.assign(n, 0.0);
     d.add_normals(w.data(), n);
-    for (std::size_t i = 0; i < n; ++i) out[i] += kSensorFloor * w[i];
-    for (std::size_t i = 0; i < n; ++i) y[i] += out[i];
+    for (std::size_t i = 0; i < n; ++i) {
+        out[i] = scale * out[i] + kSensorFloor * w[i];
+        y[i] += out[i];
+    }
 }
 
 }  // namespace
@@ -331,8 +336,8 @@ namespace {
 // A rolling element's spin axis wanders (Randall and Antoni): its defect meets the races only
 // while it lies near the element's rolling track. The defect's angle from the track walks by
 // kWander rad (standard deviation) a half spin; it strikes with 1 - |sin angle| / kTrack where
-// that is positive, so that it strikes some quarter of the time, in runs that come and go.
-constexpr double kWander = 0.15, kTrack = 0.35;
+// that is positive, so that it strikes some two fifths of the time, in runs that come and go.
+constexpr double kWander = 0.15, kTrack = 0.6;
 // The inner race's impacts reach the sensor through the rolling elements and the outer race,
 // each a further interface (McFadden and Smith): at kInnerPath of the outer race's. An
 // outer-race defect outside the load zone is still passed by elements that their centrifugal
@@ -341,8 +346,8 @@ constexpr double kInnerPath = 0.5, kUnloaded = 0.05;
 
 }  // namespace
 
-double detail::RealisticRecord::outer_load(double angle) const {
-    return std::max(kUnloaded, load_factor(angle, in.realistic.load_zone, in.bearing.rollers));
+double detail::RealisticRecord::outer_load(double at) const {
+    return std::max(kUnloaded, load_factor(at, in.realistic.load_zone, in.bearing.rollers));
 }
 
 void detail::RealisticRecord::impacts(RandomSource& draw, const ImpactTrain& t, double& rate) {

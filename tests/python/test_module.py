@@ -630,3 +630,26 @@ def test_every_analysis_takes_a_batch_of_records_along_an_axis(analysis, args, s
             assert all(np.array_equal(many[k], [o[k] for o in one]) for k in one[0])
         else:
             assert [m["best"] for m in many] == [o["best"] for o in one]
+
+
+def test_the_readmes_detection_study_runs_and_shows_what_the_methods_can_do():
+    script = os.path.join(os.path.dirname(__file__), "..", "..", "docs", "detection_study.py")
+    out = subprocess.run([sys.executable, script, "--small"], check=True, capture_output=True,
+                         text=True).stdout
+    rows = {}
+    for line in out.splitlines():
+        cells = [c.strip() for c in line.strip("|").split("|")]
+        if line.startswith("|") and len(cells) >= 5 and not cells[0].startswith("-"):
+            try:
+                rows[tuple(cells[:-4])] = [float(c) for c in cells[-4:]]
+            except ValueError:
+                pass  # a header
+    # The plain spectrum, the fixed band's envelope, the kurtogram's, pre-whitening.
+    assert all(0 <= x <= 1 for r in rows.values() for x in r)
+    assert rows[("bpfo", "0.05")][0] == 0  # the plain spectrum misses a small defect
+    assert rows[("bpfo", "1")][2] >= 0.75 and rows[("bpfo", "1")][3] >= 0.75
+    assert rows[("bpfo", "1")][2] > rows[("bpfo", "0.05")][2]  # it grows with the severity
+    assert max(rows[("zdravé záznamy (plané poplachy)",)]) <= 0.25
+    # A mode outside the default band: the fixed band finds less than the kurtogram.
+    outside = rows[("mód 7 kHz mimo pásmo",)]
+    assert outside[1] < outside[2]
