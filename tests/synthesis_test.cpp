@@ -683,25 +683,36 @@ TEST(Cycle, AddsTheComponentsInTheirOrderFromOneStreamOfDraws) {
 }
 
 TEST(Cycle, HelperThreadsGiveTheSameRecordsAndLeaveTheStreamWhereOneThreadDoes) {
-    // Each fault alone and all together, both modes, at lengths that give one part (too
-    // short to share), two and three (one of them not a whole number of blocks); every
-    // cycle of a run of three, so that the helpers' random sources are fresh each cycle.
+    // Each fault alone and all together (the realistic machine: all together, at a constant
+    // speed and on a run-up), both modes, at lengths that give one part (too short to share),
+    // two and three (one of them not a whole number of blocks); every cycle of a run of three,
+    // so that the helpers' random sources are fresh each cycle.
     struct Case {
         int fs;
         double t_max;
     };
     const Case lengths[] = {{10000, 1.0}, {51200, 1.0}, {100003, 1.0}};
-    std::vector<FaultSwitches> switches;
-    for (const FaultInfo& f : kFaultTable) switches.push_back(FaultSwitches::of({f.flag}));
-    switches.push_back(FaultSwitches::all());
+    struct Machine {
+        FaultSwitches faults;
+        MachineModel model;
+        SpeedProfile speed;
+    };
+    std::vector<Machine> machines;
+    for (const FaultInfo& f : kFaultTable)
+        machines.push_back({FaultSwitches::of({f.flag}), MachineModel::Ideal, {}});
+    machines.push_back({FaultSwitches::all(), MachineModel::Ideal, {}});
+    for (const SpeedProfile speed : {SpeedProfile::Constant, SpeedProfile::Ramp})
+        machines.push_back({FaultSwitches::all(), MachineModel::Realistic, speed});
     for (const Case& c : lengths)
-        for (const FaultSwitches& sw : switches)
+        for (const Machine& m : machines)
             for (bool real : {false, true}) {
                 CycleInputs in;
                 in.fs = c.fs;
                 in.t_max = c.t_max;
-                in.faults = sw;
+                in.faults = m.faults;
                 in.waveform_real = real;
+                in.model = m.model;
+                in.realistic.speed = m.speed;
                 RandomSource one(5), two(5), three(5);
                 CycleWorkspace w1, w2(2), w3(3);
                 for (int cycle = 0; cycle < 3; ++cycle) {
@@ -710,7 +721,8 @@ TEST(Cycle, HelperThreadsGiveTheSameRecordsAndLeaveTheStreamWhereOneThreadDoes) 
                         RandomSource& rng = w == &w2 ? two : three;
                         const std::vector<double>& got = simulate_record(in, rng, *w).y;
                         ASSERT_EQ(std::memcmp(want.data(), got.data(), want.size() * 8), 0)
-                            << "fs " << c.fs << " cycle " << cycle << " real " << real;
+                            << "fs " << c.fs << " cycle " << cycle << " real " << real << " model "
+                            << int(m.model) << " speed " << int(m.speed);
                     }
                 }
                 const std::uint64_t next = one.next_seed();

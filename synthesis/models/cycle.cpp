@@ -50,21 +50,63 @@ constexpr std::size_t kShortestPart = 16 * kHarmonicBlock;
 // as it stands before the faults (the models draw the same amplitudes from it) and its own
 // fault models.
 struct CycleWorkspace::Helpers {
+    // A part of in_parts on a helper.
+    struct Job {
+        CycleWorkspace::Part part;
+        void* arg;
+        std::size_t k, from, to;
+        static void run(void* self) {
+            const Job& j = *static_cast<Job*>(self);
+            j.part(j.arg, j.k, j.from, j.to);
+        }
+    };
     struct Part {
         HelperThread thread;
         std::optional<RandomSource> rng;
         std::optional<FaultMethods> fm;
-        RecordView y{nullptr, 0};
-        const FaultSwitches* sw = nullptr;
-
-        static void run(void* self) {
-            Part& p = *static_cast<Part*>(self);
-            add_faults(*p.fm, p.y, *p.sw);
-        }
     };
-    explicit Helpers(int count) : parts(static_cast<std::size_t>(count)) {}
+    explicit Helpers(int count)
+        : parts(static_cast<std::size_t>(count)), jobs(static_cast<std::size_t>(count)) {}
     std::vector<Part> parts;
+    std::vector<Job> jobs;
 };
+
+namespace {
+
+// The end of part j of `count` parts of n samples: whole harmonic blocks, the last to n.
+std::size_t part_end(std::size_t j, std::size_t count, std::size_t n) {
+    return j == count ? n : j * n / count / kHarmonicBlock * kHarmonicBlock;
+}
+
+}  // namespace
+
+std::size_t CycleWorkspace::part_count(std::size_t n) const {
+    const std::size_t helpers = helpers_ ? helpers_->parts.size() : 0;
+    return std::min(helpers + 1, std::max<std::size_t>(n / kShortestPart, 1));
+}
+
+void CycleWorkspace::in_parts(std::size_t n, Part part, void* arg) {
+    const std::size_t count = part_count(n);
+    for (std::size_t j = 1; j < count; ++j) {
+        helpers_->jobs[j - 1] = {part, arg, j, part_end(j, count, n), part_end(j + 1, count, n)};
+        helpers_->parts[j - 1].thread.start(&Helpers::Job::run, &helpers_->jobs[j - 1]);
+    }
+    std::exception_ptr failure;
+    try {
+        part(arg, 0, 0, part_end(1, count, n));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // Every helper is waited for, also after a failure here: they write into the record.
+    for (std::size_t j = 1; j < count; ++j) {
+        try {
+            helpers_->parts[j - 1].thread.wait();
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
+        }
+    }
+    if (failure) std::rethrow_exception(failure);
+}
 
 CycleWorkspace::CycleWorkspace(int threads)
     : threads_(threads), helpers_(threads > 1 ? std::make_unique<Helpers>(threads - 1) : nullptr) {}
@@ -117,35 +159,27 @@ CycleResult& make_record(const CycleInputs& in, RandomSource& rng, CycleWorkspac
     const FaultSwitches on = with_gear_pair(sw);
     r.gearbox_on = on.gearbox;
 
-    // Parts of whole harmonic blocks: this thread takes the first, each helper one more.
-    const std::size_t helpers = ws.helpers_ ? ws.helpers_->parts.size() : 0;
-    const std::size_t count = std::min(helpers + 1, std::max<std::size_t>(n / kShortestPart, 1));
-    const auto cut = [&](std::size_t j) {
-        return j == count ? n : j * n / count / kHarmonicBlock * kHarmonicBlock;
-    };
+    // Parts of whole harmonic blocks: this thread takes the first with the models above, each
+    // helper one more with its own copy of the random source as it stands here.
+    const std::size_t count = ws.part_count(n);
     for (std::size_t j = 1; j < count; ++j) {
         CycleWorkspace::Helpers::Part& p = ws.helpers_->parts[j - 1];
         p.rng.emplace(rng);
         p.fm.emplace(machine, *p.rng, &ws.scratch_);
-        p.y = y.part(cut(j), cut(j + 1));
-        p.sw = &on;
-        p.thread.start(&CycleWorkspace::Helpers::Part::run, &p);
     }
-    std::exception_ptr failure;
-    try {
-        add_faults(fm, y.part(0, cut(1)), on);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    // Every helper is waited for, also after a failure here: they write into y.
-    for (std::size_t j = 1; j < count; ++j) {
-        try {
-            ws.helpers_->parts[j - 1].thread.wait();
-        } catch (...) {
-            if (!failure) failure = std::current_exception();
-        }
-    }
-    if (failure) std::rethrow_exception(failure);
+    struct Faults {
+        FaultMethods& first;
+        CycleWorkspace::Helpers* helpers;
+        RecordView y;
+        const FaultSwitches& on;
+    } faults{fm, ws.helpers_.get(), y, on};
+    ws.in_parts(
+        n,
+        [](void* arg, std::size_t k, std::size_t from, std::size_t to) {
+            Faults& f = *static_cast<Faults*>(arg);
+            add_faults(k == 0 ? f.first : *f.helpers->parts[k - 1].fm, f.y.part(from, to), f.on);
+        },
+        &faults);
     return r;
 }
 

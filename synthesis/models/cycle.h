@@ -95,6 +95,15 @@ class CycleWorkspace {
     // sum; off (the default), it is summed as it is made.
     void keep_components(bool on) { keep_components_ = on; }
 
+    // Runs part(arg, k, from, to) over parts k = 0, 1, ... of [0, n), each of whole harmonic
+    // blocks (so that a part's lines get the bits the whole record's would), part 0 on this
+    // thread and each further one on a helper, and returns when every part has run (an
+    // exception of any part is thrown here, after all of them have ended).
+    using Part = void (*)(void* arg, std::size_t k, std::size_t from, std::size_t to);
+    void in_parts(std::size_t n, Part part, void* arg);
+    // How many parts in_parts makes of n samples.
+    std::size_t part_count(std::size_t n) const;
+
   private:
     friend std::size_t record_length(const CycleInputs&, CycleWorkspace&);
     friend CycleResult& make_record(const CycleInputs&, RandomSource&, CycleWorkspace&, RecordView);

@@ -161,7 +161,7 @@ void add_lines_over_angle(RecordView y, double step, const ShaftAngle& angle,
     double* __restrict er = ci + m;
     double* __restrict ei = er + m;
     for (std::size_t i0 = 0; i0 < n; i0 += kBlock) {
-        const double t0 = static_cast<double>(i0) * step;
+        const double t0 = static_cast<double>(y.first() + i0) * step;
         const double a0 = angle.angle(t0);
         const double s1 = angle.advance(t0, step), s2 = angle.advance(t0, 2 * step),
                      s3 = angle.advance(t0, 3 * step);
@@ -216,24 +216,49 @@ double rms(const double* y, std::size_t n) {
 }
 
 // Lines [from, end) of the record's onto `to`, over the shaft's angle: at a constant speed a
-// sum of sines on the grid; otherwise each line at its angle, sample by sample.
+// sum of sines on the grid; otherwise each line at its angle, sample by sample. Both in parts
+// of whole harmonic blocks over the workspace's threads, which give the whole record's bits.
 void add_record_lines(RecordView to, double step, const ShaftAngle& angle, double f_start,
-                      std::size_t from, std::size_t end, detail::RealisticScratch& rs) {
-    const std::vector<Line>& lines = rs.lines;
+                      std::size_t from, std::size_t end, detail::RealisticScratch& rs,
+                      CycleWorkspace& ws) {
+    struct Job {
+        RecordView to;
+        double step;
+        const ShaftAngle& angle;
+        const std::vector<Line>& lines;
+        detail::RealisticScratch& rs;
+    };
     if (angle.constant()) {
         std::vector<Tone>& tones = rs.tones;
         tones.clear();
         for (std::size_t i = from; i < end; ++i)
-            tones.push_back({lines[i].ratio * f_start, lines[i].amp});
-        add_harmonic_sum(to.data(), to.size(), step, tones.data(), tones.size(), 0);
-    } else if (from == 0 && end == lines.size()) {
-        add_lines_over_angle(to, step, angle, lines, rs.phasors);
-    } else {
-        std::vector<Line>& some = rs.shape;
-        some.assign(lines.begin() + static_cast<std::ptrdiff_t>(from),
-                    lines.begin() + static_cast<std::ptrdiff_t>(end));
-        add_lines_over_angle(to, step, angle, some, rs.phasors);
+            tones.push_back({rs.lines[i].ratio * f_start, rs.lines[i].amp});
+        Job job{to, step, angle, rs.lines, rs};
+        ws.in_parts(
+            to.size(),
+            [](void* arg, std::size_t, std::size_t lo, std::size_t hi) {
+                const Job& j = *static_cast<Job*>(arg);
+                const std::vector<Tone>& t = j.rs.tones;
+                const RecordView part = j.to.part(lo, hi);
+                add_harmonic_sum(part.data(), part.size(), j.step, t.data(), t.size(),
+                                 part.first());
+            },
+            &job);
+        return;
     }
+    const bool all = from == 0 && end == rs.lines.size();
+    if (!all)
+        rs.shape.assign(rs.lines.begin() + static_cast<std::ptrdiff_t>(from),
+                        rs.lines.begin() + static_cast<std::ptrdiff_t>(end));
+    rs.phasors.resize(ws.part_count(to.size()));
+    Job job{to, step, angle, all ? rs.lines : rs.shape, rs};
+    ws.in_parts(
+        to.size(),
+        [](void* arg, std::size_t k, std::size_t lo, std::size_t hi) {
+            const Job& j = *static_cast<Job*>(arg);
+            add_lines_over_angle(j.to.part(lo, hi), j.step, j.angle, j.lines, j.rs.phasors[k]);
+        },
+        &job);
 }
 
 // The machine's background, from its own stream and independent of its faults (Randall and
@@ -517,7 +542,7 @@ CycleResult& make_realistic_record(const CycleInputs& in, RandomSource& rng, Cyc
     }
     parts.end(rec);
     parts.add_lines(y, rs.lines.size(), [&](RecordView to, std::size_t from, std::size_t end) {
-        add_record_lines(to, step, angle, f_start, from, end, rs);
+        add_record_lines(to, step, angle, f_start, from, end, rs, ws);
     });
 
     if (on.noise)
