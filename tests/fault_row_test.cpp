@@ -145,7 +145,7 @@ TEST(AppendedFaultRow, TodaysSetsKeepTheirBytes) {
         {"ideal", ideal, 0xcc166ecdc2895efaULL, 0, 0, 0},
         {"ideal, impacts only", ideal_real, 0x22f8c69bdc1a842cULL, 0, 0, 0},
         {"realistic", realistic_set(22), 0xf42c054ab6363db9ULL, 0, 0, 0},
-        {"realistic run-up, pink noise", ramp, 0xe9d0b4f12583becfULL, 0, 0, 0},
+        {"realistic run-up, pink noise", ramp, 0xbb84f96c4cb93917ULL, 0, 0, 0},
         {"realistic with components, in files", parts, 0x49de5821dce970f8ULL, 0x5e806067bc4bb38fULL,
          0x4bc2077cf9415c16ULL, 0x9587a06f9d80290dULL},
     };

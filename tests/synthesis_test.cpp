@@ -201,6 +201,33 @@ TEST(HarmonicSum, EveryCompiledKernelGivesTheSameBits) {
         }
 }
 
+// The kernel of lines on a changing speed, likewise: every copy the same bits, for one to
+// three groups of eight lines, two and three rotations.
+TEST(HarmonicSum, EveryCompiledAngleKernelGivesTheSameBits) {
+    for (const std::size_t m : {8u, 16u, 24u})
+        for (const bool cubic : {false, true}) {
+            std::vector<double> start(8 * m);
+            for (std::size_t l = 0; l < m; ++l) {
+                const double q = 0.37 * double(l + 1);
+                const double parts[4][2] = {{0.3 + 0.1 * double(l), 0.2},
+                                            {std::cos(q * 0.01), std::sin(q * 0.01)},
+                                            {std::cos(q * 1e-5), std::sin(q * 1e-5)},
+                                            {std::cos(q * 1e-9), std::sin(q * 1e-9)}};
+                for (int k = 0; k < 4; ++k)
+                    for (int c = 0; c < 2; ++c) start[(2 * k + c) * m + l] = parts[k][c];
+            }
+            std::vector<double> first;
+            for (const AngleKernel kernel : angle_kernels()) {
+                std::vector<double> state = start, y(1023, 0.5);
+                kernel(y.data(), y.size(), m, state.data(), cubic);
+                y.insert(y.end(), state.begin(), state.end());
+                if (first.empty()) first = y;
+                ASSERT_EQ(std::memcmp(y.data(), first.data(), y.size() * sizeof(double)), 0)
+                    << "m " << m << " cubic " << cubic;
+            }
+        }
+}
+
 TEST(HarmonicSum, AddsIntoAnExistingRecordAndSkipsZeroFrequency) {
     std::vector<double> out(5000, 1.0);
     const double step = 1.0 / 4999;
@@ -692,19 +719,19 @@ TEST(Cycle, HelperThreadsGiveTheSameRecordsAndLeaveTheStreamWhereOneThreadDoes) 
         double t_max;
     };
     const Case lengths[] = {{10000, 1.0}, {51200, 1.0}, {100003, 1.0}};
-    struct Machine {
+    struct Kind {
         FaultSwitches faults;
         MachineModel model;
         SpeedProfile speed;
     };
-    std::vector<Machine> machines;
+    std::vector<Kind> machines;
     for (const FaultInfo& f : kFaultTable)
         machines.push_back({FaultSwitches::of({f.flag}), MachineModel::Ideal, {}});
     machines.push_back({FaultSwitches::all(), MachineModel::Ideal, {}});
     for (const SpeedProfile speed : {SpeedProfile::Constant, SpeedProfile::Ramp})
         machines.push_back({FaultSwitches::all(), MachineModel::Realistic, speed});
     for (const Case& c : lengths)
-        for (const Machine& m : machines)
+        for (const Kind& m : machines)
             for (bool real : {false, true}) {
                 CycleInputs in;
                 in.fs = c.fs;

@@ -47,6 +47,13 @@ using HarmonicKernel = void (*)(double* out, std::size_t n, double step, const T
 // Every copy this processor can run, the portable one first; all give the same bits.
 std::vector<HarmonicKernel> harmonic_kernels();
 
+// Lines on a changing speed: y[i] += sum of Im(z_l) for i < len, each line's phasor stepped
+// after every sample by z *= w, w *= c and (cubic) c *= e. `state` holds the eight arrays
+// zr, zi, wr, wi, cr, ci, er, ei of m lines each (m a multiple of 8; a line of z = 0 adds
+// nothing), stepped in place. The widest copy this processor runs; every copy the same bits.
+void step_lines_over_angle(double* y, std::size_t len, std::size_t m, double* state, bool cubic);
+using AngleKernel = void (*)(double* y, std::size_t len, std::size_t m, double* state, bool cubic);
+std::vector<AngleKernel> angle_kernels();
 // A fresh record of n samples holding the harmonic sum.
 std::vector<double> harmonic_sum(std::size_t n, double step, std::initializer_list<Tone> tones);
 std::vector<double> harmonic_sum(std::size_t n, double step, const std::vector<Tone>& tones);

@@ -6,6 +6,8 @@
 #define VIBSIM_KERNEL_WIDTH 4
 #define VIBSIM_KERNEL_TONES 2
 #include "harmonic_kernel.inc"
+// The lines on a changing speed, with the harmonic sum's vectors.
+#include "angle_kernel.inc"
 #undef VIBSIM_KERNEL
 
 namespace vibsim {
@@ -14,11 +16,13 @@ namespace vibsim {
 namespace wide {
 void add_harmonic_sum(double* out, std::size_t n, double step, const Tone* tones, std::size_t count,
                       std::size_t first, bool write);
-}
+void step_lines(double* y, std::size_t len, std::size_t m, double* state, bool cubic);
+}  // namespace wide
 namespace wide512 {
 void add_harmonic_sum(double* out, std::size_t n, double step, const Tone* tones, std::size_t count,
                       std::size_t first, bool write);
-}
+void step_lines(double* y, std::size_t len, std::size_t m, double* state, bool cubic);
+}  // namespace wide512
 namespace {
 // Asked while the program starts, before the processor model is otherwise known. The
 // answers count only what the operating system also saves between threads.
@@ -41,7 +45,32 @@ HarmonicKernel kernel() {
     return chosen;
 }
 
+AngleKernel angle_kernel() {
+    static const AngleKernel chosen = [] {
+#ifdef VIBSIM_WIDE_KERNEL
+        if (kWide512) return &wide512::step_lines;
+        if (kWide) return &wide::step_lines;
+#endif
+        return &plain::step_lines;
+    }();
+    return chosen;
+}
+
 }  // namespace
+
+void step_lines_over_angle(double* y, std::size_t len, std::size_t m, double* state, bool cubic) {
+    assert(m % 8 == 0);
+    angle_kernel()(y, len, m, state, cubic);
+}
+
+std::vector<AngleKernel> angle_kernels() {
+    std::vector<AngleKernel> kernels{&plain::step_lines};
+#ifdef VIBSIM_WIDE_KERNEL
+    if (kWide) kernels.push_back(&wide::step_lines);
+    if (kWide512) kernels.push_back(&wide512::step_lines);
+#endif
+    return kernels;
+}
 
 void add_harmonic_sum(double* out, std::size_t n, double step, const Tone* tones, std::size_t count,
                       std::size_t first) {

@@ -4,3 +4,5 @@
 #define VIBSIM_KERNEL_WIDTH 4
 #define VIBSIM_KERNEL_TONES 2
 #include "harmonic_kernel.inc"
+// The lines on a changing speed, with the harmonic sum's vectors.
+#include "angle_kernel.inc"

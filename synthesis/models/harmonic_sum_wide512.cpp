@@ -5,3 +5,5 @@
 #define VIBSIM_KERNEL_WIDTH 8
 #define VIBSIM_KERNEL_TONES 8
 #include "harmonic_kernel.inc"
+// The lines on a changing speed, with the harmonic sum's vectors.
+#include "angle_kernel.inc"

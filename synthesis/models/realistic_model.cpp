@@ -139,36 +139,38 @@ void make_pink(std::vector<double>& w) {
 }
 
 // y[i] += sum of amp sin(ratio theta(t_i)) over the lines, for a speed that changes. Over a
-// block of samples the angle is taken as a cubic in the sample index (exact for a ramp, whose
-// angle is a quadratic; for a fluctuation its fourth-order term stays below some 1e-8 rad
-// a radian of line phase over a block), so each line's phasor e^(i ratio theta) is advanced by
-// finite differences: a rotation that rotates, whose rotation rotates, three complex multiplies a
-// sample instead of a sine. Every block starts again from the exact angle. The lines are kept side
-// by side (each part in an array of its own) so that one sample's step of every line is one pass
-// over plain arrays.
+// block of samples the angle is taken as a cubic in the sample index (a ramp's is a quadratic:
+// exact; for a fluctuation its fourth-order term stays below some 1e-8 rad a radian of line
+// phase over a block of 64), so each line's phasor e^(i ratio theta) is advanced by finite
+// differences: a rotation that rotates, whose rotation rotates (a ramp's rotation rotates by
+// a constant), two or three complex multiplies a sample instead of a sine, eight lines side by
+// side in the vector kernel of the harmonic sum's processors (step_lines_over_angle). Every
+// block starts again from the exact angle: a ramp's every kHarmonicBlock samples (its
+// rounding stays below 1e-10 rad over one), a fluctuation's every 64.
 void add_lines_over_angle(RecordView y, double step, const ShaftAngle& angle,
                           const std::vector<Line>& lines, std::vector<double>& scratch) {
-    constexpr std::size_t kBlock = 64;
-    const std::size_t m = lines.size(), n = y.size();
+    const bool cubic = angle.profile() != SpeedProfile::Ramp;
+    const std::size_t block = cubic ? 64 : kHarmonicBlock;
+    const std::size_t m = (lines.size() + 7) / 8 * 8, n = y.size();
+    // Eight arrays of m lines; the lines past the last stay at z = 0, adding nothing.
     scratch.assign(8 * m, 0.0);
-    // Eight arrays that do not overlap: the compiler may step every line at once.
-    double* __restrict zr = scratch.data();
-    double* __restrict zi = zr + m;
-    double* __restrict wr = zi + m;
-    double* __restrict wi = wr + m;
-    double* __restrict cr = wi + m;
-    double* __restrict ci = cr + m;
-    double* __restrict er = ci + m;
-    double* __restrict ei = er + m;
-    for (std::size_t i0 = 0; i0 < n; i0 += kBlock) {
+    double* zr = scratch.data();
+    double* zi = zr + m;
+    double* wr = zi + m;
+    double* wi = wr + m;
+    double* cr = wi + m;
+    double* ci = cr + m;
+    double* er = ci + m;
+    double* ei = er + m;
+    for (std::size_t i0 = 0; i0 < n; i0 += block) {
         const double t0 = static_cast<double>(y.first() + i0) * step;
         const double a0 = angle.angle(t0);
         const double s1 = angle.advance(t0, step), s2 = angle.advance(t0, 2 * step),
                      s3 = angle.advance(t0, 3 * step);
         // The forward differences at the block's start: theta_i = a0 + i d1 + i(i-1)/2 d2 +
         // i(i-1)(i-2)/6 d3 is what the three rotations make.
-        const double d1 = s1, d2 = s2 - 2 * s1, d3 = s3 - 3 * s2 + 3 * s1;
-        for (std::size_t l = 0; l < m; ++l) {
+        const double d1 = s1, d2 = s2 - 2 * s1, d3 = cubic ? s3 - 3 * s2 + 3 * s1 : 0.0;
+        for (std::size_t l = 0; l < lines.size(); ++l) {
             const double q = lines[l].ratio;
             zr[l] = lines[l].amp * std::cos(q * a0);
             zi[l] = lines[l].amp * std::sin(q * a0);
@@ -179,23 +181,7 @@ void add_lines_over_angle(RecordView y, double step, const ShaftAngle& angle,
             er[l] = std::cos(q * d3);
             ei[l] = std::sin(q * d3);
         }
-        const std::size_t end = std::min(n, i0 + kBlock);
-        for (std::size_t i = i0; i < end; ++i) {
-            double sum = 0;
-            for (std::size_t l = 0; l < m; ++l) sum += zi[l];
-            y[i] += sum;
-            for (std::size_t l = 0; l < m; ++l) {
-                const double r = zr[l] * wr[l] - zi[l] * wi[l];
-                zi[l] = zr[l] * wi[l] + zi[l] * wr[l];
-                zr[l] = r;
-                const double u = wr[l] * cr[l] - wi[l] * ci[l];
-                wi[l] = wr[l] * ci[l] + wi[l] * cr[l];
-                wr[l] = u;
-                const double v = cr[l] * er[l] - ci[l] * ei[l];
-                ci[l] = cr[l] * ei[l] + ci[l] * er[l];
-                cr[l] = v;
-            }
-        }
+        step_lines_over_angle(y.data() + i0, std::min(block, n - i0), m, scratch.data(), cubic);
     }
 }
 

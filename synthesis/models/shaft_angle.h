@@ -36,6 +36,7 @@ class ShaftAngle {
     std::vector<double> tacho() const;
     void tacho(std::vector<double>& out) const;  // into out, which keeps its memory
     bool constant() const { return profile_ == SpeedProfile::Constant; }
+    SpeedProfile profile() const { return profile_; }
 
   private:
     SpeedProfile profile_;
