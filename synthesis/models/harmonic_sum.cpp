@@ -33,26 +33,31 @@ const bool kWide512 = (__builtin_cpu_init(), __builtin_cpu_supports("avx512f"));
 
 namespace {
 
-// The widest copy this processor runs; chosen at the first call, whenever that is.
-HarmonicKernel kernel() {
-    static const HarmonicKernel chosen = [] {
+// Every compiled copy of a kernel this processor runs, the portable one first: the copies of
+// namespaces plain, wide and wide512 of the same function, by a function that picks it from
+// a namespace's copy (a macro: only plain's exists where the wide copies are not compiled).
 #ifdef VIBSIM_WIDE_KERNEL
-        if (kWide512) return &wide512::add_harmonic_sum;
-        if (kWide) return &wide::add_harmonic_sum;
+#define VIBSIM_COPIES(name) \
+    copies<decltype(&plain::name)>(&plain::name, &wide::name, &wide512::name)
+template <typename K>
+std::vector<K> copies(K portable, K four, K eight) {
+    std::vector<K> v{portable};
+    if (kWide) v.push_back(four);
+    if (kWide512) v.push_back(eight);
+    return v;
+}
+#else
+#define VIBSIM_COPIES(name) \
+    std::vector<decltype(&plain::name)> { &plain::name }
 #endif
-        return &plain::add_harmonic_sum;
-    }();
+
+// The widest copy of each kernel; chosen at the first call, whenever that is.
+HarmonicKernel kernel() {
+    static const HarmonicKernel chosen = VIBSIM_COPIES(add_harmonic_sum).back();
     return chosen;
 }
-
 AngleKernel angle_kernel() {
-    static const AngleKernel chosen = [] {
-#ifdef VIBSIM_WIDE_KERNEL
-        if (kWide512) return &wide512::step_lines;
-        if (kWide) return &wide::step_lines;
-#endif
-        return &plain::step_lines;
-    }();
+    static const AngleKernel chosen = VIBSIM_COPIES(step_lines).back();
     return chosen;
 }
 
@@ -63,14 +68,7 @@ void step_lines_over_angle(double* y, std::size_t len, std::size_t m, double* st
     angle_kernel()(y, len, m, state, cubic);
 }
 
-std::vector<AngleKernel> angle_kernels() {
-    std::vector<AngleKernel> kernels{&plain::step_lines};
-#ifdef VIBSIM_WIDE_KERNEL
-    if (kWide) kernels.push_back(&wide::step_lines);
-    if (kWide512) kernels.push_back(&wide512::step_lines);
-#endif
-    return kernels;
-}
+std::vector<AngleKernel> angle_kernels() { return VIBSIM_COPIES(step_lines); }
 
 void add_harmonic_sum(double* out, std::size_t n, double step, const Tone* tones, std::size_t count,
                       std::size_t first) {
@@ -84,14 +82,7 @@ void write_harmonic_sum(double* out, std::size_t n, double step, const Tone* ton
     kernel()(out, n, step, tones, count, first, true);
 }
 
-std::vector<HarmonicKernel> harmonic_kernels() {
-    std::vector<HarmonicKernel> kernels{&plain::add_harmonic_sum};
-#ifdef VIBSIM_WIDE_KERNEL
-    if (kWide) kernels.push_back(&wide::add_harmonic_sum);
-    if (kWide512) kernels.push_back(&wide512::add_harmonic_sum);
-#endif
-    return kernels;
-}
+std::vector<HarmonicKernel> harmonic_kernels() { return VIBSIM_COPIES(add_harmonic_sum); }
 
 std::vector<double> harmonic_sum(std::size_t n, double step, std::initializer_list<Tone> tones) {
     std::vector<double> out(n, 0.0);
