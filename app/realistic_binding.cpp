@@ -112,6 +112,12 @@ void RealisticBinding::build() {
         severity_boxes_.emplace_back(k, severity);
     }
     connect(ui->radioButton_model_realistic, &QRadioButton::toggled, this, [this] { show(); });
+    // Chosen by the user, the realistic machine is heard as a sensor hears it: its impacts,
+    // without the plain lines of their frequencies, until those are asked for ("Harmonický").
+    // (An exercise or a restored form sets its own mode.)
+    connect(ui->radioButton_model_realistic, &QRadioButton::clicked, this, [this](bool on) {
+        if (on) ui->radioButton_Real->setChecked(true);
+    });
     connect(ui->comboBox_speed, qOverload<int>(&QComboBox::currentIndexChanged), this,
             [this] { show(); });
     connect(ui->spinBox_mode_count, qOverload<int>(&QSpinBox::valueChanged), this,

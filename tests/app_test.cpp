@@ -434,6 +434,17 @@ TEST_F(WindowTest, TheRealisticMachinesSettingsReachTheCycle) {
     EXPECT_TRUE(ui->checkBox_BPFO->isChecked());  // the gate gives back what it took
 }
 
+// Choosing the realistic machine (a click) shows its impacts alone; its plain lines stay a
+// choice ("Harmonický"), and going back to the ideal machine keeps the mode chosen.
+TEST_F(WindowTest, ChoosingTheRealisticMachineShowsItsImpactsAlone) {
+    ASSERT_TRUE(ui->radioButton_Harmonic->isChecked());
+    ui->radioButton_model_realistic->click();
+    EXPECT_TRUE(ui->radioButton_Real->isChecked());
+    ui->radioButton_Harmonic->click();
+    ui->radioButton_model_ideal->click();
+    EXPECT_TRUE(ui->radioButton_Harmonic->isChecked());
+}
+
 // The form opens on the engine's defaults bit for bit, for both machines (the realistic
 // modes' damping exact, though its field shows three decimals), its fields with their rows'
 // ranges and decimals; a value typed is taken as typed.
