@@ -1303,14 +1303,14 @@ TEST_F(GeneratorTest, RealisticGoldenRecordsKeepTheirBytes) {
          "0.0,0.0003886240103675996,0.0007771476929563113,"},
         // every fault at the defaults
         {{"--fs", "25600", "--t-max", "0.1", "--faults", all, "--seed", "22"},
-         0x043f8b7c84f15ee3ULL,
-         "-0.3655988580569977,0.9848307178646953,2.658573541070842,"},
+         0x1c83083b40577a13ULL,
+         "-1.7436141485603551,0.790411796707853,3.726119641246428,"},
         // a run-up, the load-modulated impacts, pink noise by its ratio
         {{"--fs", "25600", "--t-max", "0.25", "--mode", "real", "--faults",
           "bpfi,bsf,gearbox-local,noise", "--speed", "ramp", "--f-end", "40", "--noise-color",
           "pink", "--snr", "6", "--seed", "23"},
-         0xc2c666444ed3d3f1ULL,
-         "-2.102151233867089,-3.391949038647876,0.5296411743136193,"},
+         0x400a27bc9763f0faULL,
+         "-2.813611947779498,1.8680150686647736,3.012565015910345,"},
         // a fluctuating speed, severities, class III
         {{"--fs", "51200", "--t-max", "0.2", "--faults",
           "imbalance,misalignment-angular,ftf,gearbox-dist", "--speed", "fluctuation", "--depth",
@@ -1322,8 +1322,8 @@ TEST_F(GeneratorTest, RealisticGoldenRecordsKeepTheirBytes) {
         {{"--fs", "12000", "--t-max", "0.3", "--mode", "real", "--faults", "bpfo,bpfi,noise",
           "--modes", "1500..4500:0.02..0.2:1,5000:0.05:0.4", "--load-zone", "0.3", "--slip", "3",
           "--seed", "25"},
-         0x49e5eb10dcf43592ULL,
-         "0.6239227519537055,-0.9654345426473018,0.49883956272038804,"},
+         0x856184ba16196901ULL,
+         "0.5422515657328407,1.2326419608420713,-0.04942424593437398,"},
         // a roller bearing, the outer race's defect at 3 o'clock, impacts varying by 25 %, a
         // spread speed, the plain lines asked for by name, the gear pair at half its load
         {{"--fs",           "20480",
@@ -1336,8 +1336,8 @@ TEST_F(GeneratorTest, RealisticGoldenRecordsKeepTheirBytes) {
           "--speed-spread", "2",
           "--severity",     "gearbox=0.5,bsf=0.3",
           "--seed",         "26"},
-         0x68341f27bf44bf1eULL,
-         "0.43259425971931487,0.9853173490950631,1.5482662673241983,"},
+         0x33f98c0cd8533a85ULL,
+         "0.8966007165454397,0.03415748009101649,-0.4754491997416763,"},
     };
     for (const auto& c : cases) {
         const std::string file = path("golden.csv");

@@ -38,7 +38,7 @@ namespace detail {
 // realistic record.
 struct RealisticScratch {
     explicit RealisticScratch(bool threaded) : spectrum(threaded) {}
-    std::vector<double> impact_times, noise, background;
+    std::vector<double> impact_times, noise, background, floor;
     std::vector<std::vector<double>> phasors;  // the lines' phasors over the angle, a thread each
     std::vector<Tone> tones;
     std::vector<RealisticLine> lines, shape;

@@ -85,6 +85,17 @@ std::size_t CycleWorkspace::part_count(std::size_t n) const {
     return std::min(helpers + 1, std::max<std::size_t>(n / kShortestPart, 1));
 }
 
+void CycleWorkspace::beside(void (*job)(void*), void* arg) {
+    if (helpers_)
+        helpers_->parts.back().thread.start(job, arg);
+    else
+        job(arg);
+}
+
+void CycleWorkspace::wait_beside() {
+    if (helpers_) helpers_->parts.back().thread.wait();
+}
+
 void CycleWorkspace::in_parts(std::size_t n, Part part, void* arg) {
     const std::size_t count = part_count(n);
     for (std::size_t j = 1; j < count; ++j) {

@@ -103,6 +103,10 @@ class CycleWorkspace {
     void in_parts(std::size_t n, Part part, void* arg);
     // How many parts in_parts makes of n samples.
     std::size_t part_count(std::size_t n) const;
+    // Runs job(arg) on a helper beside this thread (here and now when there is none);
+    // wait_beside() returns when it has run, throwing what it threw. No in_parts meanwhile.
+    void beside(void (*job)(void*), void* arg);
+    void wait_beside();
 
   private:
     friend std::size_t record_length(const CycleInputs&, CycleWorkspace&);

@@ -254,21 +254,20 @@ void add_record_lines(RecordView to, double step, const ShaftAngle& angle, doubl
 //   peak), so that the background's spectrum has the humps a healthy machine's has, scaled to
 //   an RMS of kBackgroundReference x 10^(-SNR / 20);
 // - the sensor's noise floor: white, kSensorFloor RMS (some 0.5 mg, a general-purpose
-//   piezoelectric accelerometer's broadband noise).
-// Onto y, and into `part` when the components are kept.
+//   piezoelectric accelerometer's broadband noise), from a stream of its own.
+// The structure's part into `out` (n samples), independent of the rest of the record: made
+// beside it.
 constexpr double kResonance = 1.0, kSensorFloor = 0.005;
 
-void add_background(const RealisticModel& m, const std::array<StructuralMode, 3>& modes, int fs,
-                    std::uint64_t seed, RecordView y, std::vector<double>& w,
-                    std::vector<double>& spare, std::vector<double>* part) {
-    const std::size_t n = y.size();
+void make_background(const RealisticModel& m, const std::array<StructuralMode, 3>& modes, int fs,
+                     std::uint64_t seed, std::size_t n, std::vector<double>& w,
+                     std::vector<double>& out) {
     w.assign(n, 0.0);
     RandomSource d(seed);
     d.add_normals(w.data(), n);
     if (m.noise == NoiseColor::Pink) make_pink(w);
     // The broadband part, then each resonance's band-pass of it (a biquad of unit peak gain,
-    // Q = 1 / (2 zeta)) added, into the component's own record or a spare one.
-    std::vector<double>& out = part ? *part : spare;
+    // Q = 1 / (2 zeta)) added.
     out.assign(w.begin(), w.end());
     for (int k = 0; k < m.mode_count; ++k) {
         const StructuralMode& s = modes[static_cast<std::size_t>(k)];
@@ -285,12 +284,7 @@ void add_background(const RealisticModel& m, const std::array<StructuralMode, 3>
     const double drawn = rms(out.data(), n);
     const double scale =
         drawn > 0 ? kBackgroundReference * std::pow(10.0, -m.snr_db / 20.0) / drawn : 0.0;
-    w.assign(n, 0.0);
-    d.add_normals(w.data(), n);
-    for (std::size_t i = 0; i < n; ++i) {
-        out[i] = scale * out[i] + kSensorFloor * w[i];
-        y[i] += out[i];
-    }
+    for (std::size_t i = 0; i < n; ++i) out[i] *= scale;
 }
 
 }  // namespace
@@ -511,29 +505,72 @@ CycleResult& make_realistic_record(const CycleInputs& in, RandomSource& rng, Cyc
                                 y};
     Parts parts(ws.keep_components_, in, n, r.components);
 
-    // The shaft's residual unbalance: the healthy machine's 1x.
-    rec.shape().assign(1, {1.0, 1.0});
-    rs.lines.clear();
-    parts.begin("shaft", rec);
-    rec.at_velocity(rec.healthy);
-    // Then each fault that is on, by its row's model, in the order of the sum.
-    for (std::size_t i = 0; i < kSumOrder.second; ++i) {
-        const std::size_t row = kSumOrder.first[i];
-        const FaultInfo& f = kFaultTable[row];
-        const double s = on.*f.flag ? m.severity[row] : 0.0;
-        if (!f.realistic || !(s > 0)) continue;
-        parts.begin(f.name, rec);
-        RandomSource d(draws.seeds[row]);
-        f.realistic(rec, s, d);
+    // The background, which depends on nothing else of the record, is made beside it.
+    struct Background {
+        const RealisticModel& m;
+        const std::array<StructuralMode, 3>& modes;
+        int fs;
+        std::uint64_t seed;
+        std::size_t n;
+        std::vector<double>& scratch;
+        std::vector<double>& out;
+    };
+    RandomSource background_streams(draws.noise_seed);
+    const std::uint64_t floor_seed = background_streams.next_seed();
+    Background background{m,
+                          r.modes,
+                          in.fs,
+                          background_streams.next_seed(),
+                          n,
+                          rs.noise,
+                          parts.noise() ? *parts.noise() : rs.background};
+    if (on.noise)
+        ws.beside(
+            [](void* arg) {
+                const Background& job = *static_cast<Background*>(arg);
+                make_background(job.m, job.modes, job.fs, job.seed, job.n, job.scratch, job.out);
+            },
+            &background);
+    try {
+        // The shaft's residual unbalance: the healthy machine's 1x.
+        rec.shape().assign(1, {1.0, 1.0});
+        rs.lines.clear();
+        parts.begin("shaft", rec);
+        rec.at_velocity(rec.healthy);
+        // Then each fault that is on, by its row's model, in the order of the sum.
+        for (std::size_t i = 0; i < kSumOrder.second; ++i) {
+            const std::size_t row = kSumOrder.first[i];
+            const FaultInfo& f = kFaultTable[row];
+            const double s = on.*f.flag ? m.severity[row] : 0.0;
+            if (!f.realistic || !(s > 0)) continue;
+            parts.begin(f.name, rec);
+            RandomSource d(draws.seeds[row]);
+            f.realistic(rec, s, d);
+        }
+        parts.end(rec);
+        // The sensor's floor meanwhile, here.
+        if (on.noise) {
+            rs.floor.assign(n, 0.0);
+            RandomSource(floor_seed).add_normals(rs.floor.data(), n);
+        }
+    } catch (...) {
+        // The helper writes into the workspace: it ends before the failure leaves (what it
+        // threw itself gives way to this).
+        try {
+            if (on.noise) ws.wait_beside();
+        } catch (...) {
+        }
+        throw;
     }
-    parts.end(rec);
+    if (on.noise) ws.wait_beside();
     parts.add_lines(y, rs.lines.size(), [&](RecordView to, std::size_t from, std::size_t end) {
         add_record_lines(to, step, angle, f_start, from, end, rs, ws);
     });
-
     if (on.noise)
-        add_background(m, r.modes, in.fs, draws.noise_seed, y, rs.noise, rs.background,
-                       parts.noise());
+        for (std::size_t i = 0; i < n; ++i) {
+            background.out[i] += kSensorFloor * rs.floor[i];
+            y[i] += background.out[i];
+        }
     r.indicators = indicators(y.data(), n);
     // The overall velocity from the record's spectrum: the caller's, when it takes one.
     if (!ws.spectrum_follows_) {
