@@ -39,11 +39,6 @@ void add_faults(FaultMethods& fm, RecordView y, const FaultSwitches& on) {
     }
 }
 
-// A part shorter than this is not worth handing to another thread (a hand-over costs a few
-// microseconds to a watching helper, some fifty to a sleeping one; the models take about
-// ten nanoseconds a sample).
-constexpr std::size_t kShortestPart = 16 * kHarmonicBlock;
-
 }  // namespace
 
 // One helper thread and what its part of a cycle needs: its own copy of the random source
@@ -80,9 +75,13 @@ std::size_t part_end(std::size_t j, std::size_t count, std::size_t n) {
 
 }  // namespace
 
-std::size_t CycleWorkspace::part_count(std::size_t n) const {
+// A part shorter than the default is not worth handing to another thread for the ideal
+// machine's models (a hand-over costs a few microseconds to a watching helper, some fifty to
+// a sleeping one; the models take about ten nanoseconds a sample).
+static_assert(CycleWorkspace::kShortestPart % kHarmonicBlock == 0);
+std::size_t CycleWorkspace::part_count(std::size_t n, std::size_t shortest) const {
     const std::size_t helpers = helpers_ ? helpers_->parts.size() : 0;
-    return std::min(helpers + 1, std::max<std::size_t>(n / kShortestPart, 1));
+    return std::min(helpers + 1, std::max<std::size_t>(n / shortest, 1));
 }
 
 void CycleWorkspace::beside(void (*job)(void*), void* arg) {
@@ -96,8 +95,8 @@ void CycleWorkspace::wait_beside() {
     if (helpers_) helpers_->parts.back().thread.wait();
 }
 
-void CycleWorkspace::in_parts(std::size_t n, Part part, void* arg) {
-    const std::size_t count = part_count(n);
+void CycleWorkspace::in_parts(std::size_t n, Part part, void* arg, std::size_t shortest) {
+    const std::size_t count = part_count(n, shortest);
     for (std::size_t j = 1; j < count; ++j) {
         helpers_->jobs[j - 1] = {part, arg, j, part_end(j, count, n), part_end(j + 1, count, n)};
         helpers_->parts[j - 1].thread.start(&Helpers::Job::run, &helpers_->jobs[j - 1]);

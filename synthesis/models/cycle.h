@@ -99,10 +99,13 @@ class CycleWorkspace {
     // blocks (so that a part's lines get the bits the whole record's would), part 0 on this
     // thread and each further one on a helper, and returns when every part has run (an
     // exception of any part is thrown here, after all of them have ended).
+    // A part is at least `shortest` samples (a hand-over costs a few microseconds): the
+    // default suits work of some ten nanoseconds a sample.
     using Part = void (*)(void* arg, std::size_t k, std::size_t from, std::size_t to);
-    void in_parts(std::size_t n, Part part, void* arg);
+    static constexpr std::size_t kShortestPart = 16 * 1024;  // sixteen harmonic blocks
+    void in_parts(std::size_t n, Part part, void* arg, std::size_t shortest = kShortestPart);
     // How many parts in_parts makes of n samples.
-    std::size_t part_count(std::size_t n) const;
+    std::size_t part_count(std::size_t n, std::size_t shortest = kShortestPart) const;
     // Runs job(arg) on a helper beside this thread (here and now when there is none);
     // wait_beside() returns when it has run, throwing what it threw. No in_parts meanwhile.
     void beside(void (*job)(void*), void* arg);

@@ -201,6 +201,9 @@ double rms(const double* y, std::size_t n) {
     return n ? std::sqrt(s / static_cast<double>(n)) : 0.0;
 }
 
+// The lines cost some ten nanoseconds a sample each: worth a thread from four blocks on.
+constexpr std::size_t kLinePart = 4 * kHarmonicBlock;
+
 // Lines [from, end) of the record's onto `to`, over the shaft's angle: at a constant speed a
 // sum of sines on the grid; otherwise each line at its angle, sample by sample. Both in parts
 // of whole harmonic blocks over the workspace's threads, which give the whole record's bits.
@@ -229,14 +232,14 @@ void add_record_lines(RecordView to, double step, const ShaftAngle& angle, doubl
                 add_harmonic_sum(part.data(), part.size(), j.step, t.data(), t.size(),
                                  part.first());
             },
-            &job);
+            &job, kLinePart);
         return;
     }
     const bool all = from == 0 && end == rs.lines.size();
     if (!all)
         rs.shape.assign(rs.lines.begin() + static_cast<std::ptrdiff_t>(from),
                         rs.lines.begin() + static_cast<std::ptrdiff_t>(end));
-    rs.phasors.resize(ws.part_count(to.size()));
+    rs.phasors.resize(ws.part_count(to.size(), kLinePart));
     Job job{to, step, angle, all ? rs.lines : rs.shape, rs};
     ws.in_parts(
         to.size(),
