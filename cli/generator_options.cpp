@@ -303,15 +303,20 @@ std::string generator_help_text() {
          "                         potřebují --fs alespoň "
       << R::impact_sampling_threshold << " Hz\n"
       << "  --mode real|harmonic   model vad ložiska: real jen rázy; harmonic rázy\n"
-         "                         i spektrální čáry (výchozí harmonic)\n"
+         "                         i spektrální čáry (výchozí harmonic, realistický stroj\n"
+         "                         real)\n"
          "Model stroje:\n"
       << "  --model ideal|realistic  ideal: dosavadní ideální stroj (výchozí; rázy na mřížce\n"
          "                         vzorků, přesně periodické, jedna rezonance, stálé otáčky);\n"
          "                         realistic: rázy v přesných časech s náhodným skluzem,\n"
          "                         zatěžovací zóna, módy konstrukce, proměnné otáčky,\n"
-         "                         míra poruch a šum daný odstupem; jen pro něj platí:\n"
-      << help_of("slip") << help_of("load_zone") << "  --modes F:Z:G,...      jeden až "
-      << R::max_modes
+         "                         míra poruch, síla rázů, pozadí stroje daného odstupem\n"
+         "                         (bez --faults má šum); jen pro něj platí:\n"
+      << help_of("slip") << help_of("load_zone") << help_of("impact_cv") << help_of("outer_angle")
+      << "  --bearing-kind ball|roller  druh ložiska: kuličkové (výchozí) či válečkové;\n"
+         "                         zatížení se rozkládá s mocninou 3/2, či 10/9 (stroj\n"
+         "                         z katalogu dává svůj druh)\n"
+      << help_of("speed_spread") << "  --modes F:Z:G,...      jeden až " << R::max_modes
       << " módy konstrukce: frekvence Hz (pod fs/2),\n"
          "                         poměrný útlum (0 až 1), zisk (výchozí 3000:0.106:1);\n"
          "                         rozsah OD..DO (např. 2000..5000:0.05..0.15:1) losuje\n"
@@ -325,7 +330,7 @@ std::string generator_help_text() {
       << "  --machine-class I|II|III|IV  třída stroje podle normy mohutnosti vibrací\n"
          "                         (ISO 10816-1): I malé stroje (výchozí), II střední, III\n"
          "                         velké na tuhém, IV velké na poddajném základu; míra 1\n"
-         "                         každé poruchy leží v pásmu D, míra 0,3 v pásmu B\n"
+         "                         nevyváženosti či nesouososti je v pásmu D, 0,3 v B\n"
          "Sada:\n"
       << "  --records N            počet záznamů, " << R::records.min << " až " << R::records.max
       << " (výchozí " << R::records.value << ")\n"
