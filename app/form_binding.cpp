@@ -349,6 +349,8 @@ void FormBinding::set_acquisition_fields_enabled(bool enabled) {
          std::initializer_list<QWidget*>{ui->pushButton_start_loop, ui->doubleSpinBox_t_max,
                                          ui->spinBox_SamplingFreq, ui->doubleSpinBox_InputFreq})
         w->setEnabled(enabled);
+    // A machine sets the acquisition too: one chosen while they are locked waits for the stop.
+    machine_->set_running(!enabled);
 }
 
 // The machine's fields cannot be edited during an exercise, and look it: their ground is the

@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QSpinBox>
+#include <QStatusBar>
+#include <algorithm>
 #include <cmath>
 
 #include "czech_number.h"
@@ -50,9 +52,21 @@ std::optional<vibsim::BearingSpecs> MachineChoice::bearing() const {
     return vibsim::kMachines[static_cast<std::size_t>(i - 1)].bearing;
 }
 
-int MachineChoice::index() const { return combo_ ? combo_->currentIndex() : 0; }
+int MachineChoice::index() const { return applied_; }
 
-void MachineChoice::set_index(int index) { combo_->setCurrentIndex(index); }
+void MachineChoice::set_index(int index) {
+    combo_->setCurrentIndex(index);
+    if (!running_) apply(index);  // also when the combo already showed it
+}
+
+void MachineChoice::set_running(bool running) {
+    running_ = running;
+    if (!running && combo_->currentIndex() != applied_) {
+        apply(combo_->currentIndex());
+        window_->statusBar()->showMessage(
+            QStringLiteral("Použit stroj „%1“ zvolený za běhu.").arg(combo_->currentText()), 8000);
+    }
+}
 
 void MachineChoice::set_enabled(bool enabled) { combo_->setEnabled(enabled); }
 
@@ -72,6 +86,21 @@ void MachineChoice::refresh_lock() {
 }
 
 void MachineChoice::chosen(int index) {
+    if (!running_) {
+        apply(index);
+        return;
+    }
+    window_->statusBar()->showMessage(
+        index == applied_
+            ? QString()
+            : QStringLiteral("Stroj „%1“ se použije po zastavení simulace: za běhu se "
+                             "vzorkovací frekvence, délka záznamu ani otáčky nemění.")
+                  .arg(combo_->currentText()),
+        10000);
+}
+
+void MachineChoice::apply(int index) {
+    applied_ = std::max(0, index);
     refresh_lock();
     if (index <= 0) return;
     const vibsim::CatalogueMachine& m = vibsim::kMachines[static_cast<std::size_t>(index - 1)];

@@ -15,7 +15,9 @@ class MainWindow;
 // its bearing into use exactly as its set gives it (diameters to a thousandth, the angle to a
 // hundredth) and shows those figures under the fields; the whole-millimetre fields show
 // the nearest whole values and stay locked until "Vlastní ložisko" is chosen again. It also
-// sets the set's first sampling rate and shaft speed. GUI thread only.
+// sets the set's first sampling rate and shaft speed. While the loop runs, its acquisition
+// settings are locked: a machine chosen then waits, whole, until the loop stops.
+// GUI thread only.
 class MachineChoice : public QObject {
     Q_OBJECT
   public:
@@ -24,7 +26,8 @@ class MachineChoice : public QObject {
     void build();
     // The chosen machine's bearing; none for "Vlastní ložisko".
     std::optional<vibsim::BearingSpecs> bearing() const;
-    // 0: "Vlastní ložisko", k: the catalogue's machine k - 1.
+    // 0: "Vlastní ložisko", k: the catalogue's machine k - 1: the machine in use (one chosen
+    // while the loop runs is not, until it stops).
     int index() const;
     void set_index(int index);
     void set_enabled(bool enabled);
@@ -35,10 +38,16 @@ class MachineChoice : public QObject {
     // an exercise is lifted).
     void refresh_lock();
 
+    // The loop runs (a choice waits) or stopped (a waiting choice is put into use).
+    void set_running(bool running);
+
   private:
     void chosen(int index);
+    void apply(int index);
     Ui::MainWindow* ui;
     QMainWindow* window_;
     QComboBox* combo_ = nullptr;
     QLabel* exact_ = nullptr;
+    int applied_ = 0;
+    bool running_ = false;
 };

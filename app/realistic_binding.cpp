@@ -6,8 +6,10 @@
 #include <QGridLayout>
 #include <QMainWindow>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QStringList>
 #include <algorithm>
 
 #include "czech_number.h"
@@ -123,25 +125,48 @@ void RealisticBinding::build() {
     connect(ui->spinBox_mode_count, qOverload<int>(&QSpinBox::valueChanged), this,
             [this] { show(); });
     // The structure's modes ring below half the sampling frequency: their bound follows the rate.
-    auto bound_mode = [this](int fs) {
-        for (std::size_t k = 0; k < mode_fields().size(); ++k) {
-            QDoubleSpinBox* mode = mode_fields()[k].f;
-            const double before = mode->value();
-            mode->setMaximum(std::min(vibsim::ranges::mode_freq.max, fs / 2.0 - 1.0));
-            // Said only of a mode in use: the hidden ones follow the rate silently.
-            if (mode->value() != before && chosen() &&
-                static_cast<int>(k) < ui->spinBox_mode_count->value())
-                window_->statusBar()->showMessage(
-                    QStringLiteral("Rezonance (mód %1) realistického modelu musí ležet pod "
-                                   "polovinou vzorkovací frekvence: snížena na %2\u00a0Hz.")
-                        .arg(k + 1)
-                        .arg(vibsim::czech_number(mode->value())),
-                    8000);
-        }
-    };
-    connect(ui->spinBox_SamplingFreq, qOverload<int>(&QSpinBox::valueChanged), this, bound_mode);
-    bound_mode(ui->spinBox_SamplingFreq->value());
+    // The rate's field reports every value typed on the way (5, 51, 512, 5120 on the way to
+    // 51200), so a mode pulled down by the bound keeps the value the user gave it and gets it
+    // back as soon as the rate admits it again.
+    for (std::size_t k = 0; k < mode_fields().size(); ++k) {
+        wanted_f_[k] = mode_fields()[k].f->value();
+        connect(mode_fields()[k].f, qOverload<double>(&QDoubleSpinBox::valueChanged), this,
+                [this, k](double f) {
+                    if (!bounding_) wanted_f_[k] = f;
+                });
+    }
+    connect(ui->spinBox_SamplingFreq, qOverload<int>(&QSpinBox::valueChanged), this,
+            [this](int fs) { bound_modes(fs); });
+    bound_modes(ui->spinBox_SamplingFreq->value());
     show();
+}
+
+void RealisticBinding::bound_modes(int fs) {
+    const double top = std::min(vibsim::ranges::mode_freq.max, fs / 2.0 - 1.0);
+    QStringList pulled;
+    for (std::size_t k = 0; k < mode_fields().size(); ++k) {
+        QDoubleSpinBox* mode = mode_fields()[k].f;
+        const double before = mode->value();
+        {
+            const QScopedValueRollback<bool> quiet(bounding_, true);
+            mode->setMaximum(std::max(mode->minimum(), top));
+            mode->setValue(wanted_f_[k]);
+        }
+        // Said only of a mode in use: the hidden ones follow the rate silently.
+        if (mode->value() < before && chosen() &&
+            static_cast<int>(k) < ui->spinBox_mode_count->value())
+            pulled << QStringLiteral("mód %1 na %2\u00a0Hz (zadáno %3\u00a0Hz)")
+                          .arg(k + 1)
+                          .arg(vibsim::czech_number(mode->value()),
+                               vibsim::czech_number(wanted_f_[k]));
+    }
+    if (!pulled.isEmpty())
+        window_->statusBar()->showMessage(
+            QStringLiteral("Rezonance realistického modelu musí ležet pod polovinou vzorkovací "
+                           "frekvence: %1. Zadaná hodnota se vrátí, až ji vzorkovací frekvence "
+                           "dovolí.")
+                .arg(pulled.join(QStringLiteral(", "))),
+            10000);
 }
 
 void RealisticBinding::show() {

@@ -32,6 +32,9 @@ class RealisticBinding : public QObject {
 
   private:
     void show();
+    // Each mode below half the rate `fs`: the value the user gave it, or as near as the rate
+    // allows.
+    void bound_modes(int fs);
     // A structural mode's three fields, in the form's row of that mode.
     struct ModeFields {
         QDoubleSpinBox *f, *zeta, *gain;
@@ -46,6 +49,10 @@ class RealisticBinding : public QObject {
     // Whether each mode's damping was changed since the form was built: until then the mode
     // has the engine's exact damping, which the field, at its three decimals, only shows.
     std::array<bool, 3> zeta_changed_{};
+    // The frequency the user (or a restored form) gave each mode, which the rate's bound may
+    // have lowered for a while; set while the bound itself moves the fields.
+    std::array<double, 3> wanted_f_{};
+    bool bounding_ = false;
     // The severity of each fault but the noise (set by its ratio), by the fault table's row.
     std::vector<std::pair<std::size_t, QDoubleSpinBox*>> severity_boxes_;
     // Where the form puts each fault's check box, by the fault table's row.

@@ -434,6 +434,40 @@ TEST_F(WindowTest, TheRealisticMachinesSettingsReachTheCycle) {
     EXPECT_TRUE(ui->checkBox_BPFO->isChecked());  // the gate gives back what it took
 }
 
+// A mode pulled down by a low rate keeps the value the user gave it: typing 51200 digit by
+// digit passes 5, 51, 512 and 5120 Hz and ends with the modes as they were; a rate that
+// pulled one down for good gives it back when the rate rises again.
+TEST_F(WindowTest, TheModesKeepTheirValuesWhileARateIsTyped) {
+    ui->radioButton_model_realistic->setChecked(true);
+    ui->spinBox_mode_count->setValue(3);
+    QDoubleSpinBox* const modes[] = {ui->doubleSpinBox_mode_f, ui->doubleSpinBox_mode2_f,
+                                     ui->doubleSpinBox_mode3_f};
+    const double given[] = {3000, 6500, 10000};
+    for (int k = 0; k < 3; ++k) modes[k]->setValue(given[k]);
+    auto expect_modes = [&](const double(&want)[3], const char* when) {
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(modes[k]->value(), want[k]) << when << " mode " << k;
+    };
+    for (const char* typed : {"51200", "204800"}) {
+        ui->spinBox_SamplingFreq->selectAll();
+        QTest::keyClicks(ui->spinBox_SamplingFreq, typed);
+        EXPECT_EQ(window->acquisition().fs, QString::fromLatin1(typed).toInt());
+        expect_modes(given, typed);
+    }
+    // The 12 kHz machine's rate: the highest mode lies below 6 kHz while the rate holds.
+    ui->spinBox_SamplingFreq->setValue(12000);
+    expect_modes({3000, 5999, 5999}, "at 12 kHz");
+    EXPECT_TRUE(window->statusBar()->currentMessage().contains(QStringLiteral("vrátí")));
+    window->calc_functions();
+    EXPECT_EQ(window->last_cycle().inputs.realistic.modes[2].f, 5999.0);
+    ui->spinBox_SamplingFreq->setValue(25600);
+    expect_modes(given, "back at 25.6 kHz");
+    // A mode the user sets while the rate holds it down is the value that comes back.
+    ui->spinBox_SamplingFreq->setValue(12000);
+    modes[1]->setValue(4000);
+    ui->spinBox_SamplingFreq->setValue(51200);
+    expect_modes({3000, 4000, 10000}, "after an edit at 12 kHz");
+}
+
 // Choosing the realistic machine (a click) shows its impacts alone; its plain lines stay a
 // choice ("Harmonický"), and going back to the ideal machine keeps the mode chosen.
 TEST_F(WindowTest, ChoosingTheRealisticMachineShowsItsImpactsAlone) {
@@ -880,4 +914,30 @@ TEST_F(WindowTest, AMachineOfThePublicSetsGivesItsExactBearing) {
     window->calc_functions();
     EXPECT_EQ(window->last_cycle().inputs.bearing.d, 8.0);
     EXPECT_EQ(window->last_cycle().inputs.bearing.p, 39.0);
+}
+
+// While the loop runs its acquisition settings are locked: a machine chosen then changes
+// neither the rate, the speed nor the bearing until Stop, and is put into use there.
+TEST_F(WindowTest, AMachineChosenWhileRunningWaitsForTheStop) {
+    auto* choice = window->findChild<QComboBox*>(QStringLiteral("comboBox_machine"));
+    ASSERT_NE(choice, nullptr);
+    ui->doubleSpinBox_t_max->setValue(0.05);
+    const MainWindow::Acquisition before = window->acquisition();
+    const vibsim::BearingSpecs bearing = window->update_bearing();
+    window->start_simulation();
+    choice->setCurrentIndex(1);  // the drive-end 6205 at 12 kHz
+    EXPECT_TRUE(window->statusBar()->currentMessage().contains(QStringLiteral("po zastavení")));
+    window->data_stream();
+    EXPECT_EQ(window->acquisition().fs, before.fs);
+    EXPECT_EQ(window->acquisition().f0, before.f0);
+    EXPECT_EQ(ui->spinBox_SamplingFreq->value(), before.fs);
+    EXPECT_EQ(window->last_cycle().inputs.fs, before.fs);
+    EXPECT_EQ(window->last_cycle().inputs.bearing.d, bearing.d);
+    EXPECT_FALSE(ui->spinBox_ball_diameter->isReadOnly());
+    window->stop_simulation();
+    EXPECT_EQ(window->acquisition().fs, 12000);
+    EXPECT_DOUBLE_EQ(window->acquisition().f0, 29.95);
+    EXPECT_TRUE(ui->spinBox_ball_diameter->isReadOnly());
+    window->calc_functions();
+    EXPECT_EQ(window->last_cycle().inputs.bearing.d, 7.94);
 }
