@@ -141,7 +141,9 @@ void AnalysisPage::draw_kurtogram(const LastCycle& last, vibsim::MplCanvas* c) {
                  QStringLiteral("Spektrální špičatost"));
     c->yAxis->setTicker(ticks);
     c->set_limits(vibsim::AxisRange{0.0, fs / 2.0}, vibsim::AxisRange{0.0, double(ny)});
-    if (!chosen_) chosen_ = k.best;
+    std::optional<vibsim::KurtogramBand> kept = picked_ ? same_band() : std::nullopt;
+    picked_ = kept.has_value();
+    chosen_ = kept ? *kept : k.best;
     // Impulsive bands stand out above 0; a band below (a steady line's) shows as none.
     QCPRange range = c->map()->dataRange();
     range.lower = 0;
@@ -167,6 +169,23 @@ void AnalysisPage::show_chosen(vibsim::MplCanvas* c) {
         }
 }
 
+std::optional<vibsim::KurtogramBand> AnalysisPage::same_band() const {
+    if (!map_ || !chosen_) return std::nullopt;
+    for (std::size_t r = 0; r < map_->rows.size(); ++r) {
+        if (map_->levels[r] != chosen_->level) continue;
+        const std::size_t bands = map_->rows[r].size();
+        const double width = map_->fs / 2.0 / static_cast<double>(bands);
+        const double lo = chosen_->centre - chosen_->bandwidth / 2;
+        const double b = std::round(lo / width);
+        // The same edges at this rate, or it is another band.
+        if (b < 0 || b >= static_cast<double>(bands) ||
+            std::abs(width - chosen_->bandwidth) > 1e-9 * width)
+            return std::nullopt;
+        return map_->band(r, static_cast<std::size_t>(b));
+    }
+    return std::nullopt;
+}
+
 void AnalysisPage::choose_at(double f, double row) {
     if (!map_ || map_->rows.empty()) return;
     const auto ny = static_cast<long>(map_->rows.size());
@@ -177,6 +196,7 @@ void AnalysisPage::choose_at(double f, double row) {
     const auto b = static_cast<std::size_t>(
         std::clamp(std::floor(f / width), 0.0, static_cast<double>(bands - 1)));
     chosen_ = map_->band(r, b);
+    picked_ = true;
     show_chosen(pane()->canvas);
     pane()->canvas->replot();
     ui->pushButton_use_band->setEnabled(true);

@@ -35,7 +35,8 @@ class AnalysisPage : public PlotPage {
     // "Pohled analytika na záznam: kurtogram (pásmo rázů), ...", from the rows.
     static QString menu_tip();
     AnalysisPage(Ui::MainWindow* ui, const FormBinding& form);
-    void record_changed(const LastCycle&) override { chosen_.reset(); }
+    // A band the user chose stays over the records that follow (the same band of each new
+    // map, its kurtosis anew); until then the chosen band is each map's best.
     void draw(const LastCycle& last) override;
 
     View view() const;
@@ -59,6 +60,9 @@ class AnalysisPage : public PlotPage {
     // constant speed.
     static std::vector<double> tacho_of(const LastCycle& last);
     void show_chosen(vibsim::MplCanvas* c);
+    // The band of the new map at the level and frequency of the one chosen; none when the map
+    // has no such level or band (another rate or level).
+    std::optional<vibsim::KurtogramBand> same_band() const;
 
     vibsim::FastKurtogram kurtogram_;
     vibsim::Spectrogram spectrogram_;
@@ -66,4 +70,5 @@ class AnalysisPage : public PlotPage {
     vibsim::Cepstrum cepstrum_;
     std::optional<vibsim::Kurtogram> map_;  // the kurtogram drawn last
     std::optional<vibsim::KurtogramBand> chosen_;
+    bool picked_ = false;  // chosen_ is the user's click, not the map's best
 };

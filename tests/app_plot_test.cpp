@@ -626,6 +626,13 @@ TEST_F(PlotTest, TheAnalystsPageFindsTheBandAndDrawsEveryView) {
     ASSERT_TRUE(page.chosen_band());
     EXPECT_EQ(page.chosen_band()->level, 1.0);
     EXPECT_EQ(page.chosen_band()->centre, 9600.0);
+    // The chosen band stays while the loop brings new records, its kurtosis each record's.
+    for (int k = 0; k < 3; ++k) {
+        window->data_stream();
+        ASSERT_TRUE(page.chosen_band()) << k;
+        EXPECT_EQ(page.chosen_band()->level, 1.0) << k;
+        EXPECT_EQ(page.chosen_band()->centre, 9600.0) << k;
+    }
     ui->pushButton_use_band->click();
     EXPECT_EQ(ui->lineEdit_env_lo->text(), QStringLiteral("6400"));
     EXPECT_EQ(ui->lineEdit_env_hi->text(), QStringLiteral("12800"));
