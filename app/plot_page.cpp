@@ -162,6 +162,24 @@ void SpectrumPage::record_changed(const LastCycle& last) {
     analysed_ = std::make_shared<const std::vector<double>>(std::move(mag));
 }
 
+QString SpectrumPage::average_text() const {
+    using M = vibsim::SpectrumAverage::Mode;
+    const std::size_t n = average_->length(), count = average_->count();
+    switch (average_->mode()) {
+        case M::Linear:  // the mean of the last n records: those are what it holds
+            return QStringLiteral("lineární, průměr záznamů: %1 z %2")
+                .arg(std::min(count, n))
+                .arg(n);
+        case M::Exponential:
+            return QStringLiteral("exponenciální s konstantou %1 záznamů, od resetu záznamů: %2")
+                .arg(n)
+                .arg(count);
+        case M::PeakHold:
+            break;
+    }
+    return QStringLiteral("držení maxima, od resetu záznamů: %1").arg(count);
+}
+
 void SpectrumPage::reset_average(const LastCycle& last) {
     average_.reset();
     record_changed(last);
@@ -180,16 +198,11 @@ void SpectrumPage::draw(const LastCycle& last) {
     vibsim::Row mag = analysed_ ? analysed_ : last.x_mag_plot;
     if (analysed_) {
         static const char* const windows[] = {"bez okna", "Hann", "flat-top"};
-        static const char* const modes[] = {"", "lineární", "exponenciální", "držení maxima"};
         QString title =
             QStringLiteral("Frekvenční doména (%1")
                 .arg(QString::fromUtf8(
                     windows[std::clamp(ui->comboBox_spectrum_window->currentIndex(), 0, 2)]));
-        if (averaged() > 0)
-            title += QStringLiteral(", %1, záznamů: %2")
-                         .arg(QString::fromUtf8(
-                             modes[std::clamp(ui->comboBox_averaging->currentIndex(), 1, 3)]))
-                         .arg(averaged());
+        if (averaged() > 0) title += QStringLiteral(", ") + average_text();
         c->set_title(title + QStringLiteral(")"));
     }
     // A realistic record's spectrum in the quantity and the convention chosen.

@@ -80,6 +80,9 @@ class SpectrumPage : public PlotPage {
     // The average starts again, from the record on screen.
     void reset_average(const LastCycle& last);
     std::size_t averaged() const { return average_ ? average_->count() : 0; }
+    // What the average holds, for the title: "lineární, průměr záznamů: 10 z 10" (the last n),
+    // or the records since the reset of an exponential average and a peak hold.
+    QString average_text() const;
 
   private:
     vibsim::AnalyserSpectrum analyser_;

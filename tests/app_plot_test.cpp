@@ -681,11 +681,26 @@ TEST_F(PlotTest, TheAnalysersWindowAndAverage) {
     for (int k = 0; k < 3; ++k) window->data_stream();
     window->plot_pages().record_changed();  // the same record again: not averaged twice
     window->update_graph();
-    EXPECT_TRUE(spectrum()->title()->text().contains(QStringLiteral("záznamů: 4")))
+    EXPECT_TRUE(spectrum()->title()->text().contains(QStringLiteral("záznamů: 4 z 10")))
         << qPrintable(spectrum()->title()->text());
     ui->pushButton_average_reset->click();
-    EXPECT_TRUE(spectrum()->title()->text().contains(QStringLiteral("záznamů: 1")))
+    EXPECT_TRUE(spectrum()->title()->text().contains(QStringLiteral("záznamů: 1 z 10")))
         << qPrintable(spectrum()->title()->text());
+    // The title counts what the average holds: a linear mean of the last 3 holds 3 records
+    // however many came; the exponential one and the peak hold say how many since the reset.
+    ui->spinBox_averages->setValue(3);
+    struct Case {
+        int mode;
+        const char* says;
+    };
+    for (const Case& m : {Case{1, "lineární, průměr záznamů: 3 z 3"},
+                          Case{2, "exponenciální s konstantou 3 záznamů, od resetu záznamů: 5"},
+                          Case{3, "držení maxima, od resetu záznamů: 5"}}) {
+        ui->comboBox_averaging->setCurrentIndex(m.mode);
+        for (int k = 0; k < 4; ++k) window->data_stream();
+        EXPECT_TRUE(spectrum()->title()->text().contains(QString::fromUtf8(m.says)))
+            << qPrintable(spectrum()->title()->text());
+    }
     ui->comboBox_averaging->setCurrentIndex(0);
     ui->comboBox_spectrum_window->setCurrentIndex(0);
     window->data_stream();
