@@ -212,7 +212,8 @@ bool AnalysisPage::use_band() {
 }
 
 void AnalysisPage::draw_spectrogram(const LastCycle& last, vibsim::MplCanvas* c) {
-    const std::vector<double>& y = *last.y;
+    const vibsim::Row shown = record_in_quantity(last);
+    const std::vector<double>& y = *shown;
     const int fs = last.inputs.fs;
     const auto length = std::min<std::size_t>(
         static_cast<std::size_t>(ui->comboBox_analysis_setting->currentData().toInt()), y.size());
@@ -230,7 +231,7 @@ void AnalysisPage::draw_spectrogram(const LastCycle& last, vibsim::MplCanvas* c)
     const QCPRange x(s.t.front() - dt / 2, s.t.back() + dt / 2);
     const QCPRange f(-s.df / 2, (static_cast<double>(s.bins) - 0.5) * s.df);
     c->color_map(static_cast<int>(s.frames), static_cast<int>(s.bins), x, f, cells,
-                 QStringLiteral("Amplituda [dB]"));
+                 value_label(last, true));
     // The colours over the top 80 dB: the floor of an ideal record lies far below its lines.
     QCPRange range = c->map()->dataRange();
     range.lower = std::max(range.lower, range.upper - 80);
@@ -244,14 +245,23 @@ void AnalysisPage::draw_spectrogram(const LastCycle& last, vibsim::MplCanvas* c)
 }
 
 void AnalysisPage::draw_orders(const LastCycle& last, vibsim::MplCanvas* c) {
-    const std::vector<double>& y = *last.y;
+    const vibsim::Row shown = record_in_quantity(last);
+    const std::vector<double>& y = *shown;
     const auto per_turn =
         static_cast<std::size_t>(ui->comboBox_analysis_setting->currentData().toInt());
     std::vector<double> orders, mag;
     orders_.compute(y.data(), y.size(), last.inputs.fs, tacho_of(last), per_turn, orders, mag);
     c->set_xlabel(QStringLiteral("Řád [× otáčková frekvence]"));
-    c->set_ylabel(with_units(last) ? QStringLiteral("Zrychlení [m/s²]")
-                                   : QStringLiteral("Amplituda"));
+    static const char* const conventions[] = {"0-špička", "RMS", "špička-špička"};
+    c->set_ylabel(
+        with_units(last)
+            ? QStringLiteral("%1, %2").arg(
+                  value_label(last), QString::fromUtf8(conventions[static_cast<int>(convention())]))
+            : value_label(last));
+    // The lines in the convention chosen (a line's peak, RMS or peak-to-peak).
+    if (with_units(last))
+        vibsim::spectrum_as(vibsim::Quantity::Acceleration, convention(), 0.0, orders.data(),
+                            mag.data(), mag.size(), mag.data());
     if (orders.size() < 2) {
         c->set_title(QStringLiteral("Řádové spektrum: záznam nemá ani dvě otáčky"));
         return;
@@ -303,7 +313,8 @@ void AnalysisPage::draw_cepstrum(const LastCycle& last, vibsim::MplCanvas* c) {
 }
 
 void AnalysisPage::draw_synchronous(const LastCycle& last, vibsim::MplCanvas* c) {
-    const std::vector<double>& y = *last.y;
+    const vibsim::Row shown = record_in_quantity(last);
+    const std::vector<double>& y = *shown;
     const bool output = ui->comboBox_analysis_setting->currentData().toInt() == 1;
     const vibsim::GearboxSpecs& g = last.inputs.gearbox;
     const double ratio = output && g.gear > 0 ? static_cast<double>(g.pinion) / g.gear : 1.0;
@@ -312,8 +323,7 @@ void AnalysisPage::draw_synchronous(const LastCycle& last, vibsim::MplCanvas* c)
     const std::vector<double> avg = vibsim::synchronous_average(
         y.data(), y.size(), last.inputs.fs, tacho_of(last), ratio, kPerTurn, &turns);
     c->set_xlabel(QStringLiteral("Úhel [°]"));
-    c->set_ylabel(with_units(last) ? QStringLiteral("Zrychlení [m/s²]")
-                                   : QStringLiteral("Amplituda"));
+    c->set_ylabel(value_label(last));
     if (avg.empty()) {
         c->set_title(QStringLiteral("Synchronní průměr: záznam nemá ani jednu celou otáčku"));
         return;

@@ -37,7 +37,7 @@ vibsim::MplCanvas::Scale PlotPage::amplitude_scale() const {
 }
 
 QString PlotPage::amplitude_label() const {
-    return ui->checkBox_db->isChecked() ? QStringLiteral("Amplituda [dB]")
+    return ui->checkBox_db->isChecked() ? QStringLiteral("Amplituda [dB re 1]")
                                         : QStringLiteral("Amplituda");
 }
 
@@ -70,12 +70,52 @@ vibsim::Convention PlotPage::convention() const {
     return static_cast<vibsim::Convention>(std::max(0, ui->comboBox_convention->currentIndex()));
 }
 
+namespace {
+const char* const kQuantityNames[] = {"Zrychlení", "Zrychlení", "Rychlost", "Výchylka"};
+const char* const kQuantityUnits[] = {"m/s²", "g", "mm/s", "µm"};
+}  // namespace
+
 QString PlotPage::quantity_label(bool decibels) const {
-    static const char* const names[] = {"Zrychlení", "Zrychlení", "Rychlost", "Výchylka"};
-    static const char* const units[] = {"m/s²", "g", "mm/s", "µm"};
     const int q = static_cast<int>(quantity());
-    return QStringLiteral("%1 [%2]").arg(
-        QString::fromUtf8(names[q]), decibels ? QStringLiteral("dB") : QString::fromUtf8(units[q]));
+    const QString u = QString::fromUtf8(kQuantityUnits[q]);
+    return QStringLiteral("%1 [%2]").arg(QString::fromUtf8(kQuantityNames[q]),
+                                         decibels ? QStringLiteral("dB re 1 ") + u : u);
+}
+
+QString PlotPage::unit(const LastCycle& last) const {
+    return with_units(last) ? QString::fromUtf8(kQuantityUnits[static_cast<int>(quantity())])
+                            : QString();
+}
+
+QString PlotPage::value_label(const LastCycle& last, bool decibels) const {
+    if (with_units(last)) return quantity_label(decibels);
+    return decibels ? QStringLiteral("Amplituda [dB re 1]") : QStringLiteral("Amplituda");
+}
+
+vibsim::Row PlotPage::record_in_quantity(const LastCycle& last) {
+    const vibsim::Row& y = last.y;
+    if (!y || !with_units(last) || quantity() == vibsim::Quantity::Acceleration) return y;
+    if (converted_ && converted_of_ == y && converted_as_ == quantity()) return converted_;
+    auto out = std::make_shared<std::vector<double>>();
+    switch (quantity()) {
+        case vibsim::Quantity::AccelerationG:
+            out->assign(y->begin(), y->end());
+            for (double& a : *out) a /= vibsim::kStandardGravity;
+            break;
+        case vibsim::Quantity::Velocity:
+        case vibsim::Quantity::Displacement: {
+            const bool twice = quantity() == vibsim::Quantity::Displacement;
+            integrator_.integrate(*y, last.inputs.fs, twice ? 2 : 1, vibsim::kSeverityBandLo, *out);
+            for (double& v : *out) v *= twice ? 1e6 : 1e3;
+            break;
+        }
+        case vibsim::Quantity::Acceleration:
+            break;
+    }
+    converted_ = std::move(out);
+    converted_of_ = y;
+    converted_as_ = quantity();
+    return converted_;
 }
 
 namespace {
@@ -242,36 +282,9 @@ WaveformPage::WaveformPage(Ui::MainWindow* form_ui, const FormBinding& form)
     : PlotPage(form_ui, form, form_ui->MplWidget_2, false) {}
 
 void WaveformPage::draw(const LastCycle& last) {
-    const bool units = with_units(last);
-    vibsim::MplCanvas* c = begin(QStringLiteral("Časová doména"), QStringLiteral("Čas [s]"),
-                                 units ? quantity_label(false) : QStringLiteral("Amplituda"));
-    vibsim::Row y = last.y;
-    // A realistic record in g, or integrated (in the frequency domain, nothing below 10 Hz)
-    // to velocity or displacement, made once a record and quantity.
-    if (units && y && quantity() != vibsim::Quantity::Acceleration) {
-        if (!shown_ || shown_as_ != quantity()) {
-            auto out = std::make_shared<std::vector<double>>();
-            const int fs = last.inputs.fs;
-            switch (quantity()) {
-                case vibsim::Quantity::AccelerationG:
-                    out->assign(y->begin(), y->end());
-                    for (double& a : *out) a /= vibsim::kStandardGravity;
-                    break;
-                case vibsim::Quantity::Velocity:
-                case vibsim::Quantity::Displacement: {
-                    const bool twice = quantity() == vibsim::Quantity::Displacement;
-                    integrator_.integrate(*y, fs, twice ? 2 : 1, vibsim::kSeverityBandLo, *out);
-                    for (double& v : *out) v *= twice ? 1e6 : 1e3;
-                    break;
-                }
-                case vibsim::Quantity::Acceleration:
-                    break;
-            }
-            shown_ = std::move(out);
-            shown_as_ = quantity();
-        }
-        y = shown_;
-    }
+    vibsim::MplCanvas* c =
+        begin(QStringLiteral("Časová doména"), QStringLiteral("Čas [s]"), value_label(last));
+    const vibsim::Row y = record_in_quantity(last);
     if (last.t && y) c->plot(last.t, y);
     const auto x = vibsim::one_sided_limits(
         {ui->lineEdit_t_x_min->text(), ui->lineEdit_t_x_max->text()}, form_.acquisition().t_max);
@@ -317,12 +330,12 @@ void EnvelopePage::record_changed(const LastCycle& last) {
 }
 
 void EnvelopePage::draw(const LastCycle& last) {
-    vibsim::MplCanvas* c =
-        begin(QStringLiteral("Obálkové spektrum"), QStringLiteral("Frekvence [Hz]"),
-              with_units(last)
-                  ? (ui->checkBox_db->isChecked() ? QStringLiteral("Obálka zrychlení [dB]")
-                                                  : QStringLiteral("Obálka zrychlení [m/s²]"))
-                  : amplitude_label());
+    vibsim::MplCanvas* c = begin(
+        QStringLiteral("Obálkové spektrum"), QStringLiteral("Frekvence [Hz]"),
+        with_units(last)
+            ? (ui->checkBox_db->isChecked() ? QStringLiteral("Obálka zrychlení [dB re 1 m/s²]")
+                                            : QStringLiteral("Obálka zrychlení [m/s²]"))
+            : amplitude_label());
     // The mean is removed: no 0 Hz.
     if (env_f_ && env_mag_) c->plot(env_f_, env_mag_, 1, amplitude_scale());
     // The bearing defects' marks; shaft and gear lines do not belong to an envelope.

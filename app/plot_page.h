@@ -55,8 +55,17 @@ class PlotPage {
     // the convention chosen, its axes with units. The ideal machine's have none.
     vibsim::Quantity quantity() const;
     vibsim::Convention convention() const;
-    // "Rychlost [mm/s]" and the like; in decibels "Rychlost [dB]".
+    // "Rychlost [mm/s]" and the like; in decibels "Rychlost [dB re 1 mm/s]".
     QString quantity_label(bool decibels) const;
+    // The unit of the quantity chosen ("mm/s"); of a record without units, none.
+    QString unit(const LastCycle& last) const;
+    // The axis of a record's values: the quantity with its unit for a realistic record,
+    // "Amplituda" for the ideal one's; in decibels with their reference.
+    QString value_label(const LastCycle& last, bool decibels = false) const;
+    // The record in the quantity chosen: a realistic one in g, or integrated (in the frequency
+    // domain, nothing below 10 Hz) to velocity or displacement; the ideal one as it is. Made
+    // once a record and quantity.
+    vibsim::Row record_in_quantity(const LastCycle& last);
 
     Ui::MainWindow* ui;
     const FormBinding& form_;
@@ -64,6 +73,11 @@ class PlotPage {
   private:
     vibsim::MplWidget* pane_;
     bool cursors_;
+    vibsim::Integrator integrator_;
+    // The record as last converted, the record it was made of and the quantity.
+    vibsim::Row converted_;
+    vibsim::Row converted_of_;  // held, so that no new record can take its address
+    vibsim::Quantity converted_as_ = vibsim::Quantity::Acceleration;
 };
 
 // The amplitude spectrum (tab 0), with the fault marks; as an analyser takes it when a window
@@ -96,14 +110,7 @@ class SpectrumPage : public PlotPage {
 class WaveformPage : public PlotPage {
   public:
     WaveformPage(Ui::MainWindow* ui, const FormBinding& form);
-    void record_changed(const LastCycle&) override { shown_.reset(); }
     void draw(const LastCycle& last) override;
-
-  private:
-    vibsim::Integrator integrator_;
-    // The record as last drawn in a quantity other than itself, and that quantity.
-    std::shared_ptr<std::vector<double>> shown_;
-    vibsim::Quantity shown_as_ = vibsim::Quantity::Acceleration;
 };
 
 // The envelope spectrum in the typed band (tab 2), with the bearing defects' marks.

@@ -456,9 +456,9 @@ TEST_F(PlotTest, TheEnvelopePageShowsTheOuterRaceDefect) {
     EXPECT_TRUE(ui->label_envelope_band->text().isEmpty());
 
     ui->checkBox_db->setChecked(true);
-    EXPECT_EQ(env->yAxis->label(), QStringLiteral("Amplituda [dB]"));
+    EXPECT_EQ(env->yAxis->label(), QStringLiteral("Amplituda [dB re 1]"));
     show_page(0);
-    EXPECT_EQ(spectrum()->yAxis->label(), QStringLiteral("Amplituda [dB]"));
+    EXPECT_EQ(spectrum()->yAxis->label(), QStringLiteral("Amplituda [dB re 1]"));
     EXPECT_GE(spectrum()->value_range().lower, -160.0);
     EXPECT_LT(spectrum()->value_range().upper, 20.0);
 }
@@ -557,6 +557,41 @@ TEST_F(PlotTest, ARealisticRecordShowsItsUnitsIndicatorsAndZone) {
          it != waveform()->line()->data()->constEnd(); ++it)
         drawn = std::max(drawn, it->value);
     EXPECT_NEAR(drawn, *std::max_element(last.y->begin(), last.y->end()) / 9.80665, 1e-12);
+
+    // The analysis views follow "Veličina": the order spectrum's 1x reads the spectrum's 1x
+    // line in mm/s RMS, the synchronous average is a velocity, the decibels name their
+    // reference.
+    ui->comboBox_quantity->setCurrentIndex(2);
+    show_page(3);
+    MplCanvas* c = ui->MplWidget_4->canvas;
+    struct ViewCase {
+        int view;
+        const char* axis;  // the value axis, or the colour scale's of a map
+    };
+    for (const ViewCase& v :
+         {ViewCase{1, "Rychlost [dB re 1 mm/s]"}, ViewCase{2, "Rychlost [mm/s], RMS"},
+          ViewCase{4, "Rychlost [mm/s]"}}) {
+        ui->comboBox_analysis_view->setCurrentIndex(v.view);
+        const QString label = c->map()
+                                  ? c->plotLayout()->elementCount() > 0 && c->map()->colorScale()
+                                        ? c->map()->colorScale()->axis()->label()
+                                        : QString()
+                                  : c->yAxis->label();
+        EXPECT_EQ(label, QString::fromUtf8(v.axis)) << v.view;
+    }
+    ui->comboBox_analysis_view->setCurrentIndex(2);
+    double order1 = 0;
+    for (auto it = c->line()->data()->constBegin(); it != c->line()->data()->constEnd(); ++it)
+        if (std::abs(it->key - 1.0) < 0.01) order1 = std::max(order1, it->value);
+    // (Resampled to whole turns, the order spectrum holds the line in one bin; the plain
+    // spectrum spreads it over its neighbours when the speed is no whole number of hertz.)
+    double power = 0;
+    for (std::size_t j = k - 5; j <= k + 5; ++j) power += a[j] * a[j];
+    const double line = 1e3 * std::sqrt(power) / (2 * M_PI * f[k]) / std::sqrt(2.0);
+    EXPECT_NEAR(order1, line, 0.03 * line);
+    ui->checkBox_db->setChecked(true);
+    show_page(0);
+    EXPECT_EQ(spectrum()->yAxis->label(), QStringLiteral("Rychlost [dB re 1 mm/s], RMS"));
 }
 
 // "Podržet zobrazení" keeps a view the toolbar zoomed over the next records, until the default
