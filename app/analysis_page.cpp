@@ -107,6 +107,7 @@ void AnalysisPage::draw(const LastCycle& last) {
     c->yAxis->setTicker(
         QSharedPointer<QCPAxisTicker>(new QCPAxisTicker));  // the kurtogram's levels gone
     map_.reset();
+    c->reading = nullptr;  // the axes' own read-out, unless the view has its own
     if (last.y && last.y->size() >= 2) (this->*r.draw)(last, c);
     ui->pushButton_use_band->setEnabled(view() == View::Kurtogram && chosen_.has_value());
     c->draw();
@@ -140,6 +141,13 @@ void AnalysisPage::draw_kurtogram(const LastCycle& last, vibsim::MplCanvas* c) {
     c->color_map(nx, ny, QCPRange(0, fs / 2.0), QCPRange(0, ny), cells,
                  QStringLiteral("Spektrální špičatost"));
     c->yAxis->setTicker(ticks);
+    // Its rows are levels, not values: the read-out names the band under the pointer.
+    c->reading = [this](double f, double row) {
+        const std::optional<vibsim::KurtogramBand> b = band_at(f, row);
+        return b ? QStringLiteral("Frekvence %1\u00a0Hz · ").arg(vibsim::czech_number(f, 6)) +
+                       band_text(*b)
+                 : QString();
+    };
     c->set_limits(vibsim::AxisRange{0.0, fs / 2.0}, vibsim::AxisRange{0.0, double(ny)});
     std::optional<vibsim::KurtogramBand> kept = picked_ ? same_band() : std::nullopt;
     picked_ = kept.has_value();
@@ -186,8 +194,8 @@ std::optional<vibsim::KurtogramBand> AnalysisPage::same_band() const {
     return std::nullopt;
 }
 
-void AnalysisPage::choose_at(double f, double row) {
-    if (!map_ || map_->rows.empty()) return;
+std::optional<vibsim::KurtogramBand> AnalysisPage::band_at(double f, double row) const {
+    if (!map_ || map_->rows.empty()) return std::nullopt;
     const auto ny = static_cast<long>(map_->rows.size());
     const long iy = std::clamp(static_cast<long>(std::floor(row)), 0L, ny - 1);
     const auto r = static_cast<std::size_t>(ny - 1 - iy);
@@ -195,7 +203,19 @@ void AnalysisPage::choose_at(double f, double row) {
     const double width = map_->fs / 2.0 / static_cast<double>(bands);
     const auto b = static_cast<std::size_t>(
         std::clamp(std::floor(f / width), 0.0, static_cast<double>(bands - 1)));
-    chosen_ = map_->band(r, b);
+    return map_->band(r, b);
+}
+
+QString AnalysisPage::band_text(const vibsim::KurtogramBand& b) {
+    return QStringLiteral("úroveň %1 · pásmo %2–%3\u00a0Hz · špičatost %4")
+        .arg(level_text(b.level), vibsim::czech_number(std::round(b.centre - b.bandwidth / 2)),
+             vibsim::czech_number(std::round(b.centre + b.bandwidth / 2)), number(b.kurtosis));
+}
+
+void AnalysisPage::choose_at(double f, double row) {
+    const std::optional<vibsim::KurtogramBand> b = band_at(f, row);
+    if (!b) return;
+    chosen_ = b;
     picked_ = true;
     show_chosen(pane()->canvas);
     pane()->canvas->replot();

@@ -45,6 +45,10 @@ class AnalysisPage : public PlotPage {
     void fill_setting();
     // The kurtogram's band at a point of its map; the band chosen (the best one after a draw).
     void choose_at(double f, double row);
+    // The band of the kurtogram drawn last at a point of its map; none before a map.
+    std::optional<vibsim::KurtogramBand> band_at(double f, double row) const;
+    // "úroveň 2,6 · pásmo 7 467–8 533 Hz · špičatost 3,21"
+    static QString band_text(const vibsim::KurtogramBand& b);
     const std::optional<vibsim::KurtogramBand>& chosen_band() const { return chosen_; }
     // The chosen band, to whole hertz, into the envelope's band fields; whether there was one.
     bool use_band();

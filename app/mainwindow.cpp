@@ -141,6 +141,7 @@ void MainWindow::connect_signals_slots() {
         // A realistic exercise's zone is the student's to grade: its mark stays hidden.
         pages_->set_zone_hidden(exercise_->running());
         loop_->forget();
+        pages_->clear_cursors();
         pages_->record_changed();
         ui->pushButton_export->setEnabled(false);
         update_graph();

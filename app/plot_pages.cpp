@@ -43,12 +43,11 @@ PlotPages::PlotPages(Ui::MainWindow* form_ui, const FormBinding& form, const Sim
         analysis_->choose_at(c->xAxis->pixelToCoord(e->pos().x()),
                              c->yAxis->pixelToCoord(e->pos().y()));
         if (const auto& b = analysis_->chosen_band())
-            emit saved(QStringLiteral("Zvoleno pásmo %1 ± %2\u00a0Hz (úroveň %3, špičatost %4); "
-                                      "„Použít pásmo“ z něj udělá pásmo obálky.")
+            emit saved(QStringLiteral("Zvoleno pásmo %1 ± %2\u00a0Hz (%3); „Použít pásmo“ z něj "
+                                      "udělá pásmo obálky.")
                            .arg(vibsim::czech_number(std::round(b->centre)),
                                 vibsim::czech_number(std::round(b->bandwidth / 2)),
-                                QLocale(QLocale::Czech).toString(b->level, 'f', 1),
-                                QLocale(QLocale::Czech).toString(b->kurtosis, 'g', 3)));
+                                AnalysisPage::band_text(*b)));
     });
     for (QComboBox* box : {ui->comboBox_spectrum_window, ui->comboBox_averaging})
         connect(box, qOverload<int>(&QComboBox::currentIndexChanged), this,
@@ -183,6 +182,10 @@ void PlotPages::redraw_page(int page) {
         c->set_view(*held);
         if (p.toolbar) p.toolbar->record_view();  // one step back is the page's own view
     }
+}
+
+void PlotPages::clear_cursors() {
+    for (const std::unique_ptr<PlotPage>& page : pages_) page->pane()->canvas->clear_cursor();
 }
 
 void PlotPages::drop_held_views() {

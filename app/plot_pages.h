@@ -31,6 +31,8 @@ class PlotPages : public QObject {
     void switch_toolbar();
     // Every page is out of date; the one in view is drawn now.
     void update_graph();
+    // Another machine: no cursor stays on its peaks.
+    void clear_cursors();
     // A limit was typed: no zoomed view is held over it.
     void drop_held_views();
     // The analyser's window or average changed, or its reset was pressed.

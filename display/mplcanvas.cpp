@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "column_points.h"
+#include "czech_number.h"
 #include "decibels.h"
 
 namespace vibsim {
@@ -457,18 +458,17 @@ void MplCanvas::draw_cursor() {
     // A new record: the cursor moves to its peaks near the old places.
     if (!std::isnan(cursor_f_)) cursor_f_ = snapped(cursor_f_);
     if (!std::isnan(cursor_second_)) cursor_second_ = snapped(cursor_second_);
-    // Strong enough for a projector: the cursor's own line (the peak or the centre) solid, its
-    // multiples or sidebands in long dashes, both dark and 1.6 pt wide, apart from every mark
-    // colour.
-    const QPen solid(QColor(20, 20, 20), points_to_pixels(1.6), Qt::SolidLine);
-    QPen dashed = solid;
-    dashed.setStyle(Qt::DashLine);
+    // Seen on a projector, yet beneath the data, so that no peak's top is hidden: the cursor's
+    // own line (the peak or the centre) solid and 1.2 pt wide, its multiples or sidebands
+    // dashed and thinner, both dark, apart from every mark colour.
+    const QPen solid(QColor(20, 20, 20), points_to_pixels(1.2), Qt::SolidLine);
+    QPen dashed(QColor(20, 20, 20, 200), points_to_pixels(0.8), Qt::DashLine);
     bool first = true;
     for (double f : cursor_lines()) {
         const QPen& pen = first ? solid : dashed;
         first = false;
         auto* item = new QCPItemStraightLine(this);
-        item->setLayer(QStringLiteral("overlay"));
+        item->setLayer(marks_layer_);
         item->point1->setType(QCPItemPosition::ptPlotCoords);
         item->point2->setType(QCPItemPosition::ptPlotCoords);
         item->point1->setCoords(f, 0.0);
@@ -487,8 +487,10 @@ QString MplCanvas::cursor_text() const {
         snapped(f, &a);
         const double bin = x_->size() > 1 ? (*x_)[1] - (*x_)[0] : 0.0;
         const std::string name = nearest_characteristic(f, bin, named_);
-        return QStringLiteral("%1 Hz, %2%3")
+        const QString unit = axis_unit(yAxis->label());
+        return QStringLiteral("%1 Hz, %2%3%4")
             .arg(cz.toString(f, 'f', 2), cz.toString(a, 'g', 4),
+                 unit.isEmpty() ? QString() : QStringLiteral("\u00a0") + unit,
                  name.empty() ? QString() : QStringLiteral(" ") + QString::fromStdString(name));
     };
     QString text = QStringLiteral("Kurzor: ") + describe(cursor_f_);
@@ -501,6 +503,42 @@ QString MplCanvas::cursor_text() const {
             QStringLiteral("; rozestup %1 Hz%2")
                 .arg(cz.toString(spacing, 'f', 2),
                      name.empty() ? QString() : QStringLiteral(" ") + QString::fromStdString(name));
+    }
+    return text;
+}
+
+QString axis_unit(const QString& label) {
+    const int open = label.indexOf(QLatin1Char('[')), close = label.lastIndexOf(QLatin1Char(']'));
+    return open >= 0 && close > open ? label.mid(open + 1, close - open - 1) : QString();
+}
+
+QString axis_reading(const QString& label, double value, const char* unnamed) {
+    const QString number = czech_number(value, 6);
+    if (label.isEmpty()) return QStringLiteral("%1 = %2").arg(QString::fromLatin1(unnamed), number);
+    const int open = label.indexOf(QLatin1Char('['));
+    const QString name = (open >= 0 ? label.left(open) : label).trimmed();
+    const QString unit = axis_unit(label);
+    // What follows the unit (", RMS") qualifies the value.
+    const int close = label.lastIndexOf(QLatin1Char(']'));
+    QString after = open >= 0 && close > open ? label.mid(close + 1).trimmed() : QString();
+    if (after.startsWith(QLatin1Char(','))) after = after.mid(1).trimmed();
+    QString text = name + QStringLiteral(" ") + number;
+    if (!unit.isEmpty()) text += QStringLiteral("\u00a0") + unit;
+    if (!after.isEmpty()) text += QStringLiteral(" ") + after;
+    return text;
+}
+
+QString MplCanvas::position_text(double x, double y) const {
+    if (reading) return reading(x, y);
+    QString text = axis_reading(xAxis->label(), x, "x") + QStringLiteral("   ") +
+                   axis_reading(yAxis->label(), y, "y");
+    if (map_ && color_scale_) {
+        QCPColorMapData* d = map_->data();
+        int ix = 0, iy = 0;
+        d->coordToCell(x, y, &ix, &iy);
+        if (ix >= 0 && iy >= 0 && ix < d->keySize() && iy < d->valueSize())
+            text += QStringLiteral("   ") +
+                    axis_reading(color_scale_->axis()->label(), d->cell(ix, iy), "z");
     }
     return text;
 }

@@ -2,6 +2,7 @@
 #include <qcustomplot.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -79,6 +80,11 @@ class MplCanvas : public QCustomPlot {
     QString cursor_text() const;
     // Where the cursor's lines stand, in the order drawn.
     std::vector<double> cursor_lines() const;
+    // What the read-out says of a point of the plot: each axis's name, the value and its unit
+    // as the axis labels give them ("Frekvence 3 197 Hz · Rychlost 0,826 mm/s RMS"), a colour
+    // map's cell value too; a page that knows better (the kurtogram's bands) sets `reading`.
+    QString position_text(double x, double y) const;
+    std::function<QString(double x, double y)> reading;
     // Typed limits, or automatic ones (fitted to the data, and on x to the marks) where
     // none is given. A first bound above the second reverses the axis; equal bounds are
     // widened around their value.
@@ -135,6 +141,12 @@ class MplCanvas : public QCustomPlot {
     // The legend's entries as pictures, made once for each text, pen, font and size.
     QHash<QString, QPixmap> legend_pictures_;
 };
+
+// A value read off an axis labelled `label`: "Frekvence [Hz]" reads "Frekvence 3 197 Hz",
+// "Rychlost [mm/s], RMS" reads "Rychlost 0,826 mm/s RMS", an unlabelled axis "x = 3 197".
+QString axis_reading(const QString& label, double value, const char* unnamed = "x");
+// The unit of an axis's label ("mm/s" of "Rychlost [mm/s], RMS"); empty without one.
+QString axis_unit(const QString& label);
 
 // The range a plotting library shows for typed bounds: equal bounds widened by 5 % of their
 // value (or to +-0.05 around zero), the order kept for a reversed axis.

@@ -146,8 +146,8 @@ NavigationToolbar::NavigationToolbar(MplCanvas* canvas, QWidget* parent, bool cu
                 canvas_->cursor_click(canvas_->xAxis->pixelToCoord(event->pos().x()));
         });
         canvas_->setFocusPolicy(Qt::ClickFocus);
-        canvas_->installEventFilter(this);
     }
+    canvas_->installEventFilter(this);  // Escape, and the pointer leaving
     coordinates_ = new QLabel(this);
     coordinates_->setMinimumWidth(220);
     coordinates_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -172,6 +172,8 @@ NavigationToolbar::NavigationToolbar(MplCanvas* canvas, QWidget* parent, bool cu
     connect(canvas_, &QCustomPlot::mouseWheel, wheel_settle_, [this] { wheel_settle_->start(); });
     connect(canvas_, &QCustomPlot::mouseMove, this, &NavigationToolbar::show_position);
     connect(canvas_, &MplCanvas::redrawn, this, &NavigationToolbar::restart_history);
+    // A new record under a resting pointer: its old reading is gone until the pointer moves.
+    connect(canvas_, &MplCanvas::redrawn, coordinates_, &QLabel::clear);
     restart_history();
 }
 
@@ -234,7 +236,9 @@ void NavigationToolbar::set_cursor(MplCanvas::Cursor mode) {
 }
 
 bool NavigationToolbar::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == canvas_ && event->type() == QEvent::KeyPress &&
+    // The position read-out says where the pointer is: none once it has left the plot.
+    if (watched == canvas_ && event->type() == QEvent::Leave) coordinates_->clear();
+    if (watched == canvas_ && cursor_readout_ && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
         canvas_->clear_cursor();
         return true;
@@ -263,10 +267,8 @@ void NavigationToolbar::show_position(QMouseEvent* event) {
         coordinates_->clear();
         return;
     }
-    const double x = canvas_->xAxis->pixelToCoord(event->pos().x());
-    const double y = canvas_->yAxis->pixelToCoord(event->pos().y());
-    coordinates_->setText(
-        QStringLiteral("x = %1   y = %2").arg(czech_number(x, 6), czech_number(y, 6)));
+    coordinates_->setText(canvas_->position_text(canvas_->xAxis->pixelToCoord(event->pos().x()),
+                                                 canvas_->yAxis->pixelToCoord(event->pos().y())));
 }
 
 void NavigationToolbar::configure_margins() {

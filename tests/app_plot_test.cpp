@@ -505,6 +505,68 @@ TEST_F(PlotTest, HarmonicAndSidebandCursors) {
     EXPECT_TRUE(c->cursor_lines().empty());
 }
 
+// The read-outs speak in the page's axes and "Veličina": a point of each page with its units
+// (the kurtogram's as its band), gone when the pointer leaves or a new record comes; the
+// harmonic cursor's amplitude with its unit; a new machine (an exercise) leaves no cursor.
+TEST_F(PlotTest, ReadOutsGiveUnitsAndLeaveWithThePointer) {
+    clear_faults();
+    ui->radioButton_model_realistic->setChecked(true);
+    ui->checkBox_BPFO->setChecked(true);
+    ui->doubleSpinBox_t_max->setValue(0.5);
+    ui->comboBox_quantity->setCurrentIndex(2);
+    ui->comboBox_convention->setCurrentIndex(1);
+    window->data_stream();
+    auto point = [](MplCanvas* c, double fx, double fy) {
+        const QRect r = c->axisRect()->rect();
+        return QPoint(r.left() + static_cast<int>(fx * r.width()),
+                      r.top() + static_cast<int>(fy * r.height()));
+    };
+    auto move = [](MplCanvas* c, QPoint at) {
+        QMouseEvent e(QEvent::MouseMove, QPointF(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(c, &e);
+    };
+    struct Case {
+        int page, view;  // the analysis page's view, or -1
+        std::vector<const char*> says;
+    };
+    const Case cases[] = {
+        {0, -1, {"Frekvence ", "\u00a0Hz", "Rychlost ", "\u00a0mm/s RMS"}},
+        {1, -1, {"Čas ", "\u00a0s", "Rychlost ", "\u00a0mm/s"}},
+        {2, -1, {"Frekvence ", "\u00a0Hz", "Obálka zrychlení ", "\u00a0m/s²"}},
+        {3, 0, {"Frekvence ", "\u00a0Hz · úroveň ", " · pásmo ", "\u00a0Hz · špičatost "}},
+        {3, 1, {"Čas ", "Frekvence ", "Rychlost ", "dB re 1 mm/s"}},
+    };
+    for (const Case& k : cases) {
+        show_page(k.page);
+        if (k.view >= 0) ui->comboBox_analysis_view->setCurrentIndex(k.view);
+        vibsim::NavigationToolbar* bar = window->navigation_toolbars()[k.page];
+        MplCanvas* c = bar->canvas();
+        move(c, point(c, 0.3, 0.4));
+        const QString text = bar->coordinates()->text();
+        for (const char* part : k.says)
+            EXPECT_TRUE(text.contains(QString::fromUtf8(part)))
+                << k.page << "/" << k.view << ": " << qPrintable(text) << " lacks " << part;
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(c, &leave);
+        EXPECT_TRUE(bar->coordinates()->text().isEmpty()) << k.page;
+        move(c, point(c, 0.3, 0.4));
+        window->data_stream();
+        EXPECT_TRUE(bar->coordinates()->text().isEmpty()) << k.page;
+    }
+
+    show_page(0);
+    vibsim::NavigationToolbar* bar = window->navigation_toolbars()[0];
+    bar->harmonic_action()->trigger();
+    QTest::mouseClick(spectrum(), Qt::LeftButton, Qt::NoModifier, point(spectrum(), 0.1, 0.5));
+    EXPECT_TRUE(bar->cursor_readout()->text().contains(QStringLiteral("\u00a0mm/s")))
+        << qPrintable(bar->cursor_readout()->text());
+    EXPECT_FALSE(spectrum()->cursor_lines().empty());
+    window->load_exercise(QStringLiteral("22226-BQ524K"));
+    ASSERT_TRUE(window->exercise_running());
+    EXPECT_TRUE(spectrum()->cursor_lines().empty());
+    EXPECT_TRUE(bar->cursor_readout()->text().isEmpty());
+}
+
 }  // namespace
 
 // A realistic record is acceleration in m/s^2: the panes show it in the quantity and the
