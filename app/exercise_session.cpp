@@ -4,12 +4,23 @@
 #include <QStringList>
 
 #include "batch.h"
+#include "czech_number.h"
+#include "indicators.h"
 #include "parameters.h"
 #include "ui_gui.h"
 
 ExerciseSession::ExerciseSession(Ui::MainWindow* form_ui, FormBinding& form,
                                  std::function<void()> stop_loop, QObject* parent)
     : QObject(parent), ui(form_ui), form_(form), stop_loop_(std::move(stop_loop)) {}
+
+QString ExerciseSession::zone_limits_text(vibsim::MachineClass c) {
+    const vibsim::ZoneBounds& b = vibsim::zone_bounds(c);
+    return QStringLiteral(
+               "meze pásem třídy %1: A/B %2, B/C %3, C/D %4\u00a0mm/s RMS "
+               "(10–1000\u00a0Hz; hodnota na mezi patří vyššímu pásmu)")
+        .arg(QString::fromLatin1(vibsim::class_name(c)), vibsim::czech_number(b.ab),
+             vibsim::czech_number(b.bc), vibsim::czech_number(b.cd));
+}
 
 void ExerciseSession::lock(bool locked) {
     form_.lock_machine(locked);
@@ -67,18 +78,26 @@ void ExerciseSession::load_exercise(const QString& code) {
     vibsim::FaultSwitches start = vibsim::FaultSwitches::of({&vibsim::FaultSwitches::gearbox});
     start.noise = m.faults.noise;
     form_.restore(FormBinding::Snapshot::of(m, start));
+    form_.show_exercise_model(realistic);
     lock(true);
     lock_diagnosis(false);
     ui->comboBox_exercise_zone->setCurrentIndex(0);
     ui->comboBox_exercise_zone->setEnabled(realistic);
+    ui->comboBox_exercise_zone->setToolTip(
+        realistic ? QStringLiteral("Pásmo mohutnosti vibrací (A až D) podle celkové rychlosti "
+                                   "záznamů: ") +
+                        zone_limits_text(m.realistic.machine_class)
+                  : QStringLiteral("Realistické cvičení: pásmo mohutnosti vibrací (A až D) "
+                                   "podle celkové rychlosti záznamů a třídy stroje"));
     ui->lineEdit_exercise_code->setText(
         QString::fromStdString(vibsim::exercise_code(*seed, parsed->kind)));
     ui->label_exercise_result->setText(
         realistic
             ? QStringLiteral("Realistické cvičení běží (stroj třídy %1): spusťte simulaci, "
                              "najděte pásmo rázů (kurtogram), poruchy zaškrtněte, určete pásmo "
-                             "mohutnosti a klepněte na „Vyhodnotit“.")
-                  .arg(QString::fromLatin1(vibsim::class_name(m.realistic.machine_class)))
+                             "mohutnosti a klepněte na „Vyhodnotit“.\n%2")
+                  .arg(QString::fromLatin1(vibsim::class_name(m.realistic.machine_class)),
+                       zone_limits_text(m.realistic.machine_class))
             : QStringLiteral("Cvičení běží: spusťte simulaci, najděte poruchy, zaškrtněte je a "
                              "klepněte na „Vyhodnotit“."));
     emit machine_changed();
@@ -123,6 +142,7 @@ void ExerciseSession::end_exercise() {
     stop_loop_();
     exercise_.reset();
     scored_ = false;
+    form_.show_exercise_model(false);  // the settings shown again, the ideal model until restored
     lock(false);
     form_.restore(before_exercise_);
     if (realistic_before_) ui->radioButton_model_realistic->setChecked(true);

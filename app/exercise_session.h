@@ -39,6 +39,10 @@ class ExerciseSession : public QObject {
         return vibsim::record_seed(exercise_->seed, exercise_record_++);
     }
 
+    // "meze pásem třídy II: A/B 1,12, B/C 2,8, C/D 7,1 mm/s RMS (...)": what a zone is graded
+    // against.
+    static QString zone_limits_text(vibsim::MachineClass c);
+
   signals:
     // An exercise was loaded or ended: the machine is another, and the record on screen is
     // of the one before.

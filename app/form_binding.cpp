@@ -375,6 +375,11 @@ void FormBinding::lock_machine(bool locked) {
     if (!locked) machine_->refresh_lock();
 }
 
+void FormBinding::show_exercise_model(bool realistic) {
+    realistic_->hide_settings(realistic);
+    (realistic ? ui->radioButton_model_realistic : ui->radioButton_model_ideal)->setChecked(true);
+}
+
 FormBinding::Snapshot FormBinding::Snapshot::of(const vibsim::CycleInputs& in,
                                                 const vibsim::FaultSwitches& faults) {
     Snapshot s;

@@ -87,6 +87,9 @@ class FormBinding : public QObject {
     void set_acquisition_fields_enabled(bool enabled);
     // The machine's fields read-only, noise and the gear pair fixed (an exercise).
     void lock_machine(bool locked);
+    // The model an exercise runs, shown in "Model stroje"; a realistic exercise's own settings
+    // (its modes, slip, severities) are what the student is to find, so they stay hidden.
+    void show_exercise_model(bool realistic);
     Snapshot snapshot() const;
     void restore(const Snapshot& form);
     // Ticks the gear pair's switch: a gear fault ran it.

@@ -169,10 +169,17 @@ void RealisticBinding::bound_modes(int fs) {
             10000);
 }
 
+void RealisticBinding::hide_settings(bool hidden) {
+    hidden_ = hidden;
+    show();
+}
+
 void RealisticBinding::show() {
-    const bool on = ui->radioButton_model_realistic->isChecked();
+    // The record's quantity is a choice whenever its model is realistic; its settings only
+    // when they are not an exercise's secret.
+    ui->groupBox_quantity->setEnabled(chosen());
+    const bool on = chosen() && !hidden_;
     ui->widget_realistic->setVisible(on);
-    ui->groupBox_quantity->setEnabled(on);
     auto* grid = qobject_cast<QGridLayout*>(ui->groupBox_faults->layout());
     if (grid) {
         for (const FormPlace& p : form_places_) grid->removeWidget(p.box);

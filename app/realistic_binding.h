@@ -28,6 +28,9 @@ class RealisticBinding : public QObject {
     // Ranges and defaults from the engine's table, the choices, the severities, the links.
     void build();
     bool chosen() const;
+    // The settings' fields and the severities hidden while the model stays chosen (a realistic
+    // exercise's settings are the student's to find); shown again with false.
+    void hide_settings(bool hidden);
     vibsim::RealisticModel model() const;
 
   private:
@@ -53,6 +56,7 @@ class RealisticBinding : public QObject {
     // have lowered for a while; set while the bound itself moves the fields.
     std::array<double, 3> wanted_f_{};
     bool bounding_ = false;
+    bool hidden_ = false;
     // The severity of each fault but the noise (set by its ratio), by the fault table's row.
     std::vector<std::pair<std::size_t, QDoubleSpinBox*>> severity_boxes_;
     // Where the form puts each fault's check box, by the fault table's row.

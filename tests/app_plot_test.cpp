@@ -645,12 +645,10 @@ TEST_F(PlotTest, ARealisticRecordShowsItsUnitsIndicatorsAndZone) {
     double order1 = 0;
     for (auto it = c->line()->data()->constBegin(); it != c->line()->data()->constEnd(); ++it)
         if (std::abs(it->key - 1.0) < 0.01) order1 = std::max(order1, it->value);
-    // (Resampled to whole turns, the order spectrum holds the line in one bin; the plain
-    // spectrum spreads it over its neighbours when the speed is no whole number of hertz.)
-    double power = 0;
-    for (std::size_t j = k - 5; j <= k + 5; ++j) power += a[j] * a[j];
-    const double line = 1e3 * std::sqrt(power) / (2 * M_PI * f[k]) / std::sqrt(2.0);
-    EXPECT_NEAR(order1, line, 0.03 * line);
+    // (Resampled to whole turns, the order spectrum holds the line in one bin: it reads the
+    // imbalance's own level, 1.12 x the class's C/D boundary in mm/s RMS at severity 1.)
+    const double line = 1.12 * vibsim::zone_bounds(vibsim::MachineClass::II).cd;
+    EXPECT_NEAR(order1, line, 0.02 * line);
     ui->checkBox_db->setChecked(true);
     show_page(0);
     EXPECT_EQ(spectrum()->yAxis->label(), QStringLiteral("Rychlost [dB re 1 mm/s], RMS"));

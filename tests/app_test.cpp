@@ -4,6 +4,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -757,10 +758,24 @@ TEST_F(WindowTest, ARealisticExerciseIsGradedWithItsZone) {
         << qPrintable(ui->lineEdit_exercise_code->text());
     window->load_exercise(QStringLiteral("R22226-BQ524K"));  // class I, zone C
     ASSERT_TRUE(window->exercise_running());
-    EXPECT_TRUE(ui->radioButton_model_ideal->isChecked());  // the realistic fields hidden
+    // The form names the model it runs, its settings (the student's to find) hidden, and
+    // "Veličina" free: the zone is graded in velocity, against the class's limits.
+    EXPECT_TRUE(ui->radioButton_model_realistic->isChecked());
+    EXPECT_FALSE(ui->groupBox_model->isEnabled());
+    EXPECT_TRUE(ui->widget_realistic->isHidden());
+    for (QDoubleSpinBox* box : window->findChildren<QDoubleSpinBox*>(
+             QRegularExpression(QStringLiteral("^doubleSpinBox_severity_"))))
+        EXPECT_TRUE(box->isHidden()) << qPrintable(box->objectName());
+    EXPECT_TRUE(ui->groupBox_quantity->isEnabled());
     EXPECT_TRUE(ui->comboBox_exercise_zone->isEnabled());
     EXPECT_TRUE(ui->label_exercise_result->text().contains(QStringLiteral("třídy I")));
-    window->calc_functions();
+    for (const QString& text :
+         {ui->label_exercise_result->text(), ui->comboBox_exercise_zone->toolTip()})
+        EXPECT_TRUE(text.contains(QStringLiteral("A/B 0,71, B/C 1,8, C/D 4,5\u00a0mm/s RMS")))
+            << qPrintable(text);
+    ui->comboBox_quantity->setCurrentIndex(2);
+    window->data_stream();
+    EXPECT_EQ(ui->MplWidget->canvas->yAxis->label(), QStringLiteral("Rychlost [mm/s], 0-špička"));
     EXPECT_EQ(window->last_cycle().inputs.model, vibsim::MachineModel::Realistic);
     EXPECT_TRUE(ui->label_indicators->text().contains(QStringLiteral("celková rychlost")));
     EXPECT_TRUE(ui->label_zone->isHidden());
@@ -775,6 +790,7 @@ TEST_F(WindowTest, ARealisticExerciseIsGradedWithItsZone) {
     EXPECT_FALSE(ui->comboBox_exercise_zone->isEnabled());
     window->end_exercise();
     EXPECT_TRUE(ui->radioButton_model_realistic->isChecked());  // the form as it was
+    EXPECT_FALSE(ui->widget_realistic->isHidden());
     EXPECT_FALSE(ui->comboBox_exercise_zone->isEnabled());
 }
 
