@@ -322,6 +322,7 @@ void EnvelopePage::record_changed(const LastCycle& last) {
             break;
     }
     ui->label_envelope_band->setText(why);
+    why_ = why;
     if (fault != vibsim::BandFault::None || !last.y || last.y->empty()) return;
     std::vector<double> f, mag;
     envelope_.compute(*last.y, fs, lo.toDouble(), hi.toDouble(), f, mag);
@@ -336,6 +337,9 @@ void EnvelopePage::draw(const LastCycle& last) {
             ? (ui->checkBox_db->isChecked() ? QStringLiteral("Obálka zrychlení [dB re 1 m/s²]")
                                             : QStringLiteral("Obálka zrychlení [m/s²]"))
             : amplitude_label());
+    // A band that cannot be used says why where the plot would be.
+    if (!why_.isEmpty() && last.y)
+        c->set_title(QStringLiteral("Obálkové spektrum: pásmo nelze použít. ") + why_);
     // The mean is removed: no 0 Hz.
     if (env_f_ && env_mag_) c->plot(env_f_, env_mag_, 1, amplitude_scale());
     // The bearing defects' marks; shaft and gear lines do not belong to an envelope.

@@ -128,4 +128,5 @@ class EnvelopePage : public PlotPage {
   private:
     vibsim::EnvelopeSpectrum envelope_;
     vibsim::Row env_f_, env_mag_;  // empty for a band that cannot be used
+    QString why_;                  // why the band cannot be used; empty when it can
 };

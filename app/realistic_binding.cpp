@@ -108,15 +108,21 @@ void RealisticBinding::build() {
         // The wheel over it scrolls the panel, as over every other field.
         severity->installEventFilter(wheel_filter_);
         severity->setFocusPolicy(Qt::StrongFocus);
-        severity->setToolTip(QStringLiteral("Míra poruchy „%1“: 0 zdravý stroj, 1 plně rozvinutá "
-                                            "porucha (realistický model)")
-                                 .arg(box->text()));
+        // The running gear pair is no fault: its figure is its share of the rated load.
+        severity->setToolTip(
+            fault_boxes_[k].first == &vibsim::FaultSwitches::gearbox
+                ? QStringLiteral("Zatížení převodovky (realistický model): podíl jmenovitého "
+                                 "zatížení, 0 bez zatížení, 1 jmenovité; úroveň zubové "
+                                 "frekvence roste se zatížením")
+                : QStringLiteral("Míra poruchy „%1“: 0 zdravý stroj, 1 plně rozvinutá porucha "
+                                 "(realistický model)")
+                      .arg(box->text()));
         severity_boxes_.emplace_back(k, severity);
     }
     connect(ui->radioButton_model_realistic, &QRadioButton::toggled, this, [this] { show(); });
     // Chosen by the user, the realistic machine is heard as a sensor hears it: its impacts,
-    // without the plain lines of their frequencies, until those are asked for ("Harmonický").
-    // (An exercise or a restored form sets its own mode.)
+    // without the plain lines of their frequencies, until those are asked for ("Rázy i jejich
+    // čáry"). (An exercise or a restored form sets its own mode.)
     connect(ui->radioButton_model_realistic, &QRadioButton::clicked, this, [this](bool on) {
         if (on) ui->radioButton_Real->setChecked(true);
     });

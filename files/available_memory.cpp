@@ -74,16 +74,17 @@ MemoryFit fits_in_memory(double bytes, int threads) {
     return f;
 }
 
+std::string czech_megabytes(double bytes) {
+    std::string digits = std::to_string(static_cast<long long>(bytes / 1e6)), out;
+    for (std::size_t k = 0; k < digits.size(); ++k) {
+        if (k > 0 && (digits.size() - k) % 3 == 0) out += "\u00a0";
+        out += digits[k];
+    }
+    return out + "\u00a0MB";
+}
+
 std::string memory_refusal(const MemoryFit& f) {
-    // Megabytes as Czech prints a number: thousands grouped by a no-break space (6 071 MB).
-    auto mb = [](double b) {
-        std::string digits = std::to_string(static_cast<long long>(b / 1e6)), out;
-        for (std::size_t k = 0; k < digits.size(); ++k) {
-            if (k > 0 && (digits.size() - k) % 3 == 0) out += "\u00a0";
-            out += digits[k];
-        }
-        return out + "\u00a0MB";
-    };
+    const auto mb = czech_megabytes;
     if (f.available > 0 && f.need > static_cast<double>(f.available))
         return "potřebuje asi " + mb(f.need) + " paměti, volných je " +
                mb(static_cast<double>(f.available));

@@ -20,6 +20,10 @@ std::uint64_t address_space_left();
 double set_memory_bytes(std::size_t samples, int jobs, bool text, long long records,
                         double kept_per_record);
 
+// Megabytes as Czech prints a number, whole ones: thousands grouped by a no-break space
+// ("6 071 MB").
+std::string czech_megabytes(double bytes);
+
 // Whether work that needs `bytes` on `threads` threads fits: in the physical memory the
 // system has free, and in the address space left, where every thread also maps its stack
 // and its allocator's arena.

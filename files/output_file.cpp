@@ -19,6 +19,8 @@
 #include <unistd.h>
 #endif
 
+#include "available_memory.h"
+
 namespace vibsim {
 namespace {
 
@@ -450,11 +452,13 @@ bool OutputFile::check_room(unsigned long long bytes) {
     struct rlimit limit;
     if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
         bytes > limit.rlim_cur)
-        return refused_ = true, fail(EFBIG);
+        return refused_ = true, refused_room_ = limit.rlim_cur, fail(EFBIG);
     struct statvfs room;
     if (::statvfs(native(folder_of(target_)), &room) == 0 &&
         static_cast<unsigned long long>(room.f_bavail) * room.f_frsize < bytes)
-        return refused_ = true, fail(ENOSPC);
+        return refused_ = true,
+               refused_room_ = static_cast<unsigned long long>(room.f_bavail) * room.f_frsize,
+               fail(ENOSPC);
 #endif
     return true;
 }
@@ -602,6 +606,19 @@ void OutputFile::discard() {
 }
 
 std::string OutputFile::failure() const {
+    // Refused before a byte was written: the file does not fit, which says more than a full
+    // disk (it may have room for a great deal, only not for this).
+    // (A disk with next to no room is simply full.)
+    if (refused_ && ((error_ == ENOSPC && refused_room_ >= (1u << 20)) || error_ == EFBIG))
+        return "Soubor " + path_ + " nelze uložit: " +
+               (error_ == ENOSPC
+                    ? "nevejde se na disk (potřebuje nejméně " +
+                          czech_megabytes(static_cast<double>(room_)) + ", volných je " +
+                          czech_megabytes(static_cast<double>(refused_room_)) + ")"
+                    : "soubor by byl větší, než systém dovoluje (potřebuje nejméně " +
+                          czech_megabytes(static_cast<double>(room_)) + ", limit je " +
+                          czech_megabytes(static_cast<double>(refused_room_)) + ")") +
+               ".";
     return "Soubor " + path_ + " nelze uložit: " + error_reason(error_) + ".";
 }
 

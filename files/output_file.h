@@ -109,8 +109,9 @@ class OutputFile {
     int error_ = 0;                // errno of the first failure
     bool finished_ = false;
     bool committed_ = false;
-    bool replaced_ = false;  // the target existed when the commit began
-    bool refused_ = false;   // check_room() found no room
+    bool replaced_ = false;                // the target existed when the commit began
+    bool refused_ = false;                 // check_room() found no room
+    unsigned long long refused_room_ = 0;  // the room (or the size limit) it found
     std::unique_ptr<char[]> buffer_;
     std::size_t used_ = 0;
     std::size_t since_writeback_ = 0;

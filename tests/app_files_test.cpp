@@ -506,7 +506,10 @@ TEST_F(FilesTest, ABatchTooLargeForTheDiskIsRefusedBeforeItsFirstCycle) {
     const QString said = window->statusBar()->currentMessage();
     EXPECT_TRUE(said.startsWith(QStringLiteral("Soubor ") + answer + QStringLiteral(" nelze")))
         << qPrintable(said);
-    EXPECT_TRUE(said.contains(QStringLiteral("disk je plný"))) << qPrintable(said);
+    // It does not fit, and the line says by how much: the disk may have a great deal of room.
+    EXPECT_TRUE(said.contains(QStringLiteral("nevejde se na disk (potřebuje nejméně ")))
+        << qPrintable(said);
+    EXPECT_TRUE(said.contains(QStringLiteral("\u00a0MB, volných je "))) << qPrintable(said);
 }
 
 // ---------------------------------------------------------------- failures

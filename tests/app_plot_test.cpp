@@ -451,6 +451,10 @@ TEST_F(PlotTest, TheEnvelopePageShowsTheOuterRaceDefect) {
               QStringLiteral("Horní mez pásma smí být nejvýše fs/2 = ") +
                   QLocale(QLocale::Czech).toString(12800.0, 'g', 12) + QStringLiteral("\u00a0Hz."));
     EXPECT_EQ(ui->lineEdit_env_hi->text(), QStringLiteral("13000"));  // not changed
+    // The plot says it too, where the spectrum would be.
+    EXPECT_TRUE(env->title()->text().startsWith(
+        QStringLiteral("Obálkové spektrum: pásmo nelze použít. Horní mez pásma smí být")))
+        << qPrintable(env->title()->text());
     ui->lineEdit_env_hi->setText(QStringLiteral("4000"));
     emit ui->lineEdit_env_hi->editingFinished();
     EXPECT_TRUE(ui->label_envelope_band->text().isEmpty());

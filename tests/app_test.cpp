@@ -386,6 +386,12 @@ TEST_F(WindowTest, TheRealisticMachinesSettingsReachTheCycle) {
 
     ui->radioButton_model_realistic->setChecked(true);
     EXPECT_FALSE(ui->widget_realistic->isHidden());
+    // The running gear pair's figure is its load, not a fault's severity.
+    const QString load_tip =
+        window->findChild<QDoubleSpinBox*>(QStringLiteral("doubleSpinBox_severity_gearbox"))
+            ->toolTip();
+    EXPECT_TRUE(load_tip.startsWith(QStringLiteral("Zatížení převodovky"))) << qPrintable(load_tip);
+    EXPECT_FALSE(load_tip.contains(QStringLiteral("porucha"))) << qPrintable(load_tip);
     ui->comboBox_speed->setCurrentIndex(1);  // a run-up
     EXPECT_TRUE(ui->doubleSpinBox_f_end->isEnabled());
     EXPECT_FALSE(ui->doubleSpinBox_depth->isEnabled());

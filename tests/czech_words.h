@@ -18,6 +18,8 @@ inline const std::set<std::string>& allowed_ascii_words() {
         "metadata",
         "bez",
         "beze",
+        "Jen",
+        "Projev",
         "celou",
         "chodu",
         "cokoli",
