@@ -38,6 +38,6 @@ int main(int argc, char* argv[]) {
                               QString::fromUtf8(e.what()));
         return 1;
     }
-    window->show();
+    window->show_fitted();
     return app.exec();
 }

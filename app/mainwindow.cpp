@@ -5,8 +5,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <cmath>
@@ -66,6 +68,25 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWi
 }
 
 MainWindow::~MainWindow() { loop_->stop(); }
+
+void MainWindow::show_fitted() {
+    const QScreen* on = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!on) return show();
+    const QRect free = on->availableGeometry();
+    // The frame is the window manager's and known only once shown: a title bar and borders
+    // as most draw them.
+    const QMargins frame(8, 36, 8, 8);
+    const QSize room = free.size().shrunkBy(frame);
+    const QSize want = size();  // the form's
+    const QSize fitted = want.boundedTo(room).expandedTo(minimumSizeHint());
+    resize(fitted);
+    move(free.center() - QPoint(fitted.width() / 2, fitted.height() / 2) +
+         QPoint(0, (frame.top() - frame.bottom()) / 2));
+    if (want.width() <= room.width() && want.height() <= room.height())
+        show();
+    else
+        showMaximized();
+}
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (!files_->may_close()) {

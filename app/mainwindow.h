@@ -39,6 +39,10 @@ class MainWindow : public QMainWindow {
 
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
+    // Shows the window at the form's size where it fits the screen's free area with its
+    // frame, centred there; on a smaller screen at the size that fits, maximised, so that no
+    // axis, strip or status bar lies past the screen's edge.
+    void show_fitted();
 
     // Simulation loop and gating.
     void start_simulation();

@@ -2,9 +2,11 @@
 #include <QAction>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -561,6 +563,35 @@ TEST_F(WindowTest, CycleReadsTheFormAndStoresItsResults) {
 }
 
 // ---------------------------------------------------------------- fit and help
+
+// Opened as the program opens it, on a real screen with a window manager (Xvfb and openbox
+// at 1024 x 700 and 1366 x 768, run by window_on_screen.sh): the framed window, its plots,
+// its indicator strip and its status bar lie within the screen's free area.
+TEST_F(WindowTest, TheWindowOpensWithinTheScreen) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X screen with a window manager (window_on_screen.sh)";
+    window->show_fitted();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    // The window manager frames and places the window in its own time: wait until the frame
+    // is there and the geometry rests.
+    QRect last;
+    for (int rested = 0, k = 0; rested < 5 && k < 100; ++k) {
+        QTest::qWait(50);
+        const QRect now = window->frameGeometry();
+        rested = now == last && now != window->geometry() ? rested + 1 : 0;
+        last = now;
+    }
+    const QRect free = window->screen()->availableGeometry();
+    EXPECT_TRUE(free.contains(window->frameGeometry()))
+        << "free " << free.width() << "x" << free.height() << "+" << free.x() << "+" << free.y()
+        << ", window " << window->frameGeometry().width() << "x" << window->frameGeometry().height()
+        << "+" << window->frameGeometry().x() << "+" << window->frameGeometry().y();
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             ui->tabWidget, ui->label_indicators, window->statusBar(), ui->pushButton_start_loop})
+        EXPECT_TRUE(free.contains(QRect(w->mapToGlobal(QPoint(0, 0)), w->size())))
+            << qPrintable(w->objectName());
+    EXPECT_GE(ui->tabWidget->width(), 400);
+}
 
 TEST_F(WindowTest, TheWindowFitsA1024By700Screen) {
     const QSize hint = window->minimumSizeHint();

@@ -16,8 +16,8 @@
 #endif
 
 #ifdef VIBSIM_ASAN
-// Leaks inside the system libraries that Qt loads (the offscreen platform plugin, the screen
-// objects, fontconfig's caches) are not ours.
+// Leaks inside the system libraries that Qt loads (the offscreen and X platform plugins, the
+// screen objects, fontconfig's caches) are not ours.
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libqoffscreen\n"
            "leak:QScreen\n"
@@ -25,7 +25,12 @@ extern "C" const char* __lsan_default_suppressions() {
            "leak:QPlatformIntegration\n"
            "leak:libQt5Gui\n"
            "leak:libdbus\n"
-           "leak:libglib\n";
+           "leak:libglib\n"
+           // the X platform of the test on real screens, and the X libraries under it
+           "leak:libqxcb\n"
+           "leak:libQt5XcbQpa\n"
+           "leak:libxcb\n"
+           "leak:libX11\n";
 }
 #endif
 

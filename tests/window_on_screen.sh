@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# The window opened on real screens: an X server (Xvfb) of each size with a window manager
+# (openbox), the window test that needs them run on each. Usage: window_on_screen.sh APP_TEST
+set -euo pipefail
+app_test=$1
+for size in 1024x700 1366x768; do
+  # A display number that no server uses.
+  n=90
+  while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+  Xvfb ":$n" -screen 0 "${size}x24" -nolisten tcp >/dev/null 2>&1 &
+  xvfb=$!
+  openbox_pid=""
+  cleanup() {
+    [ -n "$openbox_pid" ] && kill "$openbox_pid" 2>/dev/null || true
+    kill "$xvfb" 2>/dev/null || true
+    wait 2>/dev/null || true
+  }
+  trap cleanup EXIT
+  for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.05; done
+  DISPLAY=":$n" openbox --sm-disable >/dev/null 2>&1 &
+  openbox_pid=$!
+  sleep 1  # the window manager takes the screen
+  out=$(DISPLAY=":$n" QT_QPA_PLATFORM=xcb "$app_test" \
+    --gtest_filter=WindowTest.TheWindowOpensWithinTheScreen 2>&1) || {
+    echo "$out"
+    echo "window_on_screen: the window does not fit a $size screen" >&2
+    exit 1
+  }
+  if ! grep -q "\[  PASSED  \] 1 test" <<<"$out" || grep -q "SKIPPED" <<<"$out"; then
+    echo "$out"
+    echo "window_on_screen: the test did not run on the $size screen" >&2
+    exit 1
+  fi
+  echo "window fits a $size screen"
+  cleanup
+  trap - EXIT
+done
