@@ -1,5 +1,6 @@
 #include "plot_pages.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLocale>
@@ -82,6 +83,14 @@ void PlotPages::create_toolbars(QMainWindow* window) {
         bar->move_readouts_to(ui->horizontalLayout_readouts);
         page->toolbar = bar;
         toolbars_.append(bar);
+        // One hold for every page, shown on each page's toolbar.
+        connect(bar->hold_action(), &QAction::toggled, this, [this](bool on) {
+            hold_ = on;
+            for (vibsim::NavigationToolbar* other : toolbars_) {
+                const QSignalBlocker quiet(other->hold_action());
+                other->hold_action()->setChecked(on);
+            }
+        });
     }
 }
 
@@ -174,8 +183,7 @@ void PlotPages::redraw_page(int page) {
     // over the next records, until the default view is asked for or a limit is typed.
     vibsim::MplCanvas* c = p.pane()->canvas;
     std::optional<vibsim::PlotView> held;
-    if (ui->checkBox_hold_view->isChecked() && p.default_view && c->view() != *p.default_view)
-        held = c->view();
+    if (hold_ && p.default_view && c->view() != *p.default_view) held = c->view();
     p.draw(loop_.last());
     p.default_view = c->view();
     if (held) {

@@ -71,6 +71,7 @@ class PlotPages : public QObject {
     EnvelopePage* envelope_;
     AnalysisPage* analysis_;
     bool zone_hidden_ = false;
+    bool hold_ = false;                             // "Podržet zobrazení"
     std::vector<std::unique_ptr<PlotPage>> pages_;  // in the order of the tabs
     QList<vibsim::NavigationToolbar*> toolbars_;
 };

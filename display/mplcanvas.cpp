@@ -289,27 +289,31 @@ void MplCanvas::show_legend_upper_right() {
 }
 
 // A short legend stands inside the plot, in the upper corner over the lower half of the data;
-// a long one (every fault on) stands beside the plot, where it covers nothing.
+// a long one (every fault on) stands beneath the plot in columns, where it covers nothing and
+// takes little of the plot's height and none of its width.
 void MplCanvas::place_legend() {
     const bool beside = legend->itemCount() > kLegendInside;
     QCPLayoutInset* inset = axisRect()->insetLayout();
     if (beside && legend->layout() == inset) {
-        // A column of its own right of the axes: the legend at its top at its natural
-        // height, an empty cell below it taking the rest.
         inset->take(legend);
-        auto* side = new QCPLayoutGrid;
-        plotLayout()->addElement(1, 1, side);
-        plotLayout()->setColumnStretchFactor(1, 0.001);
-        side->addElement(0, 0, legend);
-        side->addElement(1, 0, new QCPLayoutElement(this));
-        side->setRowStretchFactor(0, 0.001);
-        side->setMargins(QMargins(4, 0, 6, 0));
+        auto* below = new QCPLayoutGrid;
+        plotLayout()->addElement(plotLayout()->rowCount(), 0, below);
+        plotLayout()->setRowStretchFactor(plotLayout()->rowCount() - 1, 0.001);
+        below->addElement(0, 0, legend);
+        below->setMargins(QMargins(0, 2, 0, 4));
     } else if (!beside && legend->layout() != inset) {
-        QCPLayoutGrid* side = qobject_cast<QCPLayoutGrid*>(legend->layout());
-        side->take(legend);
-        plotLayout()->remove(side);
+        QCPLayoutGrid* below = qobject_cast<QCPLayoutGrid*>(legend->layout());
+        below->take(legend);
+        plotLayout()->remove(below);
         plotLayout()->simplify();
+        legend->setFillOrder(QCPLayoutGrid::foRowsFirst, false);
+        legend->setWrap(0);
         inset->addElement(legend, Qt::AlignTop | Qt::AlignRight);
+    }
+    if (beside) {
+        // As many columns as the width holds at some 190 px an entry.
+        legend->setWrap(std::clamp(width() / 190, 2, 6));
+        legend->setFillOrder(QCPLayoutGrid::foColumnsFirst, true);
     }
     if (beside || !has_data_) return;
     // Inside: the upper corner on the side whose data stays lower in the range shown.
@@ -327,22 +331,28 @@ void MplCanvas::place_legend() {
     inset->setInsetAlignment(0, Qt::AlignTop | (right ? Qt::AlignRight : Qt::AlignLeft));
 }
 
-// Marks that fall within a pixel of an earlier one would hide it: the later one is drawn
-// dashed, so that the earlier colour shows through its gaps. Both keep their legend entries.
+// Marks that fall within a pixel of each other would hide all but the last: each of a group
+// of k is drawn in dashes that cover a k-th of its length, each group member's dashes where
+// the others leave gaps, so that every colour shows along the line. All keep their legend
+// entries.
 void MplCanvas::separate_coinciding_marks() {
     for (std::size_t i = 0; i < mark_items_.size(); ++i) {
         const FaultMark& m = marks_[i];
         QPen pen = mark_items_[i]->pen();
         pen.setStyle(m.solid ? Qt::SolidLine : Qt::DotLine);
         const double px = xAxis->coordToPixel(m.freq);
-        for (std::size_t j = 0; j < i; ++j)
+        int before = 0, group = 0;
+        for (std::size_t j = 0; j < mark_items_.size(); ++j)
             if (std::fabs(xAxis->coordToPixel(marks_[j].freq) - px) < 1.0) {
-                // Dash lengths are in pen widths: long dashes over a solid line, dots set
-                // off by half their spacing over a dotted one.
-                pen.setDashPattern(m.solid ? QVector<qreal>{4, 4} : QVector<qreal>{1, 2});
-                pen.setDashOffset(m.solid ? 0 : 1.5);
-                break;
+                ++group;
+                if (j < i) ++before;
             }
+        if (group > 1) {
+            // Dash lengths are in pen widths: long dashes for solid marks, short for dotted.
+            const qreal dash = m.solid ? 4 : 1.5;
+            pen.setDashPattern({dash, dash * (group - 1)});
+            pen.setDashOffset(-dash * before);
+        }
         mark_items_[i]->setPen(pen);
     }
 }

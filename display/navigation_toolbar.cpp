@@ -23,6 +23,7 @@
 #include <QSpinBox>
 #include <QStyle>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -81,13 +82,14 @@ NavigationToolbar::NavigationToolbar(MplCanvas* canvas, QWidget* parent, bool cu
 
     home_ = addAction(themed("go-home", QStyle::SP_DirHomeIcon, this),
                       QStringLiteral("Výchozí pohled"), this, &NavigationToolbar::home);
-    home_->setToolTip(QStringLiteral("Vrátí výchozí pohled: meze, jak je dává formulář"));
+    home_->setToolTip(
+        QStringLiteral("Výchozí pohled: vrátí meze, jak je dává formulář (zruší podržení)"));
     back_ = addAction(themed("go-previous", QStyle::SP_ArrowBack, this), QStringLiteral("Zpět"),
                       this, &NavigationToolbar::back);
-    back_->setToolTip(QStringLiteral("Vrátí předchozí pohled"));
+    back_->setToolTip(QStringLiteral("Zpět: vrátí předchozí pohled"));
     forward_ = addAction(themed("go-next", QStyle::SP_ArrowForward, this), QStringLiteral("Vpřed"),
                          this, &NavigationToolbar::forward);
-    forward_->setToolTip(QStringLiteral("Přejde na následující pohled"));
+    forward_->setToolTip(QStringLiteral("Vpřed: přejde na následující pohled"));
     addSeparator();
     pan_ = addAction(themed("transform-move", QStyle::SP_TitleBarShadeButton, this),
                      QStringLiteral("Posun"));
@@ -99,6 +101,13 @@ NavigationToolbar::NavigationToolbar(MplCanvas* canvas, QWidget* parent, bool cu
     zoom_->setCheckable(true);
     zoom_->setToolTip(QStringLiteral("Přiblíží vybraný obdélník; kolečko myši přibližuje vždy"));
     connect(zoom_, &QAction::toggled, this, &NavigationToolbar::set_zoom);
+    hold_ = addAction(themed("object-locked", QStyle::SP_DialogApplyButton, this),
+                      QStringLiteral("Podržet zobrazení"));
+    hold_->setCheckable(true);
+    hold_->setToolTip(
+        QStringLiteral("Během simulace ponechá přiblížení či posun i pro další záznamy (na všech "
+                       "stránkách), dokud nestisknete „Výchozí pohled“ nebo nezadáte mez; bez "
+                       "podržení ukáže každý záznam své vlastní meze"));
     if (cursors) {
         addSeparator();
         harmonic_ = addAction(QStringLiteral("Harmonický kurzor"));
@@ -118,9 +127,9 @@ NavigationToolbar::NavigationToolbar(MplCanvas* canvas, QWidget* parent, bool cu
         });
     }
     addSeparator();
-    addAction(themed("preferences-system", QStyle::SP_FileDialogDetailedView, this),
-              QStringLiteral("Okraje…"), this, &NavigationToolbar::configure_margins)
-        ->setToolTip(QStringLiteral("Nastaví okraje grafu"));
+    margins_ = addAction(themed("preferences-system", QStyle::SP_FileDialogDetailedView, this),
+                         QStringLiteral("Okraje…"), this, &NavigationToolbar::configure_margins);
+    margins_->setToolTip(QStringLiteral("Okraje…: nastaví okraje grafu"));
     addAction(themed("document-properties", QStyle::SP_FileDialogInfoView, this),
               QStringLiteral("Upravit…"), this, &NavigationToolbar::edit_axes)
         ->setToolTip(QStringLiteral("Upraví osy a křivku: titulky, popisky, meze, barvu a styl"));
@@ -128,6 +137,11 @@ NavigationToolbar::NavigationToolbar(MplCanvas* canvas, QWidget* parent, bool cu
               QStringLiteral("Uložit obrázek…"), this, &NavigationToolbar::save_figure)
         ->setToolTip(QStringLiteral("Uloží graf jako obrázek PNG, JPEG nebo dokument PDF"));
 
+    // The actions that have a well-known icon show only it (their names are in their
+    // tooltips), so that a narrow window's toolbar keeps every action in view.
+    for (QAction* a : {home_, back_, forward_, margins_})
+        if (auto* button = qobject_cast<QToolButton*>(widgetForAction(a)))
+            button->setToolButtonStyle(Qt::ToolButtonIconOnly);
     auto* spacer = new QWidget(this);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     spacer_action_ = addWidget(spacer);

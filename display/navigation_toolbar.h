@@ -45,6 +45,10 @@ class NavigationToolbar : public QToolBar {
     int history_size() const { return history_.size(); }
     int history_position() const { return position_; }
     QAction* zoom_action() const { return zoom_; }
+    QAction* home_action() const { return home_; }
+    // "Podržet zobrazení": whether a zoomed or panned view stays over the next records (the
+    // window keeps every page's toolbar at one state).
+    QAction* hold_action() const { return hold_; }
     QAction* harmonic_action() const { return harmonic_; }
     QAction* sidebands_action() const { return sidebands_; }
     QLabel* cursor_readout() const { return cursor_readout_; }
@@ -79,6 +83,8 @@ class NavigationToolbar : public QToolBar {
     QAction* forward_;
     QAction* pan_;
     QAction* zoom_;
+    QAction* hold_;
+    QAction* margins_;
     QLabel* coordinates_;
     QAction* harmonic_ = nullptr;
     QAction* sidebands_ = nullptr;

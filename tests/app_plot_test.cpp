@@ -658,8 +658,9 @@ TEST_F(PlotTest, ARealisticRecordShowsItsUnitsIndicatorsAndZone) {
     EXPECT_EQ(spectrum()->yAxis->label(), QStringLiteral("Rychlost [dB re 1 mm/s], RMS"));
 }
 
-// "Podržet zobrazení" keeps a view the toolbar zoomed over the next records, until the default
-// view is asked for or a limit is typed; off (the default) every record shows its own limits.
+// "Podržet zobrazení" (on each page's toolbar) keeps a view the toolbar zoomed over the next
+// records, until the default view is asked for or a limit is typed; off (the default) every
+// record shows its own limits.
 TEST_F(PlotTest, AHeldViewStaysOverNewRecordsUntilHomeOrATypedLimit) {
     clear_faults();
     ui->checkBox_Imbalance->setChecked(true);
@@ -675,7 +676,11 @@ TEST_F(PlotTest, AHeldViewStaysOverNewRecordsUntilHomeOrATypedLimit) {
     window->data_stream();
     EXPECT_EQ(c->xAxis->range(), own);  // off: the record's own limits
 
-    ui->checkBox_hold_view->setChecked(true);
+    // The hold sits on every page's toolbar, one state for all; off by default.
+    const QList<vibsim::NavigationToolbar*>& bars = window->navigation_toolbars();
+    for (vibsim::NavigationToolbar* b : bars) EXPECT_FALSE(b->hold_action()->isChecked());
+    bars[2]->hold_action()->trigger();  // on the envelope's toolbar
+    for (vibsim::NavigationToolbar* b : bars) EXPECT_TRUE(b->hold_action()->isChecked());
     zoom_to(10, 60);
     window->data_stream();
     window->data_stream();

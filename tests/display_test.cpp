@@ -229,9 +229,11 @@ TEST_F(PlotTest, TheDrawnLineKeepsEveryColumnsExtremes) {
     }
 }
 
-// Two marks within a pixel: the later one is dashed so that the earlier shows through; both
-// keep their legend entries. A short legend stands inside, in the upper corner over the lower
-// half of the data; a long one beside the plot.
+// Marks within a pixel of each other (imbalance and both misalignments at 1x) each show
+// along the line: a group of three in dashes a third of the period long, each where the
+// others leave gaps; each keeps its legend entry. A short legend stands inside, in the upper
+// corner over the lower half of the data; a long one beneath the plot in columns, leaving the
+// plot its width.
 TEST_F(PlotTest, CoincidingMarksStayVisibleAndTheLegendCoversLittle) {
     MplCanvas* c = canvas();
     auto rising = std::make_shared<std::vector<double>>(), keys = rising;
@@ -242,25 +244,38 @@ TEST_F(PlotTest, CoincidingMarksStayVisibleAndTheLegendCoversLittle) {
     }
     c->clear_axes();
     c->plot(x, rising);
-    c->axvline({40.0, "blue", true, "BPFO x1"});
-    c->axvline({40.0, "darkviolet", true, "BSF"});
+    c->axvline({40.0, "gold", true, "Nevyváženost"});
+    c->axvline({40.0, "blue", true, "Nesouosost"});
+    c->axvline({40.0, "darkviolet", true, "Nesouosost úhlová"});
+    c->axvline({70.0, "green", true, "BPFO"});
     c->show_legend_upper_right();
     c->set_limits({}, {});
     c->draw();
-    auto* first = qobject_cast<QCPItemStraightLine*>(c->item(0));
-    auto* second = qobject_cast<QCPItemStraightLine*>(c->item(1));
-    EXPECT_EQ(first->pen().style(), Qt::SolidLine);
-    EXPECT_EQ(second->pen().style(), Qt::CustomDashLine);
-    EXPECT_EQ(c->legend->itemCount(), 2);
+    // Over one period of 12 pen widths, each of the three draws its own 4.
+    std::vector<int> drawn(12, 0);
+    for (int i = 0; i < 3; ++i) {
+        const QPen pen = qobject_cast<QCPItemStraightLine*>(c->item(i))->pen();
+        ASSERT_EQ(pen.style(), Qt::CustomDashLine) << i;
+        ASSERT_EQ(pen.dashPattern(), (QVector<qreal>{4, 8})) << i;
+        for (int u = 0; u < 12; ++u) {
+            const double at = std::fmod(u + 0.5 + pen.dashOffset() + 120.0, 12.0);
+            if (at < 4) ++drawn[static_cast<std::size_t>(u)];
+        }
+    }
+    EXPECT_EQ(drawn, std::vector<int>(12, 1));  // every unit of the line once
+    EXPECT_EQ(qobject_cast<QCPItemStraightLine*>(c->item(3))->pen().style(), Qt::SolidLine);
+    EXPECT_EQ(c->legend->itemCount(), 4);
     EXPECT_TRUE(c->axisRect()->insetLayout()->insetAlignment(0) & Qt::AlignLeft);
     EXPECT_EQ(c->legend->brush().color().alpha(), 200);  // the data shows through
 
+    const int width_before = c->axisRect()->width();
     for (int k = 0; k < 10; ++k) c->axvline({10.0 * k, "green", true, "x"});
     c->show_legend_upper_right();
     c->draw();
-    EXPECT_NE(c->legend->layout(), c->axisRect()->insetLayout());  // beside the plot
-    EXPECT_LE(c->legend->outerRect().left(), c->width());
-    EXPECT_GT(c->legend->outerRect().left(), c->axisRect()->outerRect().right() - 1);
+    EXPECT_NE(c->legend->layout(), c->axisRect()->insetLayout());
+    EXPECT_GE(c->legend->outerRect().top(), c->axisRect()->outerRect().bottom() - 1);  // below
+    EXPECT_GE(c->axisRect()->width(), width_before - 2);  // the plot keeps its width
+    EXPECT_LE(c->legend->outerRect().height(), c->height() / 3);
 }
 
 TEST(CanvasLimits, EqualBoundsAreWidenedAroundTheirValue) {
