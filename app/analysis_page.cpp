@@ -68,6 +68,11 @@ AnalysisPage::AnalysisPage(Ui::MainWindow* form_ui, const FormBinding& form)
         for (const ViewRow& r : views()) menu->addItem(QString::fromUtf8(r.name));
     }
     menu->setToolTip(menu_tip());
+    // The menu names its view itself, as wide as a short name: a narrow window (1024 px) keeps
+    // the plot its width with the panel beside it.
+    menu->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    menu->setMinimumContentsLength(10);
+    ui->label_analysis_view->hide();
     fill_setting();
 }
 

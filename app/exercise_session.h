@@ -74,6 +74,9 @@ class RecordSource {
     std::uint64_t next_set_seed();
     // A fresh random number (a new exercise's code).
     std::uint64_t next_random() { return rng_.next_seed(); }
+    // The loop's records from now on drawn from `seed`: the same records every time (the
+    // README's pictures).
+    void reseed(std::uint64_t seed) { rng_ = vibsim::RandomSource(seed); }
     // Whether the gear-pair switch shows that a gear fault ran the pair: not in an exercise,
     // where the switches are the student's and the pair always runs.
     bool shows_gearbox() const { return !exercise_.running(); }

@@ -100,6 +100,13 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 void MainWindow::connect_signals_slots() {
     connect(ui->pushButton_start_loop, &QPushButton::clicked, this, &MainWindow::start_simulation);
     connect(ui->pushButton_stop_loop, &QPushButton::clicked, this, &MainWindow::stop_simulation);
+    // The keys an analyser's user reaches for, anywhere in the window: F5 runs, Shift+F5 stops.
+    ui->pushButton_start_loop->setShortcut(QKeySequence(Qt::Key_F5));
+    ui->pushButton_stop_loop->setShortcut(QKeySequence(Qt::SHIFT + Qt::Key_F5));
+    ui->pushButton_start_loop->setToolTip(ui->pushButton_start_loop->toolTip() +
+                                          QStringLiteral(" (F5)"));
+    ui->pushButton_stop_loop->setToolTip(ui->pushButton_stop_loop->toolTip() +
+                                         QStringLiteral(" (Shift+F5)"));
     connect(ui->pushButton_save_data_to_file, &QPushButton::clicked, this,
             &MainWindow::save_to_file);
     connect(ui->pushButton_export, &QPushButton::clicked, this, &MainWindow::export_data);

@@ -103,6 +103,8 @@ class MainWindow : public QMainWindow {
     // are given) had made it: what the panes, the marks and export then show.
     void show_result(vibsim::CycleResult result);
     void set_prompts(Prompts prompts) { files_->set_prompts(std::move(prompts)); }
+    // The loop's next records from a fixed seed (pictures that are made again the same).
+    void reseed(std::uint64_t seed) { source_->reseed(seed); }
 
   protected:
     void closeEvent(QCloseEvent* event) override;

@@ -132,7 +132,10 @@ void PlotPages::show_indicators(const LastCycle& last) {
     }
     const QString unit = units ? QStringLiteral("\u00a0m/s²") : QString();
     QString text =
-        QStringLiteral("RMS %1%2 · špička %3%2 · činitel výkmitu %4 · špičatost %5")
+        // No line break between a name and its value.
+        QStringLiteral(
+            "RMS\u00a0%1%2 · špička\u00a0%3%2 · činitel\u00a0výkmitu\u00a0%4 · "
+            "špičatost\u00a0%5")
             .arg(number(in.rms), unit, number(in.peak), number(in.crest), number(in.kurtosis));
     if (!units) {
         ui->label_indicators->setText(text);
@@ -140,7 +143,7 @@ void PlotPages::show_indicators(const LastCycle& last) {
         return;
     }
     const vibsim::RecordLabel& l = *last.label;
-    text += QStringLiteral(" · celková rychlost %1\u00a0mm/s RMS (10–1000\u00a0Hz)")
+    text += QStringLiteral(" · celková rychlost\u00a0%1\u00a0mm/s\u00a0RMS (10–1000\u00a0Hz)")
                 .arg(number(l.velocity_rms));
     ui->label_indicators->setText(text);
     if (zone_hidden_) {

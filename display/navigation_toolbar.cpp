@@ -94,12 +94,13 @@ NavigationToolbar::NavigationToolbar(MplCanvas* canvas, QWidget* parent, bool cu
     pan_ = addAction(themed("transform-move", QStyle::SP_TitleBarShadeButton, this),
                      QStringLiteral("Posun"));
     pan_->setCheckable(true);
-    pan_->setToolTip(QStringLiteral("Posouvá graf tažením levým tlačítkem myši"));
+    pan_->setToolTip(QStringLiteral("Posun: posouvá graf tažením levým tlačítkem myši"));
     connect(pan_, &QAction::toggled, this, &NavigationToolbar::set_pan);
     zoom_ = addAction(themed("zoom-in", QStyle::SP_FileDialogContentsView, this),
                       QStringLiteral("Lupa"));
     zoom_->setCheckable(true);
-    zoom_->setToolTip(QStringLiteral("Přiblíží vybraný obdélník; kolečko myši přibližuje vždy"));
+    zoom_->setToolTip(
+        QStringLiteral("Lupa: přiblíží vybraný obdélník; kolečko myši přibližuje vždy"));
     connect(zoom_, &QAction::toggled, this, &NavigationToolbar::set_zoom);
     hold_ = addAction(themed("object-locked", QStyle::SP_DialogApplyButton, this),
                       QStringLiteral("Podržet zobrazení"));
@@ -133,13 +134,15 @@ NavigationToolbar::NavigationToolbar(MplCanvas* canvas, QWidget* parent, bool cu
     addAction(themed("document-properties", QStyle::SP_FileDialogInfoView, this),
               QStringLiteral("Upravit…"), this, &NavigationToolbar::edit_axes)
         ->setToolTip(QStringLiteral("Upraví osy a křivku: titulky, popisky, meze, barvu a styl"));
-    addAction(themed("document-save", QStyle::SP_DialogSaveButton, this),
-              QStringLiteral("Uložit obrázek…"), this, &NavigationToolbar::save_figure)
-        ->setToolTip(QStringLiteral("Uloží graf jako obrázek PNG, JPEG nebo dokument PDF"));
+    QAction* save =
+        addAction(themed("document-save", QStyle::SP_DialogSaveButton, this),
+                  QStringLiteral("Uložit obrázek…"), this, &NavigationToolbar::save_figure);
+    save->setToolTip(QStringLiteral(
+        "Uložit obrázek…: graf jako obrázek PNG či JPEG nebo dokument PDF v zadané velikosti"));
 
     // The actions that have a well-known icon show only it (their names are in their
     // tooltips), so that a narrow window's toolbar keeps every action in view.
-    for (QAction* a : {home_, back_, forward_, margins_})
+    for (QAction* a : {home_, back_, forward_, pan_, zoom_, margins_, save})
         if (auto* button = qobject_cast<QToolButton*>(widgetForAction(a)))
             button->setToolButtonStyle(Qt::ToolButtonIconOnly);
     auto* spacer = new QWidget(this);

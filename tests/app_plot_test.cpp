@@ -582,7 +582,7 @@ TEST_F(PlotTest, ARealisticRecordShowsItsUnitsIndicatorsAndZone) {
     window->data_stream();
     EXPECT_EQ(spectrum()->yAxis->label(), QStringLiteral("Amplituda"));
     EXPECT_TRUE(ui->label_zone->isHidden());
-    EXPECT_TRUE(ui->label_indicators->text().startsWith(QStringLiteral("RMS ")));
+    EXPECT_TRUE(ui->label_indicators->text().startsWith(QStringLiteral("RMS\u00a0")));
     EXPECT_FALSE(ui->groupBox_quantity->isEnabled());
 
     ui->radioButton_model_realistic->setChecked(true);
@@ -598,7 +598,7 @@ TEST_F(PlotTest, ARealisticRecordShowsItsUnitsIndicatorsAndZone) {
     EXPECT_FALSE(ui->label_zone->isHidden());
     EXPECT_EQ(ui->label_zone->text(), QStringLiteral("Pásmo D · třída II"));
     EXPECT_TRUE(
-        ui->label_indicators->text().contains(QStringLiteral("mm/s RMS (10–1000\u00a0Hz)")));
+        ui->label_indicators->text().contains(QStringLiteral("mm/s\u00a0RMS (10–1000\u00a0Hz)")));
     EXPECT_EQ(spectrum()->yAxis->label(), QStringLiteral("Zrychlení [m/s²], 0-špička"));
 
     // The spectrum as velocity RMS: the largest line is the imbalance's 1x, its height in mm/s

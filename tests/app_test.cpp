@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QThreadPool>
 #include <QTimer>
+#include <QToolButton>
 #include <QWheelEvent>
 #include <cmath>
 #include <set>
@@ -601,8 +602,21 @@ TEST_F(WindowTest, TheWindowFitsA1024By700Screen) {
     window->show();
     QCoreApplication::processEvents();
     EXPECT_EQ(window->size(), QSize(1024, 700));
-    // The plot keeps a usable part of the width; the panel scrolls instead.
+    // The plot keeps a usable part of the width; the panel scrolls instead, "Spustit" and
+    // "Zastavit" above it, in view however far it scrolls.
     EXPECT_GE(ui->tabWidget->width(), 400);
+    EXPECT_TRUE(ui->scrollArea_panel->isVisible());
+    EXPECT_TRUE(ui->pushButton_start_loop->isVisible());
+    EXPECT_FALSE(ui->scrollArea_panel->isAncestorOf(ui->pushButton_start_loop));
+    // Every page's toolbar keeps all its actions in view: no overflow menu.
+    for (int page = 0; page < ui->tabWidget->count(); ++page) {
+        ui->tabWidget->setCurrentIndex(page);
+        QCoreApplication::processEvents();
+        const auto* more = window->navigation_toolbars()[page]->findChild<QToolButton*>(
+            QStringLiteral("qt_toolbar_ext_button"));
+        EXPECT_TRUE(more == nullptr || !more->isVisible()) << "page " << page;
+    }
+    ui->tabWidget->setCurrentIndex(0);
     // Long read-outs beneath the plot wrap instead of widening the window past the screen.
     window->navigation_toolbars()[0]->cursor_readout()->setText(
         QStringLiteral("Kurzor: 25,00 Hz, 1,798 ≈ otáčková (vstup) = 2× otáčková (výstup) = "

@@ -1,0 +1,271 @@
+// The README's pictures of the window, made by the program itself: each one a scene (the form
+// set as a user sets it, records from a fixed seed, a page and its view) grabbed offscreen at
+// a stated size. scripts/pictures runs it into docs/ whenever the window changes, so that no
+// picture shows an older window; a test runs it into a scratch folder.
+//   vibsim-pictures FOLDER [NAME...]     (every picture when no name is given)
+#include <QApplication>
+#include <QBuffer>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QPainter>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "analysis_page.h"
+#include "faults.h"
+#include "mainwindow.h"
+#include "mplcanvas.h"
+#include "navigation_toolbar.h"
+#include "output_file.h"
+#include "ui_gui.h"
+
+namespace {
+
+constexpr std::uint64_t kSeed = 20261218;
+
+// A window at a picture's size, offscreen, its records from the fixed seed.
+struct Scene {
+    Scene(int width, int height) : window(std::make_unique<MainWindow>()), ui(window->form()) {
+        window->reseed(kSeed);
+        window->resize(width, height);
+        window->show();
+        settle();
+        for (const vibsim::FaultInfo& f : vibsim::kFaultTable) box(f.name)->setChecked(false);
+    }
+    QCheckBox* box(const char* fault) const {
+        for (const vibsim::FaultInfo& f : vibsim::kFaultTable)
+            if (std::string(f.name) == fault)
+                return window->findChild<QCheckBox*>(QLatin1String(f.check_box));
+        throw std::runtime_error(std::string("no fault named ") + fault);
+    }
+    QDoubleSpinBox* severity(const char* fault) const {
+        return window->findChild<QDoubleSpinBox*>(QStringLiteral("doubleSpinBox_severity_") +
+                                                  QLatin1String(fault));
+    }
+    void realistic() { ui->radioButton_model_realistic->click(); }
+    void record() {
+        window->data_stream();
+        settle();
+    }
+    void page(int k) {
+        ui->tabWidget->setCurrentIndex(k);
+        settle();
+    }
+    static void settle() {
+        for (int pass = 0; pass < 4; ++pass) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::processEvents();
+        }
+    }
+    vibsim::MplCanvas* canvas(int k) const { return window->navigation_toolbars()[k]->canvas(); }
+    QImage grab() {
+        settle();
+        window->data_stream();  // drawn at the settled size
+        settle();
+        return window->grab().toImage();
+    }
+
+    std::unique_ptr<MainWindow> window;
+    Ui::MainWindow* ui;
+};
+
+QImage every_fault() {
+    Scene s(1366, 768);
+    for (const vibsim::FaultInfo& f : vibsim::kFaultTable) s.box(f.name)->setChecked(true);
+    s.ui->doubleSpinBox_t_max->setValue(1.0);
+    s.record();
+    return s.grab();
+}
+
+QImage envelope() {
+    Scene s(1366, 768);
+    s.box("bpfo")->setChecked(true);
+    s.ui->radioButton_Real->setChecked(true);
+    s.page(2);
+    s.ui->lineEdit_env_x_max->setText(QStringLiteral("550"));
+    s.record();
+    return s.grab();
+}
+
+// The realistic outer-race defect under its background, which the analyst's views look into.
+void bearing_under_noise(Scene& s) {
+    s.realistic();
+    s.box("bpfo")->setChecked(true);
+    s.severity("bpfo")->setValue(0.3);
+    s.ui->doubleSpinBox_mode_f->setValue(5000);
+    s.box("noise")->setChecked(true);
+    s.ui->doubleSpinBox_snr->setValue(0);
+}
+
+QImage kurtogram() {
+    Scene s(1024, 700);
+    bearing_under_noise(s);
+    s.page(3);
+    s.ui->comboBox_analysis_view->setCurrentIndex(0);
+    s.record();
+    return s.grab();
+}
+
+// A run-up from 10 to 30 Hz with unbalance and parallel misalignment.
+void run_up(Scene& s, double to) {
+    s.realistic();
+    s.ui->comboBox_speed->setCurrentIndex(1);
+    s.ui->doubleSpinBox_InputFreq->setValue(10);
+    s.ui->doubleSpinBox_f_end->setValue(to);
+    s.ui->doubleSpinBox_t_max->setValue(4);
+}
+
+QImage spectrogram() {
+    Scene s(1366, 768);
+    run_up(s, 30);
+    s.box("imbalance")->setChecked(true);
+    s.box("misalignment-parallel")->setChecked(true);
+    s.page(3);
+    s.ui->comboBox_analysis_view->setCurrentIndex(1);
+    s.ui->comboBox_analysis_setting->setCurrentIndex(4);  // 4096-sample frames
+    s.record();
+    s.grab();
+    vibsim::MplCanvas* c = s.canvas(3);
+    c->yAxis->setRange(0, 150);
+    c->replot();
+    return s.window->grab().toImage();
+}
+
+QImage order_spectrum() {
+    Scene s(1366, 768);
+    run_up(s, 30);
+    s.box("imbalance")->setChecked(true);
+    s.box("misalignment-parallel")->setChecked(true);
+    s.page(3);
+    s.ui->comboBox_analysis_view->setCurrentIndex(2);
+    s.record();
+    return s.grab();
+}
+
+QImage exercise() {
+    Scene s(1366, 768);
+    s.window->load_exercise(QStringLiteral("22226-BQ524K"));
+    s.record();
+    s.box("bpfo")->setChecked(true);
+    s.window->score_exercise();
+    return s.grab();
+}
+
+// The same outer-race defect on both machines, side by side: each window's envelope page.
+QImage envelope_models() {
+    QImage halves[2];
+    for (int k = 0; k < 2; ++k) {
+        Scene s(900, 640);
+        if (k == 1) s.realistic();
+        s.box("bpfo")->setChecked(true);
+        s.ui->radioButton_Real->setChecked(true);
+        s.ui->doubleSpinBox_t_max->setValue(4);
+        s.page(2);
+        s.record();
+        halves[k] = s.grab();
+    }
+    QImage both(halves[0].width() + halves[1].width(), halves[0].height(), QImage::Format_RGB32);
+    both.fill(Qt::white);
+    QPainter p(&both);
+    p.drawImage(0, 0, halves[0]);
+    p.drawImage(halves[0].width(), 0, halves[1]);
+    return both;
+}
+
+QImage runup() {
+    Scene s(1366, 768);
+    run_up(s, 50);
+    s.ui->checkBox_Gearbox->setChecked(true);
+    s.ui->lineEdit_f_x_max->setText(QStringLiteral("1200"));
+    s.record();
+    return s.grab();
+}
+
+QImage indicators() {
+    Scene s(1366, 768);
+    s.realistic();
+    s.box("imbalance")->setChecked(true);
+    s.severity("imbalance")->setValue(0.5);
+    s.box("bpfo")->setChecked(true);
+    s.severity("bpfo")->setValue(0.4);
+    s.box("noise")->setChecked(true);
+    s.ui->doubleSpinBox_snr->setValue(20);
+    s.ui->comboBox_machine_class->setCurrentIndex(0);
+    s.ui->comboBox_quantity->setCurrentIndex(2);
+    s.ui->comboBox_convention->setCurrentIndex(1);
+    s.ui->lineEdit_f_x_max->setText(QStringLiteral("1000"));
+    s.record();
+    return s.grab();
+}
+
+struct Picture {
+    const char* name;
+    std::function<QImage()> make;
+};
+
+const std::vector<Picture>& pictures() {
+    static const std::vector<Picture> all = {
+        {"screenshot", every_fault},
+        {"envelope", envelope},
+        {"kurtogram", kurtogram},
+        {"spectrogram", spectrogram},
+        {"order-spectrum", order_spectrum},
+        {"exercise", exercise},
+        {"envelope-models", envelope_models},
+        {"runup", runup},
+        {"indicators", indicators},
+    };
+    return all;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QLocale::setDefault(QLocale(QLocale::Czech, QLocale::CzechRepublic));
+    app.setStyleSheet(QStringLiteral("QGroupBox{font-weight: bold;}"));  // as the program
+    if (argc < 2) {
+        std::fprintf(stderr, "Použití: vibsim-pictures SLOŽKA [OBRÁZEK...]\n");
+        return 2;
+    }
+    const QDir folder(QString::fromLocal8Bit(argv[1]));
+    if (!folder.exists()) {
+        std::fprintf(stderr, "vibsim-pictures: složka %s neexistuje\n", argv[1]);
+        return 1;
+    }
+    std::vector<std::string> wanted(argv + 2, argv + argc);
+    int made = 0;
+    for (const Picture& p : pictures()) {
+        if (!wanted.empty() && std::find(wanted.begin(), wanted.end(), p.name) == wanted.end())
+            continue;
+        const QString path = folder.filePath(QString::fromLatin1(p.name) + QStringLiteral(".png"));
+        const QImage image = p.make();
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        std::string why;
+        std::unique_ptr<vibsim::OutputFile> file =
+            vibsim::OutputFile::open(path.toStdString(), &why);
+        if (!image.save(&buffer, "PNG") || !file || !file->write(png.constData(), png.size()) ||
+            !file->commit()) {
+            std::fprintf(stderr, "vibsim-pictures: %s\n",
+                         file ? file->failure().c_str() : why.c_str());
+            return 1;
+        }
+        std::printf("%s %dx%d\n", qPrintable(path), image.width(), image.height());
+        ++made;
+    }
+    return made > 0 ? 0 : 1;
+}
