@@ -82,6 +82,9 @@ void FormBinding::build_form() {
     // until the window shows: both are shown with the window.)
     ui->scrollArea_panel->show();
     column->show();
+    // Four tabs in a narrow window: their names shortened, never scrolled out of sight.
+    ui->tabWidget->setUsesScrollButtons(false);
+    ui->tabWidget->setElideMode(Qt::ElideRight);
     // The plot takes what the window gains; the splitter lets the user move the border.
     ui->splitter_main->setStretchFactor(0, 0);
     ui->splitter_main->setStretchFactor(1, 1);

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFormLayout>
 #include <QGridLayout>
 #include <QMainWindow>
 #include <QRadioButton>
@@ -32,6 +33,8 @@ bool RealisticBinding::chosen() const { return ui->radioButton_model_realistic->
 // profile does not use disabled, the mode kept below half the sampling frequency.
 void RealisticBinding::build() {
     namespace R = vibsim::ranges;
+    // A row too long for a narrow panel puts its field beneath its label.
+    ui->formLayout_realistic->setRowWrapPolicy(QFormLayout::WrapLongRows);
     apply_parameters(window_, vibsim::ParameterScope::Realistic);
     apply_range(ui->spinBox_mode_count, vibsim::ranges::Range<int>{1, R::max_modes, 1});
     // Each mode's row: frequency, damping ratio and gain side by side, named by their signs.

@@ -94,7 +94,7 @@ MplCanvas::MplCanvas(QWidget* parent) : QCustomPlot(parent) {
     legend->setIconSize(18, 8);
     legend->setRowSpacing(0);
     plotLayout()->insertRow(0);
-    title_ = new QCPTextElement(this, QString(), QFont(font().family(), 11, QFont::Bold));
+    title_ = new QCPTextElement(this, QString(), QFont(font().family(), kTitlePoints, QFont::Bold));
     plotLayout()->addElement(0, 0, title_);
     // A long title is cut at the plot's edges rather than widening the window past a small
     // screen: its width is not a minimum of the plot's.
@@ -233,7 +233,17 @@ void MplCanvas::refresh_columns() {
     columns_made_ = columns;
 }
 
-void MplCanvas::set_title(const QString& title) { title_->setText(title); }
+void MplCanvas::set_title(const QString& title) {
+    title_->setText(title);
+    // A title wider than a narrow pane is set smaller until it fits (to 7 pt), not cut off at
+    // both ends.
+    QFont f(font().family(), kTitlePoints, QFont::Bold);
+    // (Beside a colour scale the title has only the axes' column.)
+    const double room = (color_scale_ ? axisRect()->outerRect().width() : width()) - 16.0;
+    const double wide = QFontMetricsF(f).horizontalAdvance(title);
+    if (room > 0 && wide > room) f.setPointSizeF(std::max(7.0, kTitlePoints * room / wide));
+    title_->setFont(f);
+}
 
 void MplCanvas::set_grid_dashed() {
     for (QCPAxis* axis : {xAxis, yAxis}) {

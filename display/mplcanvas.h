@@ -117,7 +117,8 @@ class MplCanvas : public QCustomPlot {
     void draw_cursor();
     // A value as the scale draws it.
     double shown(double value) const;
-    static constexpr int kLegendInside = 8;  // more entries stand beside the plot
+    static constexpr int kLegendInside = 8;  // more entries stand beneath the plot
+    static constexpr int kTitlePoints = 11;
 
     QCPTextElement* title_ = nullptr;
     QCPColorMap* map_ = nullptr;

@@ -608,6 +608,14 @@ TEST_F(WindowTest, TheWindowFitsA1024By700Screen) {
     EXPECT_TRUE(ui->scrollArea_panel->isVisible());
     EXPECT_TRUE(ui->pushButton_start_loop->isVisible());
     EXPECT_FALSE(ui->scrollArea_panel->isAncestorOf(ui->pushButton_start_loop));
+    // The panel's widest row fits its width with either machine's settings shown.
+    for (QRadioButton* model : {ui->radioButton_model_realistic, ui->radioButton_model_ideal}) {
+        model->setChecked(true);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+        EXPECT_LE(ui->panel->minimumSizeHint().width(), ui->scrollArea_panel->viewport()->width())
+            << qPrintable(model->objectName());
+    }
     // Every page's toolbar keeps all its actions in view: no overflow menu.
     for (int page = 0; page < ui->tabWidget->count(); ++page) {
         ui->tabWidget->setCurrentIndex(page);
