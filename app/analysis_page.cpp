@@ -1,6 +1,7 @@
 #include "analysis_page.h"
 
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
@@ -73,6 +74,20 @@ AnalysisPage::AnalysisPage(Ui::MainWindow* form_ui, const FormBinding& form)
     menu->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     menu->setMinimumContentsLength(10);
     ui->label_analysis_view->hide();
+    // The colour maps' range: the spectrogram's top decibels, the kurtogram's scale fixed so
+    // that records compare (or to each map's own largest value).
+    colors_ = new QComboBox(ui->tab_analysis);
+    colors_->setObjectName(QStringLiteral("comboBox_analysis_colors"));
+    colors_->setToolTip(QStringLiteral(
+        "Rozsah barev: u spektrogramu kolik decibelů pod nejvyšší hodnotou barvy pokrývají, u "
+        "kurtogramu horní mez stupnice (pevná mez dovolí záznamy porovnat)"));
+    colors_label_ = new QLabel(QStringLiteral("Rozsah barev"), ui->tab_analysis);
+    // A row of its own beneath the view's: the first row stays within a narrow window.
+    auto* row = new QHBoxLayout;
+    row->addWidget(colors_label_);
+    row->addWidget(colors_);
+    row->addStretch(1);
+    ui->verticalLayout_tab_analysis->insertLayout(1, row);
     fill_setting();
 }
 
@@ -98,6 +113,19 @@ void AnalysisPage::fill_setting() {
     box->setVisible(!label.isEmpty());
     ui->pushButton_use_band->setVisible(view() == View::Kurtogram);
     ui->pushButton_use_band->setEnabled(chosen_.has_value());
+    const QSignalBlocker quiet_colors(colors_);
+    colors_->clear();
+    if (view() == View::Spectrogram) {
+        for (int db : {20, 40, 60, 80, 120})
+            colors_->addItem(QStringLiteral("%1\u00a0dB").arg(db), db);
+        colors_->setCurrentIndex(3);  // 80 dB: an ideal record's floor lies far below its lines
+    } else if (view() == View::Kurtogram) {
+        colors_->addItem(QStringLiteral("0 až nejvyšší"), 0);
+        for (int top : {1, 2, 5, 10, 20}) colors_->addItem(QStringLiteral("0 až %1").arg(top), top);
+    }
+    const bool map = colors_->count() > 0;
+    colors_->setVisible(map);
+    colors_label_->setVisible(map);
 }
 
 std::vector<double> AnalysisPage::tacho_of(const LastCycle& last) {
@@ -157,9 +185,11 @@ void AnalysisPage::draw_kurtogram(const LastCycle& last, vibsim::MplCanvas* c) {
     std::optional<vibsim::KurtogramBand> kept = picked_ ? same_band() : std::nullopt;
     picked_ = kept.has_value();
     chosen_ = kept ? *kept : k.best;
-    // Impulsive bands stand out above 0; a band below (a steady line's) shows as none.
+    // Impulsive bands stand out above 0; a band below (a steady line's) shows as none. The
+    // top is the map's largest value or the one chosen.
     QCPRange range = c->map()->dataRange();
     range.lower = 0;
+    if (colors_->currentData().toInt() > 0) range.upper = colors_->currentData().toInt();
     if (range.upper <= 0) range.upper = 1;
     c->map()->setDataRange(range);
     c->set_title(QStringLiteral("Kurtogram: nejvyšší K %1 v pásmu %2 ± %3\u00a0Hz")
@@ -257,9 +287,10 @@ void AnalysisPage::draw_spectrogram(const LastCycle& last, vibsim::MplCanvas* c)
     const QCPRange f(-s.df / 2, (static_cast<double>(s.bins) - 0.5) * s.df);
     c->color_map(static_cast<int>(s.frames), static_cast<int>(s.bins), x, f, cells,
                  value_label(last, true));
-    // The colours over the top 80 dB: the floor of an ideal record lies far below its lines.
+    // The colours over the top decibels chosen.
     QCPRange range = c->map()->dataRange();
-    range.lower = std::max(range.lower, range.upper - 80);
+    const int span = colors_->currentData().toInt() > 0 ? colors_->currentData().toInt() : 80;
+    range.lower = std::max(range.lower, range.upper - span);
     c->map()->setDataRange(range);
     c->set_xlabel(QStringLiteral("Čas [s]"));
     c->set_ylabel(QStringLiteral("Frekvence [Hz]"));

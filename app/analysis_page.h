@@ -10,6 +10,9 @@
 #include "plot_page.h"
 #include "spectrogram.h"
 
+class QComboBox;
+class QLabel;
+
 // The analyst's second set of views (tab 3), one at a time as its switch chooses: the fast
 // kurtogram (a colour map of level x frequency; a click chooses a band, "Použít pásmo" makes it
 // the envelope's), the spectrogram (time x frequency), the order spectrum (against orders of
@@ -50,6 +53,7 @@ class AnalysisPage : public PlotPage {
     // "úroveň 2,6 · pásmo 7 467–8 533 Hz · špičatost 3,21"
     static QString band_text(const vibsim::KurtogramBand& b);
     const std::optional<vibsim::KurtogramBand>& chosen_band() const { return chosen_; }
+    QComboBox* colors() const { return colors_; }
     // The chosen band, to whole hertz, into the envelope's band fields; whether there was one.
     bool use_band();
 
@@ -74,5 +78,7 @@ class AnalysisPage : public PlotPage {
     vibsim::Cepstrum cepstrum_;
     std::optional<vibsim::Kurtogram> map_;  // the kurtogram drawn last
     std::optional<vibsim::KurtogramBand> chosen_;
-    bool picked_ = false;  // chosen_ is the user's click, not the map's best
+    bool picked_ = false;          // chosen_ is the user's click, not the map's best
+    QComboBox* colors_ = nullptr;  // the colour maps' range
+    QLabel* colors_label_ = nullptr;
 };

@@ -33,8 +33,9 @@ PlotPages::PlotPages(Ui::MainWindow* form_ui, const FormBinding& form, const Sim
                 analysis_->fill_setting();
                 redraw_if_shown(analysis_);
             });
-    connect(ui->comboBox_analysis_setting, qOverload<int>(&QComboBox::currentIndexChanged), this,
-            [this] { redraw_if_shown(analysis_); });
+    for (QComboBox* box : {ui->comboBox_analysis_setting, analysis_->colors()})
+        connect(box, qOverload<int>(&QComboBox::currentIndexChanged), this,
+                [this] { redraw_if_shown(analysis_); });
     // A click on the kurtogram chooses the band under it.
     connect(analysis_->pane()->canvas, &QCustomPlot::mousePress, this, [this](QMouseEvent* e) {
         if (analysis_->view() != AnalysisPage::View::Kurtogram || e->button() != Qt::LeftButton)

@@ -133,7 +133,8 @@ QImage spectrogram() {
     s.box("misalignment-parallel")->setChecked(true);
     s.page(3);
     s.ui->comboBox_analysis_view->setCurrentIndex(1);
-    s.ui->comboBox_analysis_setting->setCurrentIndex(4);  // 4096-sample frames
+    s.ui->comboBox_analysis_setting->setCurrentIndex(4);             // 4096-sample frames
+    s.window->plot_pages().analysis().colors()->setCurrentIndex(1);  // the top 40 dB
     s.record();
     s.grab();
     vibsim::MplCanvas* c = s.canvas(3);
@@ -150,7 +151,11 @@ QImage order_spectrum() {
     s.page(3);
     s.ui->comboBox_analysis_view->setCurrentIndex(2);
     s.record();
-    return s.grab();
+    s.grab();
+    vibsim::MplCanvas* c = s.canvas(3);
+    c->xAxis->setRange(0, 8);  // the first orders, where the shaft's lines stand
+    c->replot();
+    return s.window->grab().toImage();
 }
 
 QImage exercise() {

@@ -743,6 +743,19 @@ TEST_F(PlotTest, TheAnalystsPageFindsTheBandAndDrawsEveryView) {
     EXPECT_EQ(ui->tabWidget->currentIndex(), 2);
     EXPECT_TRUE(window->statusBar()->currentMessage().contains(QStringLiteral("6400")));
 
+    // The colour maps' range: the kurtogram's scale fixed, the spectrogram's top decibels.
+    show_page(3);
+    QComboBox* colors = page.colors();
+    EXPECT_EQ(colors->currentData().toInt(), 0);  // the kurtogram's own largest value
+    colors->setCurrentIndex(colors->findData(5));
+    EXPECT_EQ(c->map()->dataRange(), QCPRange(0, 5));
+    ui->comboBox_analysis_view->setCurrentIndex(1);
+    EXPECT_EQ(colors->currentData().toInt(), 80);
+    colors->setCurrentIndex(colors->findData(40));
+    EXPECT_DOUBLE_EQ(c->map()->dataRange().size(), 40.0);
+    ui->comboBox_analysis_view->setCurrentIndex(3);  // the cepstrum: no colours to choose
+    EXPECT_TRUE(colors->isHidden());
+
     for (bool realistic : {true, false}) {
         (realistic ? ui->radioButton_model_realistic : ui->radioButton_model_ideal)
             ->setChecked(true);

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Runs every scene of the README's pictures into a scratch folder and checks each picture's
+# size against the one the README states beside it. Usage: readme_pictures.sh VIBSIM_PICTURES
+set -euo pipefail
+pictures=$1
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+"$pictures" "$out" >"$out/made.txt" 2>"$out/errors.txt" || { cat "$out/errors.txt"; exit 1; }
+status=0
+while read -r name size; do
+  made=$(grep "/$name.png " "$out/made.txt" | awk '{print $2}')
+  if [ "$made" != "$size" ]; then
+    echo "readme_pictures: $name.png is ${made:-missing}, the README says $size" >&2
+    status=1
+  fi
+  file "$out/$name.png" | grep -q "PNG image data, ${size/x/ x }" || {
+    echo "readme_pictures: $name.png is no ${size} PNG" >&2
+    status=1
+  }
+done <<'SIZES'
+screenshot 1366x768
+envelope 1366x768
+kurtogram 1024x700
+spectrogram 1366x768
+order-spectrum 1366x768
+exercise 1366x768
+envelope-models 1800x640
+runup 1366x768
+indicators 1366x768
+SIZES
+exit $status
