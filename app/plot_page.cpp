@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <algorithm>
 
+#include "czech_number.h"
 #include "fault_marks.h"
 #include "form_binding.h"
 #include "mplwidget.h"
@@ -144,6 +145,16 @@ void sweep_of(const LastCycle& last, vibsim::MarkInputs* in) {
     in->start_hi = hi / start;
 }
 
+// The envelope's band as its fields give it, when there is a record whose rate admits it.
+std::optional<std::pair<double, double>> envelope_band(const Ui::MainWindow* ui,
+                                                       const LastCycle& last) {
+    const QString lo = ui->lineEdit_env_lo->text(), hi = ui->lineEdit_env_hi->text();
+    if (!last.t || vibsim::band_fault(!lo.isEmpty(), lo.toDouble(), !hi.isEmpty(), hi.toDouble(),
+                                      last.inputs.fs) != vibsim::BandFault::None)
+        return std::nullopt;
+    return std::make_pair(lo.toDouble(), hi.toDouble());
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- spectrum
@@ -257,6 +268,10 @@ void SpectrumPage::draw(const LastCycle& last) {
     }
     if (last.f_plot && mag) c->plot(last.f_plot, mag, 1, amplitude_scale());  // never 0 Hz
     if (graph_vertical_lines(last)) c->show_legend_upper_right();
+    // The envelope's band, where the spectrum shows what the envelope demodulates.
+    if (const std::optional<std::pair<double, double>> band = envelope_band(ui, last))
+        c->shade(band->first, band->second, QColor(0, 120, 200, 28),
+                 QPen(QColor(0, 120, 200, 110), 0, Qt::DashLine));
     // An open upper end: the frequency axis runs to fs / t_max / 2 of the form, the amplitude
     // axis to the largest magnitude (the 0 Hz bin included) + 0.1.
     double largest = 0.0;
@@ -331,8 +346,12 @@ void EnvelopePage::record_changed(const LastCycle& last) {
 }
 
 void EnvelopePage::draw(const LastCycle& last) {
+    const std::optional<std::pair<double, double>> band = envelope_band(ui, last);
     vibsim::MplCanvas* c = begin(
-        QStringLiteral("Obálkové spektrum"), QStringLiteral("Frekvence [Hz]"),
+        band ? QStringLiteral("Obálkové spektrum (pásmo %1–%2\u00a0Hz)")
+                   .arg(vibsim::czech_number(band->first), vibsim::czech_number(band->second))
+             : QStringLiteral("Obálkové spektrum"),
+        QStringLiteral("Frekvence [Hz]"),
         with_units(last)
             ? (ui->checkBox_db->isChecked() ? QStringLiteral("Obálka zrychlení [dB re 1 m/s²]")
                                             : QStringLiteral("Obálka zrychlení [m/s²]"))

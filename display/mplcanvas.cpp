@@ -254,6 +254,21 @@ void MplCanvas::set_grid_dashed() {
 
 double MplCanvas::points_to_pixels(double points) const { return points * logicalDpiY() / 72.0; }
 
+QCPItemRect* MplCanvas::shade(double lo, double hi, const QColor& fill, const QPen& edge) {
+    auto* band = new QCPItemRect(this);
+    band->setLayer(marks_layer_);
+    for (QCPItemPosition* corner : {band->topLeft, band->bottomRight}) {
+        corner->setTypeX(QCPItemPosition::ptPlotCoords);
+        corner->setTypeY(QCPItemPosition::ptAxisRectRatio);
+    }
+    band->topLeft->setCoords(lo, 0.0);
+    band->bottomRight->setCoords(hi, 1.0);
+    band->setBrush(fill);
+    band->setPen(edge);
+    band->setSelectable(false);
+    return band;
+}
+
 void MplCanvas::axvline(const FaultMark& mark) {
     QPen pen(QColor(QLatin1String(mark.color)), points_to_pixels(1.2),
              mark.solid ? Qt::SolidLine : Qt::DotLine);
@@ -268,19 +283,9 @@ void MplCanvas::axvline(const FaultMark& mark) {
     if (mark.sweep_hi > mark.sweep_lo) {
         // The frequency's sweep within the record: a pale band of the mark's colour over the
         // full height, beneath the line.
-        auto* sweep = new QCPItemRect(this);
-        sweep->setLayer(marks_layer_);
-        for (QCPItemPosition* corner : {sweep->topLeft, sweep->bottomRight}) {
-            corner->setTypeX(QCPItemPosition::ptPlotCoords);
-            corner->setTypeY(QCPItemPosition::ptAxisRectRatio);
-        }
-        sweep->topLeft->setCoords(mark.sweep_lo, 0.0);
-        sweep->bottomRight->setCoords(mark.sweep_hi, 1.0);
         QColor fill(QLatin1String(mark.color));
         fill.setAlpha(mark.solid ? 40 : 20);
-        sweep->setBrush(fill);
-        sweep->setPen(Qt::NoPen);
-        sweep->setSelectable(false);
+        shade(mark.sweep_lo, mark.sweep_hi, fill);
     }
     if (!mark.label.empty()) {
         // Items have no legend entry: an empty graph with the same pen stands for the line.

@@ -61,6 +61,9 @@ class MplCanvas : public QCustomPlot {
     // A vertical line over the full height, beneath the data; a labelled one gets a legend
     // entry.
     void axvline(const FaultMark& mark);
+    // A pale band over the full height between two keys, beneath the data (a mark's sweep, the
+    // envelope's band on the spectrum). Gone with clear_axes().
+    QCPItemRect* shade(double lo, double hi, const QColor& fill, const QPen& edge = Qt::NoPen);
     // Shows the legend: inside the plot in the upper corner where the data stays lower, or
     // beside the plot when it is long.
     void show_legend_upper_right();

@@ -26,6 +26,13 @@ class PlotTest : public WindowTest {
     }
     MplCanvas* spectrum() const { return ui->MplWidget->canvas; }
     MplCanvas* waveform() const { return ui->MplWidget_2->canvas; }
+    // The vertical lines on a canvas (the marks, the cursor), not its bands.
+    static int mark_lines(MplCanvas* c) {
+        int n = 0;
+        for (int i = 0; i < c->itemCount(); ++i)
+            n += qobject_cast<QCPItemStraightLine*>(c->item(i)) != nullptr;
+        return n;
+    }
     // Chooses a page's tab, as a click on it does.
     void show_page(int page) { ui->tabWidget->setCurrentIndex(page); }
     // A known spectrum: bins at 0, 1, ..., 100 Hz whose largest magnitude (at 0 Hz) is 1.3.
@@ -263,8 +270,8 @@ TEST_F(PlotTest, FaultMarksFollowTheirTable) {
                             last.bearing_freqs->ftf,   last.gearbox_freqs->f_mesh,
                             last.gearbox_freqs->f_gear};
         MplCanvas* canvas = spectrum();
-        ASSERT_EQ(canvas->itemCount(), static_cast<int>(c.at.size())) << c.name;
-        for (int i = 0; i < canvas->itemCount(); ++i) {
+        ASSERT_EQ(mark_lines(canvas), static_cast<int>(c.at.size())) << c.name;
+        for (int i = 0; i < mark_lines(canvas); ++i) {
             auto* line = qobject_cast<QCPItemStraightLine*>(canvas->item(i));
             ASSERT_NE(line, nullptr);
             EXPECT_DOUBLE_EQ(line->point1->key(), c.at[i].second * f[c.at[i].first]) << c.name;
@@ -288,11 +295,11 @@ TEST_F(PlotTest, NoMarksAndNoLegendWhenTheMarksSwitchIsClear) {
     for (QCheckBox* b : window->findChildren<QCheckBox*>()) b->setChecked(true);
     ui->checkBox_fault_marks->setChecked(false);
     window->data_stream();
-    EXPECT_EQ(spectrum()->itemCount(), 0);
+    EXPECT_EQ(mark_lines(spectrum()), 0);
     EXPECT_FALSE(spectrum()->legend->visible());
     // Toggling the switch while stopped redraws the last cycle with the marks.
     ui->checkBox_fault_marks->setChecked(true);
-    EXPECT_GT(spectrum()->itemCount(), 0);
+    EXPECT_GT(mark_lines(spectrum()), 0);
     EXPECT_TRUE(spectrum()->legend->visible());
 }
 
@@ -421,7 +428,8 @@ TEST_F(PlotTest, TheEnvelopePageShowsTheOuterRaceDefect) {
     ASSERT_TRUE(envelope.env_f() && envelope.env_mag());
     MplCanvas* env = ui->MplWidget_3->canvas;
     show_page(2);
-    EXPECT_EQ(env->title()->text(), QStringLiteral("Obálkové spektrum"));
+    EXPECT_TRUE(env->title()->text().startsWith(QStringLiteral("Obálkové spektrum (pásmo ")))
+        << qPrintable(env->title()->text());
     EXPECT_EQ(env->xAxis->label(), QStringLiteral("Frekvence [Hz]"));
     // The comb's lines stand at the comb rate fs / P and its double, far above the floor.
     const double bpfo = last.bearing_freqs->bpfo;
@@ -459,6 +467,17 @@ TEST_F(PlotTest, TheEnvelopePageShowsTheOuterRaceDefect) {
     emit ui->lineEdit_env_hi->editingFinished();
     EXPECT_TRUE(ui->label_envelope_band->text().isEmpty());
 
+    // The band is named in the envelope's title and drawn on the spectrum.
+    EXPECT_TRUE(env->title()->text().endsWith(QStringLiteral("–4\u00a0000\u00a0Hz)")))
+        << qPrintable(env->title()->text());
+    show_page(0);
+    const QCPItemRect* band = nullptr;
+    for (int i = 0; i < spectrum()->itemCount(); ++i)
+        if (auto* r = qobject_cast<QCPItemRect*>(spectrum()->item(i))) band = r;
+    ASSERT_NE(band, nullptr);
+    EXPECT_EQ(band->bottomRight->key(), 4000.0);
+    EXPECT_EQ(band->topLeft->key(), ui->lineEdit_env_lo->text().toDouble());
+    show_page(2);
     ui->checkBox_db->setChecked(true);
     EXPECT_EQ(env->yAxis->label(), QStringLiteral("Amplituda [dB re 1]"));
     show_page(0);
