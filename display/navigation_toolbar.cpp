@@ -25,6 +25,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cmath>
 #include <memory>
 
 #include "czech_number.h"
@@ -35,6 +36,49 @@ namespace {
 
 QIcon themed(const char* name, QStyle::StandardPixmap fallback, const QWidget* w) {
     return QIcon::fromTheme(QLatin1String(name), w->style()->standardIcon(fallback));
+}
+
+// The size and resolution a report needs: width and height of the plot's layout in pixels
+// (the pane's at first), and its dots an inch; the pixels the file will have are said.
+std::optional<NavigationToolbar::ImageSize> image_size_dialog(QWidget* owner,
+                                                              NavigationToolbar::ImageSize pane) {
+    QDialog dialog(owner);
+    dialog.setWindowTitle(QStringLiteral("Velikost obrázku"));
+    auto* form = new QFormLayout(&dialog);
+    auto* width = new QSpinBox;
+    auto* height = new QSpinBox;
+    for (QSpinBox* box : {width, height}) {
+        box->setRange(100, 8000);
+        box->setSuffix(QStringLiteral("\u00a0px"));
+    }
+    width->setValue(pane.width);
+    height->setValue(pane.height);
+    auto* dpi = new QComboBox;
+    for (int d : {96, 150, 300, 600}) dpi->addItem(QStringLiteral("%1\u00a0dpi").arg(d), d);
+    dpi->setCurrentIndex(dpi->findData(pane.dpi));
+    auto* pixels = new QLabel;
+    auto say = [&] {
+        const double k = dpi->currentData().toInt() / 96.0;
+        pixels->setText(QStringLiteral("Obrázek bude mít %1 × %2 bodů (vektorové PDF nezávisí "
+                                       "na rozlišení).")
+                            .arg(std::lround(width->value() * k))
+                            .arg(std::lround(height->value() * k)));
+    };
+    say();
+    QObject::connect(width, qOverload<int>(&QSpinBox::valueChanged), &dialog, say);
+    QObject::connect(height, qOverload<int>(&QSpinBox::valueChanged), &dialog, say);
+    QObject::connect(dpi, qOverload<int>(&QComboBox::currentIndexChanged), &dialog, say);
+    form->addRow(QStringLiteral("Šířka grafu"), width);
+    form->addRow(QStringLiteral("Výška grafu"), height);
+    form->addRow(QStringLiteral("Rozlišení"), dpi);
+    form->addRow(pixels);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    form->addRow(buttons);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return NavigationToolbar::ImageSize{width->value(), height->value(),
+                                        dpi->currentData().toInt()};
 }
 
 struct LineStyle {
@@ -170,6 +214,7 @@ NavigationToolbar::NavigationToolbar(MplCanvas* canvas, QWidget* parent, bool cu
     coordinates_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     coordinates_action_ = addWidget(coordinates_);
 
+    ask_image_size = [](QWidget* owner, ImageSize pane) { return image_size_dialog(owner, pane); };
     ask_image_file_name = [](QWidget* owner) {
         return QFileDialog::getSaveFileName(
             owner, QStringLiteral("Uložit obrázek"), QStringLiteral("graf.png"),
@@ -390,35 +435,46 @@ void NavigationToolbar::edit_axes() {
 void NavigationToolbar::save_figure() {
     const QString path = ask_image_file_name(this);
     if (path.isEmpty()) return;
+    const std::optional<ImageSize> size =
+        ask_image_size(this, {canvas_->width(), canvas_->height(), 96});
+    if (!size) return;
     QString error;
-    if (!save_image(path, &error))
+    if (!save_image(path, &error, size))
         emit failed(error);
     else
         emit saved(QStringLiteral("Obrázek grafu uložen: %1").arg(QDir::toNativeSeparators(path)));
 }
 
-bool NavigationToolbar::save_image(const QString& path, QString* error) {
+bool NavigationToolbar::save_image(const QString& path, QString* error,
+                                   std::optional<ImageSize> size) {
     // The image is made in memory and written like every file of the program: under a
     // temporary name, checked to the last byte, synced, then renamed over the target.
+    const ImageSize at = size ? *size : ImageSize{canvas_->width(), canvas_->height(), 96};
     const QString suffix = QFileInfo(path).suffix().toLower();
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     bool made;
     if (suffix == QLatin1String("pdf")) {
+        // Vector pages need no resolution: the plot's pixels as points at 96 an inch.
         QPdfWriter pdf(&buffer);
         pdf.setCreator(QStringLiteral("VibSim"));
-        pdf.setPageSize(QPageSize(QSizeF(canvas_->width(), canvas_->height()), QPageSize::Point));
+        pdf.setPageSize(QPageSize(QSizeF(at.width * 0.75, at.height * 0.75), QPageSize::Point));
         pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
-        pdf.setResolution(72);
+        pdf.setResolution(96);
         QCPPainter painter(&pdf);
-        canvas_->toPainter(&painter, canvas_->width(), canvas_->height());
+        canvas_->toPainter(&painter, at.width, at.height);
         made = painter.end();
     } else {
         const char* format =
             (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg")) ? "JPG" : "PNG";
-        made = canvas_->toPixmap().save(&buffer, format);
+        QImage image = canvas_->toPixmap(at.width, at.height, at.dpi / 96.0).toImage();
+        // The resolution goes into the file, so that a report prints it at its size.
+        image.setDotsPerMeterX(static_cast<int>(std::lround(at.dpi / 0.0254)));
+        image.setDotsPerMeterY(static_cast<int>(std::lround(at.dpi / 0.0254)));
+        made = image.save(&buffer, format);
     }
+    canvas_->replot();  // the pane drawn at its own size again
     if (!made) {
         if (error) *error = QStringLiteral("Obrázek %1 nelze vytvořit.").arg(path);
         return false;

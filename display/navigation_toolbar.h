@@ -3,6 +3,7 @@
 #include <QToolBar>
 #include <QVector>
 #include <functional>
+#include <optional>
 
 #include "mplcanvas.h"
 
@@ -33,9 +34,18 @@ class NavigationToolbar : public QToolBar {
     void configure_margins();
     void edit_axes();
     void save_figure();
-    // Writes the canvas as PNG, JPEG or PDF, by the name's ending (PNG when it has none);
-    // atomically, so a failed save leaves an earlier image as it was. Czech error in *error.
-    bool save_image(const QString& path, QString* error = nullptr);
+    // The size of a saved picture: the plot laid out at `width` x `height` (screen pixels, as
+    // its fonts and lines are sized) and drawn at `dpi` dots an inch, so that a report's
+    // picture is sharp: 300 dpi makes a 900-pixel plot 2 813 pixels wide, 7,6 cm in print.
+    struct ImageSize {
+        int width = 0, height = 0;
+        int dpi = 96;
+    };
+    // Writes the canvas as PNG, JPEG or PDF, by the name's ending (PNG when it has none), at
+    // `size` (the pane's own at 96 dpi when none is given); atomically, so a failed save
+    // leaves an earlier image as it was. Czech error in *error.
+    bool save_image(const QString& path, QString* error = nullptr,
+                    std::optional<ImageSize> size = std::nullopt);
 
     // Records the canvas's current view as the newest step of the history, dropping the
     // steps ahead of the present one; nothing when the view did not change.
@@ -58,8 +68,10 @@ class NavigationToolbar : public QToolBar {
     void move_readouts_to(QBoxLayout* row);
     void set_readouts_visible(bool visible);
 
-    // The file dialog of "save image"; tests replace it so that no modal dialog opens.
+    // The file dialog of "save image" and the dialog of its size (none: cancelled); tests
+    // replace them so that no modal dialog opens.
     std::function<QString(QWidget*)> ask_image_file_name;
+    std::function<std::optional<ImageSize>(QWidget*, ImageSize pane)> ask_image_size;
 
   signals:
     // A save that failed, with a Czech message for the status bar.

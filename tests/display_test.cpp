@@ -145,14 +145,34 @@ TEST_F(PlotTest, SaveImageWritesAValidPicture) {
     QTemporaryDir dir;
     const QString png = dir.filePath(QStringLiteral("graf.png"));
     bar->ask_image_file_name = [&png](QWidget*) { return png; };
+    // The size a report asks for: the pane's proposed first, then 800 x 500 at 300 dpi.
+    using Size = vibsim::NavigationToolbar::ImageSize;
+    Size proposed;
+    std::optional<Size> answer = Size{800, 500, 300};
+    bar->ask_image_size = [&](QWidget*, Size offered) {
+        proposed = offered;
+        return answer;
+    };
     QString said;
     QObject::connect(bar, &vibsim::NavigationToolbar::saved,
                      [&said](const QString& message) { said = message; });
     bar->save_figure();
+    EXPECT_EQ(proposed.width, canvas()->width());
+    EXPECT_EQ(proposed.height, canvas()->height());
+    EXPECT_EQ(proposed.dpi, 96);
     EXPECT_TRUE(said.startsWith(QStringLiteral("Obrázek grafu uložen: "))) << qPrintable(said);
     QImage image(png);
     ASSERT_FALSE(image.isNull());
-    EXPECT_EQ(image.size(), canvas()->size());
+    EXPECT_EQ(image.size(), QSize(2500, 1563));  // 800 x 500 at 300 / 96
+    EXPECT_NEAR(image.dotsPerMeterX() * 0.0254, 300.0, 0.5);
+    // Cancelled in the size dialog: nothing is written.
+    QFile::remove(png);
+    answer.reset();
+    bar->save_figure();
+    EXPECT_FALSE(QFile::exists(png));
+    // Without a size the pane's own.
+    ASSERT_TRUE(bar->save_image(png));
+    EXPECT_EQ(QImage(png).size(), canvas()->size());
 
     const QString pdf = dir.filePath(QStringLiteral("graf.pdf"));
     ASSERT_TRUE(bar->save_image(pdf));
