@@ -454,8 +454,9 @@ double MplCanvas::snapped(double key, double* value) const {
 void MplCanvas::cursor_click(double key) {
     if (cursor_ == Cursor::None || !has_data_) return;
     const double f = snapped(key);
-    if (cursor_ == Cursor::Sidebands && !std::isnan(cursor_f_) && std::isnan(cursor_second_))
-        cursor_second_ = f;  // the second click sets the spacing
+    if ((cursor_ == Cursor::Sidebands || cursor_ == Cursor::Delta) && !std::isnan(cursor_f_) &&
+        std::isnan(cursor_second_))
+        cursor_second_ = f;  // the second click sets the spacing, or the point B
     else {
         cursor_f_ = f;
         cursor_second_ = NAN;
@@ -469,6 +470,10 @@ std::vector<double> MplCanvas::cursor_lines() const {
     if (std::isnan(cursor_f_)) return {};
     if (cursor_ == Cursor::Harmonic) return harmonic_lines(cursor_f_);
     std::vector<double> lines{cursor_f_};
+    if (cursor_ == Cursor::Delta) {
+        if (!std::isnan(cursor_second_)) lines.push_back(cursor_second_);
+        return lines;
+    }
     if (!std::isnan(cursor_second_) && cursor_second_ != cursor_f_) {
         const std::vector<double> sides =
             sideband_lines(cursor_f_, std::fabs(cursor_second_ - cursor_f_));
@@ -518,6 +523,7 @@ QString MplCanvas::cursor_text() const {
                  unit.isEmpty() ? QString() : QStringLiteral("\u00a0") + unit,
                  name.empty() ? QString() : QStringLiteral(" ") + QString::fromStdString(name));
     };
+    if (cursor_ == Cursor::Delta) return delta_text();
     QString text = QStringLiteral("Kurzor: ") + describe(cursor_f_);
     if (cursor_ == Cursor::Sidebands && !std::isnan(cursor_second_)) {
         // The spacing is named too: 24 Hz is the shaft, 25 Hz may be a multiple of the cage.
@@ -529,6 +535,31 @@ QString MplCanvas::cursor_text() const {
                 .arg(cz.toString(spacing, 'f', 2),
                      name.empty() ? QString() : QStringLiteral(" ") + QString::fromStdString(name));
     }
+    return text;
+}
+
+QString MplCanvas::delta_text() const {
+    const QString ux = axis_unit(xAxis->label()), uy = axis_unit(yAxis->label());
+    auto with = [](const QString& number, const QString& unit) {
+        return unit.isEmpty() ? number : number + QStringLiteral("\u00a0") + unit;
+    };
+    auto point = [&](double key, double* value) {
+        snapped(key, value);
+        return with(czech_number(key, 6), ux) + QStringLiteral(", ") +
+               with(czech_number(*value, 4), uy);
+    };
+    double a = 0, b = 0;
+    QString text = QStringLiteral("A: ") + point(cursor_f_, &a);
+    if (std::isnan(cursor_second_)) return text + QStringLiteral(" (klepněte na bod B)");
+    text += QStringLiteral(" · B: ") + point(cursor_second_, &b);
+    const double dx = cursor_second_ - cursor_f_;
+    text += QStringLiteral(" · Δ ") + with(czech_number(dx, 6), ux) + QStringLiteral(", ") +
+            with(czech_number(b - a, 4), uy);
+    // Between two events in time, the rate they would repeat at.
+    if (ux == QLatin1String("s") && dx != 0)
+        text += QStringLiteral(" (1/Δ = ") +
+                with(czech_number(1 / std::fabs(dx), 5), QStringLiteral("Hz")) +
+                QStringLiteral(")");
     return text;
 }
 

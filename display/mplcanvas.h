@@ -72,7 +72,8 @@ class MplCanvas : public QCustomPlot {
     // spacings). A click snaps to the largest bin within one bin of it, or up a line's flank to its
     // top; the sideband cursor takes the centre first, then a sideband that sets the spacing. The
     // cursor stays across redraws, snapped again to each new record, until it is cleared.
-    enum class Cursor { None, Harmonic, Sidebands };
+    // The Δ cursor takes two points, A and B, and says what lies between them.
+    enum class Cursor { None, Harmonic, Sidebands, Delta };
     void set_cursor_mode(Cursor mode);
     Cursor cursor_mode() const { return cursor_; }
     void cursor_click(double key);
@@ -118,6 +119,8 @@ class MplCanvas : public QCustomPlot {
     // The key of the bin a click at key means (snap_bin: within one bin, or up a flank).
     double snapped(double key, double* value = nullptr) const;
     void draw_cursor();
+    // "A: 0,102 s, 3,1 m/s² · B: 0,113 s, 2,8 m/s² · Δ 0,0107 s, −0,3 m/s² (1/Δ = 93,5 Hz)"
+    QString delta_text() const;
     // A value as the scale draws it.
     double shown(double value) const;
     static constexpr int kLegendInside = 8;  // more entries stand beneath the plot

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
 #include <QPdfWriter>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -153,16 +154,37 @@ NavigationToolbar::NavigationToolbar(MplCanvas* canvas, QWidget* parent, bool cu
         QStringLiteral("Během simulace ponechá přiblížení či posun i pro další záznamy (na všech "
                        "stránkách), dokud nestisknete „Výchozí pohled“ nebo nezadáte mez; bez "
                        "podržení ukáže každý záznam své vlastní meze"));
+    addSeparator();
+    // Two points on any line (a spectrum's peaks, a waveform's impacts): what lies between.
+    // The cursors in one button's menu: a narrow window's toolbar keeps every action; the
+    // button names the cursor in use.
+    cursor_button_ = new QToolButton(this);
+    cursor_button_->setPopupMode(QToolButton::InstantPopup);
+    cursor_button_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    cursor_button_->setText(QStringLiteral("Kurzor"));
+    cursor_button_->setToolTip(
+        QStringLiteral("Kurzory: Δ (dva body), u spekter i harmonický a "
+                       "postranních pásem; Esc kurzor zruší"));
+    auto* cursor_menu = new QMenu(cursor_button_);
+    cursor_button_->setMenu(cursor_menu);
+    addWidget(cursor_button_);
+    delta_ = cursor_menu->addAction(QStringLiteral("Δ kurzor"));
+    delta_->setCheckable(true);
+    delta_->setToolTip(QStringLiteral(
+        "Dvě klepnutí zvolí dva body, A a B; ukáže jejich rozdíl (Δf, u časového průběhu Δt a "
+        "1/Δt); Esc kurzor zruší"));
+    connect(delta_, &QAction::toggled, this, [this](bool on) {
+        set_cursor(on ? MplCanvas::Cursor::Delta : MplCanvas::Cursor::None);
+    });
     if (cursors) {
-        addSeparator();
-        harmonic_ = addAction(QStringLiteral("Harmonický kurzor"));
+        harmonic_ = cursor_menu->addAction(QStringLiteral("Harmonický kurzor"));
         harmonic_->setCheckable(true);
         harmonic_->setToolTip(
             QStringLiteral("Klepnutí na špičku vyznačí její násobky 1× až 10×; Esc kurzor zruší"));
         connect(harmonic_, &QAction::toggled, this, [this](bool on) {
             set_cursor(on ? MplCanvas::Cursor::Harmonic : MplCanvas::Cursor::None);
         });
-        sidebands_ = addAction(QStringLiteral("Kurzor postranních pásem"));
+        sidebands_ = cursor_menu->addAction(QStringLiteral("Kurzor postranních pásem"));
         sidebands_->setCheckable(true);
         sidebands_->setToolTip(QStringLiteral(
             "První klepnutí vybere střed, druhé postranní pásmo; vyznačí střed ± 1 až 5 "
@@ -192,22 +214,20 @@ NavigationToolbar::NavigationToolbar(MplCanvas* canvas, QWidget* parent, bool cu
     auto* spacer = new QWidget(this);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     spacer_action_ = addWidget(spacer);
-    if (cursors) {
-        cursor_readout_ = new QLabel(this);
-        readout_action_ = addWidget(cursor_readout_);
-        connect(canvas_, &MplCanvas::cursor_changed, cursor_readout_,
-                [this] { cursor_readout_->setText(canvas_->cursor_text()); });
-        connect(canvas_, &MplCanvas::redrawn, cursor_readout_,
-                [this] { cursor_readout_->setText(canvas_->cursor_text()); });
-        // A click in a cursor mode places the cursor.
-        connect(canvas_, &QCustomPlot::mousePress, this, [this](QMouseEvent* event) {
-            if (event->button() == Qt::LeftButton &&
-                canvas_->cursor_mode() != MplCanvas::Cursor::None &&
-                canvas_->axisRect()->rect().contains(event->pos()))
-                canvas_->cursor_click(canvas_->xAxis->pixelToCoord(event->pos().x()));
-        });
-        canvas_->setFocusPolicy(Qt::ClickFocus);
-    }
+    cursor_readout_ = new QLabel(this);
+    readout_action_ = addWidget(cursor_readout_);
+    connect(canvas_, &MplCanvas::cursor_changed, cursor_readout_,
+            [this] { cursor_readout_->setText(canvas_->cursor_text()); });
+    connect(canvas_, &MplCanvas::redrawn, cursor_readout_,
+            [this] { cursor_readout_->setText(canvas_->cursor_text()); });
+    // A click in a cursor mode places the cursor.
+    connect(canvas_, &QCustomPlot::mousePress, this, [this](QMouseEvent* event) {
+        if (event->button() == Qt::LeftButton &&
+            canvas_->cursor_mode() != MplCanvas::Cursor::None &&
+            canvas_->axisRect()->rect().contains(event->pos()))
+            canvas_->cursor_click(canvas_->xAxis->pixelToCoord(event->pos().x()));
+    });
+    canvas_->setFocusPolicy(Qt::ClickFocus);
     canvas_->installEventFilter(this);  // Escape, and the pointer leaving
     coordinates_ = new QLabel(this);
     coordinates_->setMinimumWidth(220);
@@ -289,18 +309,27 @@ void NavigationToolbar::set_cursor(MplCanvas::Cursor mode) {
         set_pan(false);
         set_zoom(false);
     }
+    {
+        const QSignalBlocker d(delta_);
+        delta_->setChecked(mode == MplCanvas::Cursor::Delta);
+    }
     if (harmonic_) {
         const QSignalBlocker a(harmonic_), b(sidebands_);
         harmonic_->setChecked(mode == MplCanvas::Cursor::Harmonic);
         sidebands_->setChecked(mode == MplCanvas::Cursor::Sidebands);
     }
     canvas_->set_cursor_mode(mode);
+    const QAction* on = mode == MplCanvas::Cursor::Delta       ? delta_
+                        : mode == MplCanvas::Cursor::Harmonic  ? harmonic_
+                        : mode == MplCanvas::Cursor::Sidebands ? sidebands_
+                                                               : nullptr;
+    cursor_button_->setText(on ? on->text() : QStringLiteral("Kurzor"));
 }
 
 bool NavigationToolbar::eventFilter(QObject* watched, QEvent* event) {
     // The position read-out says where the pointer is: none once it has left the plot.
     if (watched == canvas_ && event->type() == QEvent::Leave) coordinates_->clear();
-    if (watched == canvas_ && cursor_readout_ && event->type() == QEvent::KeyPress &&
+    if (watched == canvas_ && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
         canvas_->clear_cursor();
         return true;
@@ -309,14 +338,14 @@ bool NavigationToolbar::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void NavigationToolbar::set_pan(bool on) {
-    if (on && harmonic_) set_cursor(MplCanvas::Cursor::None);
+    if (on) set_cursor(MplCanvas::Cursor::None);
     if (on && zoom_->isChecked()) zoom_->setChecked(false);
     canvas_->setInteraction(QCP::iRangeDrag, on);
     pan_->setChecked(on);
 }
 
 void NavigationToolbar::set_zoom(bool on) {
-    if (on && harmonic_) set_cursor(MplCanvas::Cursor::None);
+    if (on) set_cursor(MplCanvas::Cursor::None);
     if (on && pan_->isChecked()) pan_->setChecked(false);
     // While the rubber band is on, dragging does not pan (and the other way round).
     canvas_->setSelectionRectMode(on ? QCP::srmZoom : QCP::srmNone);

@@ -9,6 +9,7 @@
 
 class QLabel;
 class QAction;
+class QToolButton;
 class QTimer;
 
 namespace vibsim {
@@ -21,8 +22,9 @@ namespace vibsim {
 class NavigationToolbar : public QToolBar {
     Q_OBJECT
   public:
-    // With `cursors`, the toolbar of a spectrum: it also has the harmonic and the sideband
-    // cursor ("Harmonický kurzor", "Postranní pásma"); Escape clears the cursor.
+    // Every toolbar has the Δ cursor (two points and what lies between); with `cursors`, the
+    // toolbar of a spectrum also has the harmonic and the sideband cursor ("Harmonický
+    // kurzor", "Postranní pásma"). Escape clears the cursor.
     NavigationToolbar(MplCanvas* canvas, QWidget* parent, bool cursors = false);
 
     void home();
@@ -61,6 +63,7 @@ class NavigationToolbar : public QToolBar {
     QAction* hold_action() const { return hold_; }
     QAction* harmonic_action() const { return harmonic_; }
     QAction* sidebands_action() const { return sidebands_; }
+    QAction* delta_action() const { return delta_; }
     QLabel* cursor_readout() const { return cursor_readout_; }
     QLabel* coordinates() const { return coordinates_; }
     // The read-outs (the cursor's and the pointer's coordinates) leave the toolbar for a row of
@@ -98,6 +101,8 @@ class NavigationToolbar : public QToolBar {
     QAction* hold_;
     QAction* margins_;
     QLabel* coordinates_;
+    QToolButton* cursor_button_ = nullptr;
+    QAction* delta_ = nullptr;
     QAction* harmonic_ = nullptr;
     QAction* sidebands_ = nullptr;
     QLabel* cursor_readout_ = nullptr;

@@ -528,6 +528,43 @@ TEST_F(PlotTest, HarmonicAndSidebandCursors) {
     EXPECT_TRUE(c->cursor_lines().empty());
 }
 
+// The Δ cursor on the waveform: two clicks near two crests of sin(0.3 i) (samples 5 and 26,
+// t = i / 199) snap to them and read Δt and the rate 1/Δt; on the spectrum it reads Δf.
+TEST_F(PlotTest, TheDeltaCursorReadsWhatLiesBetweenTwoPoints) {
+    fake_results();
+    window->update_graph();
+    show_page(1);
+    MplCanvas* c = waveform();
+    vibsim::NavigationToolbar* bar = window->navigation_toolbars()[1];
+    ASSERT_NE(bar->delta_action(), nullptr);
+    EXPECT_EQ(bar->harmonic_action(), nullptr);
+    bar->delta_action()->trigger();
+    auto click_at = [&](MplCanvas* on, double key) {
+        const QPoint at(static_cast<int>(std::lround(on->xAxis->coordToPixel(key))),
+                        on->axisRect()->rect().center().y());
+        QTest::mouseClick(on, Qt::LeftButton, Qt::NoModifier, at);
+    };
+    click_at(c, 6 / 199.0);
+    EXPECT_TRUE(bar->cursor_readout()->text().endsWith(QStringLiteral("(klepněte na bod B)")));
+    click_at(c, 25 / 199.0);
+    EXPECT_EQ(c->cursor_lines(), (std::vector<double>{5 / 199.0, 26 / 199.0}));
+    const QString said = bar->cursor_readout()->text();
+    EXPECT_TRUE(said.contains(QStringLiteral("Δ 0,105528\u00a0s"))) << qPrintable(said);
+    EXPECT_TRUE(said.contains(QStringLiteral("(1/Δ = 9,4762\u00a0Hz)"))) << qPrintable(said);
+    QTest::keyClick(c, Qt::Key_Escape);
+    EXPECT_TRUE(c->cursor_lines().empty());
+
+    show_page(0);
+    vibsim::NavigationToolbar* spectrum_bar = window->navigation_toolbars()[0];
+    spectrum_bar->delta_action()->trigger();
+    click_at(spectrum(), 12);
+    click_at(spectrum(), 33);
+    const QString df = spectrum_bar->cursor_readout()->text();
+    EXPECT_TRUE(df.contains(QStringLiteral("Δ "))) << qPrintable(df);
+    EXPECT_TRUE(df.contains(QStringLiteral("\u00a0Hz, "))) << qPrintable(df);
+    EXPECT_FALSE(df.contains(QStringLiteral("1/Δ"))) << qPrintable(df);
+}
+
 // The read-outs speak in the page's axes and "Veličina": a point of each page with its units
 // (the kurtogram's as its band), gone when the pointer leaves or a new record comes; the
 // harmonic cursor's amplitude with its unit; a new machine (an exercise) leaves no cursor.
