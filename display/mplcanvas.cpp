@@ -84,6 +84,7 @@ MplCanvas::MplCanvas(QWidget* parent) : QCustomPlot(parent) {
     connect(this, &QCustomPlot::afterLayout, this, [this] {
         refresh_columns();
         separate_coinciding_marks();
+        label_peaks();
     });
     addLayer(QStringLiteral("marks"), layer(QStringLiteral("main")), limBelow);
     marks_layer_ = layer(QStringLiteral("marks"));
@@ -125,6 +126,7 @@ void MplCanvas::clear_axes() {
         color_scale_ = nullptr;
     }
     outline_ = nullptr;  // an item: gone with clearItems()
+    peak_items_.clear();
     clearItems();
     clearGraphs();
     legend->clearItems();
@@ -536,6 +538,85 @@ QString MplCanvas::cursor_text() const {
                      name.empty() ? QString() : QStringLiteral(" ") + QString::fromStdString(name));
     }
     return text;
+}
+
+void MplCanvas::set_peak_labels(bool on) {
+    peaks_on_ = on;
+    replot();
+}
+
+std::vector<std::size_t> MplCanvas::peaks_in_view(std::size_t count) const {
+    std::vector<std::size_t> found;
+    if (!has_data_) return found;
+    const std::vector<double>& x = *x_;
+    const std::vector<double>& y = *y_;
+    const std::size_t n = std::min(x.size(), y.size());
+    const QCPRange r = xAxis->range();
+    auto lo = static_cast<std::size_t>(
+        std::lower_bound(x.begin() + first_, x.begin() + n, r.lower) - x.begin());
+    auto hi = static_cast<std::size_t>(
+        std::upper_bound(x.begin() + first_, x.begin() + n, r.upper) - x.begin());
+    lo = std::max(lo, first_ + 1);
+    std::vector<std::size_t> maxima;
+    for (std::size_t k = lo; k + 1 < std::min(hi, n); ++k)
+        if (y[k] > y[k - 1] && y[k] >= y[k + 1]) maxima.push_back(k);
+    // (The highest few hundred are enough to find the count apart.)
+    const std::size_t keep = std::min<std::size_t>(maxima.size(), 64 * count);
+    std::partial_sort(maxima.begin(), maxima.begin() + static_cast<long>(keep), maxima.end(),
+                      [&](std::size_t a, std::size_t b) { return y[a] > y[b]; });
+    maxima.resize(keep);
+    // The largest first, none within kPeakApart pixels of a larger one: a line's own shoulders
+    // and a noise floor's ripples are no peaks of their own, and the labels do not overlap.
+    for (std::size_t k : maxima) {
+        const double px = xAxis->coordToPixel(x[k]);
+        bool apart = true;
+        for (std::size_t j : found)
+            if (std::fabs(xAxis->coordToPixel(x[j]) - px) < kPeakApart) apart = false;
+        if (apart) found.push_back(k);
+        if (found.size() == count) break;
+    }
+    return found;
+}
+
+void MplCanvas::label_peaks() {
+    for (QCPItemText* item : peak_items_) removeItem(item);
+    peak_items_.clear();
+    if (!peaks_on_ || !has_data_) return;
+    const QString unit = axis_unit(yAxis->label()), key_unit = axis_unit(xAxis->label());
+    const double bin = x_->size() > 1 ? (*x_)[1] - (*x_)[0] : 0.0;
+    QFont small = font();
+    small.setPointSizeF(small.pointSizeF() * 0.8);
+    for (std::size_t k : peaks_in_view(kPeakLabels)) {
+        const double f = (*x_)[k], a = shown((*y_)[k]);
+        const std::string name = nearest_characteristic(f, bin, named_);
+        QString text = czech_number(f, 5);
+        if (!key_unit.isEmpty()) text += QStringLiteral("\u00a0") + key_unit;
+        text += QStringLiteral("\n") + czech_number(a, 3);
+        if (!unit.isEmpty()) text += QStringLiteral("\u00a0") + unit;
+        if (!name.empty()) text += QStringLiteral("\n") + QString::fromStdString(name);
+        auto* label = new QCPItemText(this);
+        label->setLayer(QStringLiteral("overlay"));
+        label->position->setType(QCPItemPosition::ptPlotCoords);
+        label->position->setCoords(f, a);
+        // Above its peak, or beside it where the peak stands near the top of the plot.
+        const double room = yAxis->coordToPixel(a) - axisRect()->top();
+        const double tall = 3.4 * QFontMetricsF(small).height();
+        label->setPositionAlignment(room > tall ? (Qt::AlignBottom | Qt::AlignHCenter)
+                                                : (Qt::AlignTop | Qt::AlignLeft));
+        label->setPadding(QMargins(2, 1, 2, 3));
+        label->setBrush(QColor(255, 255, 255, 190));
+        label->setFont(small);
+        label->setText(text);
+        label->setSelectable(false);
+        label->setClipToAxisRect(true);
+        peak_items_.push_back(label);
+    }
+}
+
+std::vector<double> MplCanvas::peak_keys() const {
+    std::vector<double> keys;
+    for (const QCPItemText* item : peak_items_) keys.push_back(item->position->key());
+    return keys;
 }
 
 QString MplCanvas::delta_text() const {

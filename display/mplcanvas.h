@@ -89,6 +89,12 @@ class MplCanvas : public QCustomPlot {
     // map's cell value too; a page that knows better (the kurtogram's bands) sets `reading`.
     QString position_text(double x, double y) const;
     std::function<QString(double x, double y)> reading;
+    // The largest peaks in view labelled with their frequency, height (with the axes' units)
+    // and the machine frequency they match, made again at every zoom and record.
+    void set_peak_labels(bool on);
+    bool peak_labels() const { return peaks_on_; }
+    // Where the labelled peaks stand, the largest first.
+    std::vector<double> peak_keys() const;
     // Typed limits, or automatic ones (fitted to the data, and on x to the marks) where
     // none is given. A first bound above the second reverses the axis; equal bounds are
     // widened around their value.
@@ -119,6 +125,9 @@ class MplCanvas : public QCustomPlot {
     // The key of the bin a click at key means (snap_bin: within one bin, or up a flank).
     double snapped(double key, double* value = nullptr) const;
     void draw_cursor();
+    void label_peaks();
+    // The samples of the `count` largest local maxima in view, kPeakApart px apart at least.
+    std::vector<std::size_t> peaks_in_view(std::size_t count) const;
     // "A: 0,102 s, 3,1 m/s² · B: 0,113 s, 2,8 m/s² · Δ 0,0107 s, −0,3 m/s² (1/Δ = 93,5 Hz)"
     QString delta_text() const;
     // A value as the scale draws it.
@@ -138,6 +147,10 @@ class MplCanvas : public QCustomPlot {
     double cursor_f_ = NAN, cursor_second_ = NAN;  // the peak (centre) and the sideband
     std::vector<NamedFrequency> named_;
     std::vector<QCPItemStraightLine*> cursor_items_;
+    bool peaks_on_ = false;
+    std::vector<QCPItemText*> peak_items_;
+    static constexpr std::size_t kPeakLabels = 6;
+    static constexpr double kPeakApart = 60;  // pixels between labelled peaks, at least
     Series x_, y_;
     std::size_t first_ = 0;
     Scale scale_ = Scale::Linear;

@@ -192,6 +192,14 @@ NavigationToolbar::NavigationToolbar(MplCanvas* canvas, QWidget* parent, bool cu
         connect(sidebands_, &QAction::toggled, this, [this](bool on) {
             set_cursor(on ? MplCanvas::Cursor::Sidebands : MplCanvas::Cursor::None);
         });
+        // Beside any cursor: the largest peaks named.
+        cursor_menu->addSeparator();
+        peaks_ = cursor_menu->addAction(QStringLiteral("Popsat špičky"));
+        peaks_->setCheckable(true);
+        peaks_->setToolTip(QStringLiteral(
+            "Popíše šest nejvyšších špiček v zobrazeném rozsahu: frekvence, amplituda a "
+            "charakteristická frekvence, které odpovídají"));
+        connect(peaks_, &QAction::toggled, canvas_, &MplCanvas::set_peak_labels);
     }
     addSeparator();
     margins_ = addAction(themed("preferences-system", QStyle::SP_FileDialogDetailedView, this),
@@ -216,10 +224,8 @@ NavigationToolbar::NavigationToolbar(MplCanvas* canvas, QWidget* parent, bool cu
     spacer_action_ = addWidget(spacer);
     cursor_readout_ = new QLabel(this);
     readout_action_ = addWidget(cursor_readout_);
-    connect(canvas_, &MplCanvas::cursor_changed, cursor_readout_,
-            [this] { cursor_readout_->setText(canvas_->cursor_text()); });
-    connect(canvas_, &MplCanvas::redrawn, cursor_readout_,
-            [this] { cursor_readout_->setText(canvas_->cursor_text()); });
+    connect(canvas_, &MplCanvas::cursor_changed, cursor_readout_, [this] { show_cursor_text(); });
+    connect(canvas_, &MplCanvas::redrawn, cursor_readout_, [this] { show_cursor_text(); });
     // A click in a cursor mode places the cursor.
     connect(canvas_, &QCustomPlot::mousePress, this, [this](QMouseEvent* event) {
         if (event->button() == Qt::LeftButton &&
@@ -523,18 +529,28 @@ bool NavigationToolbar::save_image(const QString& path, QString* error,
 void NavigationToolbar::move_readouts_to(QBoxLayout* row) {
     for (QAction* a : {spacer_action_, readout_action_, coordinates_action_})
         if (a) removeAction(a);
-    if (cursor_readout_) {
-        // A read-out naming several coinciding frequencies is long: it wraps onto a second
-        // line rather than widening the window past a small screen.
-        cursor_readout_->setWordWrap(true);
-        cursor_readout_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        row->addWidget(cursor_readout_, 1);
+    // A read-out naming several coinciding frequencies, or a Δ cursor's two points, is long:
+    // it wraps onto a second line rather than widening the window past a small screen; the
+    // cursor's read-out takes three parts of the row, the pointer's two.
+    for (QLabel* label : {cursor_readout_, coordinates_}) {
+        label->setWordWrap(true);
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     }
-    row->addWidget(coordinates_);
+    coordinates_->setMinimumWidth(0);
+    row->addWidget(cursor_readout_, 0);
+    row->addWidget(coordinates_, 2);
+    readout_row_ = row;
+}
+
+void NavigationToolbar::show_cursor_text() {
+    const QString text = canvas_->cursor_text();
+    cursor_readout_->setText(text);
+    // Without a cursor the pointer's read-out has the whole row.
+    if (readout_row_) readout_row_->setStretchFactor(cursor_readout_, text.isEmpty() ? 0 : 3);
 }
 
 void NavigationToolbar::set_readouts_visible(bool visible) {
-    if (cursor_readout_) cursor_readout_->setVisible(visible);
+    cursor_readout_->setVisible(visible);
     coordinates_->setVisible(visible);
 }
 

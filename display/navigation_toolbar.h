@@ -64,6 +64,7 @@ class NavigationToolbar : public QToolBar {
     QAction* harmonic_action() const { return harmonic_; }
     QAction* sidebands_action() const { return sidebands_; }
     QAction* delta_action() const { return delta_; }
+    QAction* peaks_action() const { return peaks_; }
     QLabel* cursor_readout() const { return cursor_readout_; }
     QLabel* coordinates() const { return coordinates_; }
     // The read-outs (the cursor's and the pointer's coordinates) leave the toolbar for a row of
@@ -89,6 +90,7 @@ class NavigationToolbar : public QToolBar {
     void restart_history();
     void show_position(QMouseEvent* event);
     void go_to(int position);
+    void show_cursor_text();
 
     MplCanvas* canvas_;
     QVector<PlotView> history_;
@@ -103,6 +105,7 @@ class NavigationToolbar : public QToolBar {
     QLabel* coordinates_;
     QToolButton* cursor_button_ = nullptr;
     QAction* delta_ = nullptr;
+    QAction* peaks_ = nullptr;
     QAction* harmonic_ = nullptr;
     QAction* sidebands_ = nullptr;
     QLabel* cursor_readout_ = nullptr;
@@ -110,6 +113,7 @@ class NavigationToolbar : public QToolBar {
     QAction* readout_action_ = nullptr;
     QAction* coordinates_action_ = nullptr;
     QTimer* wheel_settle_;
+    QBoxLayout* readout_row_ = nullptr;
 };
 
 }  // namespace vibsim

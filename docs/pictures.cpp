@@ -11,6 +11,7 @@
 #include <QDoubleSpinBox>
 #include <QImage>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -214,9 +215,51 @@ QImage indicators() {
     return s.grab();
 }
 
+// Every page at a screen's size with its read-outs at work: the realistic outer race under
+// noise, the spectrum with a harmonic cursor and its peaks named, the waveform with a Δ
+// cursor, the envelope with its marks, the kurtogram; side by side, for a look at the window.
+QImage pages(int width, int height) {
+    Scene s(width, height);
+    bearing_under_noise(s);
+    s.box("imbalance")->setChecked(true);
+    s.ui->radioButton_Harmonic->setChecked(true);
+    s.record();
+    std::vector<QImage> shots;
+    for (int page = 0; page < 4; ++page) {
+        s.page(page);
+        s.record();
+        vibsim::NavigationToolbar* bar = s.window->navigation_toolbars()[page];
+        vibsim::MplCanvas* c = bar->canvas();
+        const QRect r = c->axisRect()->rect();
+        if (page == 0) {
+            c->xAxis->setRange(0, 400);
+            bar->harmonic_action()->trigger();
+            c->cursor_click(s.window->last_cycle().label->f0c);
+            bar->peaks_action()->trigger();
+        } else if (page == 1) {
+            c->xAxis->setRange(0, 0.1);
+            bar->delta_action()->trigger();
+            c->cursor_click(0.02);
+            c->cursor_click(0.03);
+        }
+        c->replot();
+        QMouseEvent move(QEvent::MouseMove, QPointF(r.left() + r.width() * 0.4, r.center().y()),
+                         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(c, &move);
+        Scene::settle();
+        shots.push_back(s.window->grab().toImage());
+    }
+    QImage sheet(2 * shots[0].width(), 2 * shots[0].height(), QImage::Format_RGB32);
+    QPainter p(&sheet);
+    for (int k = 0; k < 4; ++k)
+        p.drawImage((k % 2) * shots[0].width(), (k / 2) * shots[0].height(), shots[k]);
+    return sheet;
+}
+
 struct Picture {
     const char* name;
     std::function<QImage()> make;
+    bool readme = true;  // made by default; the others only when named
 };
 
 const std::vector<Picture>& pictures() {
@@ -230,6 +273,8 @@ const std::vector<Picture>& pictures() {
         {"envelope-models", envelope_models},
         {"runup", runup},
         {"indicators", indicators},
+        {"pages-1024", [] { return pages(1024, 700); }, false},
+        {"pages-1366", [] { return pages(1366, 768); }, false},
     };
     return all;
 }
@@ -253,8 +298,8 @@ int main(int argc, char* argv[]) {
     std::vector<std::string> wanted(argv + 2, argv + argc);
     int made = 0;
     for (const Picture& p : pictures()) {
-        if (!wanted.empty() && std::find(wanted.begin(), wanted.end(), p.name) == wanted.end())
-            continue;
+        const bool named = std::find(wanted.begin(), wanted.end(), p.name) != wanted.end();
+        if (wanted.empty() ? !p.readme : !named) continue;
         const QString path = folder.filePath(QString::fromLatin1(p.name) + QStringLiteral(".png"));
         const QImage image = p.make();
         QByteArray png;

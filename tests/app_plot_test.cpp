@@ -526,6 +526,23 @@ TEST_F(PlotTest, HarmonicAndSidebandCursors) {
     EXPECT_EQ(lines.size(), 11u);
     bar->sidebands_action()->trigger();  // switched off: the cursor goes
     EXPECT_TRUE(c->cursor_lines().empty());
+
+    // The largest peaks labelled: 0.5 + 0.3 sin k is highest at 33 Hz; each label a local
+    // maximum, with its frequency; a zoom labels the peaks it shows.
+    bar->peaks_action()->trigger();
+    std::vector<double> keys = c->peak_keys();
+    ASSERT_EQ(keys.size(), 6u);
+    EXPECT_EQ(keys.front(), 33.0);
+    for (double f : keys)
+        EXPECT_TRUE(std::sin(f) > std::sin(f - 1) && std::sin(f) >= std::sin(f + 1)) << f;
+    c->xAxis->setRange(60, 100);
+    c->replot();
+    keys = c->peak_keys();
+    ASSERT_FALSE(keys.empty());
+    for (double f : keys) EXPECT_GE(f, 60.0);
+    EXPECT_EQ(keys.front(), 77.0);  // sin 77 = 0.99952, the highest of 60 to 100
+    bar->peaks_action()->trigger();
+    EXPECT_TRUE(c->peak_keys().empty());
 }
 
 // The Δ cursor on the waveform: two clicks near two crests of sin(0.3 i) (samples 5 and 26,

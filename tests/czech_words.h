@@ -79,6 +79,8 @@ inline const std::set<std::string>& allowed_ascii_words() {
         "jej",
         "jen",
         "velikosti",
+        "Popsat",
+        "rozsahu",
         "Kurzory",
         "dva",
         "body",
