@@ -144,7 +144,8 @@ void PlotPages::show_indicators(const LastCycle& last) {
         return;
     }
     const vibsim::RecordLabel& l = *last.label;
-    text += QStringLiteral(" · celková rychlost\u00a0%1\u00a0mm/s\u00a0RMS (10–1000\u00a0Hz)")
+    // (A word joiner keeps "mm/s" whole: a line may break after a slash.)
+    text += QStringLiteral(" · celková rychlost\u00a0%1\u00a0mm/\u2060s\u00a0RMS (10–1000\u00a0Hz)")
                 .arg(number(l.velocity_rms));
     ui->label_indicators->setText(text);
     if (zone_hidden_) {

@@ -168,18 +168,19 @@ QImage exercise() {
     return s.grab();
 }
 
-// The same outer-race defect on both machines, side by side: each window's envelope page.
+// The same outer-race defect on both machines, side by side: each window's envelope plot.
 QImage envelope_models() {
     QImage halves[2];
     for (int k = 0; k < 2; ++k) {
-        Scene s(900, 640);
+        Scene s(1366, 768);
         if (k == 1) s.realistic();
         s.box("bpfo")->setChecked(true);
         s.ui->radioButton_Real->setChecked(true);
         s.ui->doubleSpinBox_t_max->setValue(4);
         s.page(2);
         s.record();
-        halves[k] = s.grab();
+        s.grab();
+        halves[k] = s.canvas(2)->grab().toImage();
     }
     QImage both(halves[0].width() + halves[1].width(), halves[0].height(), QImage::Format_RGB32);
     both.fill(Qt::white);

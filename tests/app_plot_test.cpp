@@ -671,7 +671,7 @@ TEST_F(PlotTest, ARealisticRecordShowsItsUnitsIndicatorsAndZone) {
     EXPECT_FALSE(ui->label_zone->isHidden());
     EXPECT_EQ(ui->label_zone->text(), QStringLiteral("Pásmo D · třída II"));
     EXPECT_TRUE(
-        ui->label_indicators->text().contains(QStringLiteral("mm/s\u00a0RMS (10–1000\u00a0Hz)")));
+        ui->label_indicators->text().contains(QStringLiteral("mm/\u2060s\u00a0RMS (10–1000\u00a0Hz)")));
     EXPECT_EQ(spectrum()->yAxis->label(), QStringLiteral("Zrychlení [m/s²], 0-špička"));
 
     // The spectrum as velocity RMS: the largest line is the imbalance's 1x, its height in mm/s

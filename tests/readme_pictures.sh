@@ -24,7 +24,7 @@ kurtogram 1024x700
 spectrogram 1366x768
 order-spectrum 1366x768
 exercise 1366x768
-envelope-models 1800x640
+envelope-models 1666x592
 runup 1366x768
 indicators 1366x768
 SIZES
