@@ -670,8 +670,8 @@ TEST_F(PlotTest, ARealisticRecordShowsItsUnitsIndicatorsAndZone) {
     EXPECT_EQ(last.label->zone, 4.0);
     EXPECT_FALSE(ui->label_zone->isHidden());
     EXPECT_EQ(ui->label_zone->text(), QStringLiteral("Pásmo D · třída II"));
-    EXPECT_TRUE(
-        ui->label_indicators->text().contains(QStringLiteral("mm/\u2060s\u00a0RMS (10–1000\u00a0Hz)")));
+    EXPECT_TRUE(ui->label_indicators->text().contains(
+        QStringLiteral("mm/\u2060s\u00a0RMS (10–1000\u00a0Hz)")));
     EXPECT_EQ(spectrum()->yAxis->label(), QStringLiteral("Zrychlení [m/s²], 0-špička"));
 
     // The spectrum as velocity RMS: the largest line is the imbalance's 1x, its height in mm/s
