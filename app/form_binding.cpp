@@ -16,7 +16,6 @@
 #include <QStatusBar>
 #include <QStringList>
 #include <QTimer>
-#include <QVBoxLayout>
 #include <algorithm>
 #include <stdexcept>
 
@@ -69,26 +68,6 @@ void FormBinding::build_form() {
     ui->radioButton_model_ideal->setChecked(true);
     ui->scrollArea_panel->setMinimumWidth(
         widest + ui->scrollArea_panel->verticalScrollBar()->sizeHint().width());
-    // "Spustit" and "Zastavit" stay in view above the panel that scrolls.
-    auto* column = new QWidget;
-    column->setObjectName(QStringLiteral("widget_panel_column"));
-    auto* stack = new QVBoxLayout(column);
-    stack->setContentsMargins(0, 0, 0, 0);
-    ui->verticalLayout_panel->removeWidget(ui->groupBox_simulation);
-    stack->addWidget(ui->groupBox_simulation);
-    ui->splitter_main->replaceWidget(ui->splitter_main->indexOf(ui->scrollArea_panel), column);
-    stack->addWidget(ui->scrollArea_panel, 1);
-    // (The splitter hid what it gave up, and gave the new column the old one's state, hidden
-    // until the window shows: both are shown with the window.)
-    ui->scrollArea_panel->show();
-    column->show();
-    // Four tabs in a narrow window: their names shortened, never scrolled out of sight.
-    ui->tabWidget->setUsesScrollButtons(false);
-    ui->tabWidget->setElideMode(Qt::ElideRight);
-    // The plot takes what the window gains; the splitter lets the user move the border.
-    ui->splitter_main->setStretchFactor(0, 0);
-    ui->splitter_main->setStretchFactor(1, 1);
-
     // The rolling elements stay smaller than the pitch circle: each field bounds the other.
     auto* ball = ui->spinBox_ball_diameter;
     auto* pitch = ui->spinBox_pitch_diameter;

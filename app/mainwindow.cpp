@@ -15,6 +15,7 @@
 
 #include "batch.h"
 #include "ui_gui.h"
+#include "window_layout.h"
 
 #ifndef VIBSIM_DATA_DIR
 #define VIBSIM_DATA_DIR ""
@@ -41,6 +42,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWi
     ui->setupUi(this);
     form_ = new FormBinding(ui.get(), this);
     form_->build_form();
+    lay_out_window(ui.get());
     setWindowIcon(QIcon(resource_path(QStringLiteral("ku.png"))));
     loop_ = new SimulationLoop(this);
     exercise_ = new ExerciseSession(
