@@ -83,11 +83,6 @@ QString PlotPage::quantity_label(bool decibels) const {
                                          decibels ? QStringLiteral("dB re 1 ") + u : u);
 }
 
-QString PlotPage::unit(const LastCycle& last) const {
-    return with_units(last) ? QString::fromUtf8(kQuantityUnits[static_cast<int>(quantity())])
-                            : QString();
-}
-
 QString PlotPage::value_label(const LastCycle& last, bool decibels) const {
     if (with_units(last)) return quantity_label(decibels);
     return decibels ? QStringLiteral("Amplituda [dB re 1]") : QStringLiteral("Amplituda");

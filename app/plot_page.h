@@ -57,8 +57,6 @@ class PlotPage {
     vibsim::Convention convention() const;
     // "Rychlost [mm/s]" and the like; in decibels "Rychlost [dB re 1 mm/s]".
     QString quantity_label(bool decibels) const;
-    // The unit of the quantity chosen ("mm/s"); of a record without units, none.
-    QString unit(const LastCycle& last) const;
     // The axis of a record's values: the quantity with its unit for a realistic record,
     // "Amplituda" for the ideal one's; in decibels with their reference.
     QString value_label(const LastCycle& last, bool decibels = false) const;
