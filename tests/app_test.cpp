@@ -592,6 +592,15 @@ TEST_F(WindowTest, TheWindowOpensWithinTheScreen) {
         EXPECT_TRUE(free.contains(QRect(w->mapToGlobal(QPoint(0, 0)), w->size())))
             << qPrintable(w->objectName());
     EXPECT_GE(ui->tabWidget->width(), 400);
+    // The window manager makes it the active window: F5 runs, Shift+F5 stops.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ui->doubleSpinBox_t_max->setValue(0.05);
+    // (A button's shortcut presses it visibly: the click comes a moment later.)
+    QTest::keyClick(window.get(), Qt::Key_F5);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return window->loop_timer().isActive(); }, 2000));
+    QTest::keyClick(window.get(), Qt::Key_F5, Qt::ShiftModifier);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !window->loop_timer().isActive(); }, 2000));
 }
 
 TEST_F(WindowTest, TheWindowFitsA1024By700Screen) {
