@@ -337,7 +337,7 @@ std::unique_ptr<vibsim::RecordWriter> DataFiles::run_batch(int count,
         // The metadata as the generator writes it for the same set.
         const bool sound = !vibsim::format_info(format).many_records;
         vibsim::MetadataWriter labels(meta ? meta->file.get() : nullptr);
-        if (writer && !labels.begin(header.settings, set.seed, std::nullopt)) writer.reset();
+        if (writer && !labels.begin(header, set.seed, std::nullopt)) writer.reset();
         if (writer)
             vibsim::make_records(set, [&](long long k, std::uint64_t seed,
                                           const vibsim::CycleResult& r) {

@@ -335,7 +335,7 @@ class SetRun {
             records_ = RecordWriter::open(o_.format, *data_, header_);
             ok = records_ != nullptr;
         }
-        return ok && labels_->begin(header_.settings, header_.seed, o_.exercise);
+        return ok && labels_->begin(header_, header_.seed, o_.exercise);
     }
 
     // Writes the records as the workers make them, until the set is whole, a write fails

@@ -1,9 +1,15 @@
 // HDF5 through its C library: /t, /records (one chunk a record, so a reader can take one
 // record alone; both with their unit in the attribute "units"), /labels (a compound table), /faults
 // (records × switches of 0/1, the names in its attribute "names"), and the settings as attributes
-// of the root.
+// of the root. The file is also a netCDF-4 file as xarray and netCDF readers open it: `t`,
+// `record` (each record's index) and `fault` (the fault columns' names) are dimension scales
+// of the datasets along them, and each label column is a variable of its own along `record`
+// (its unit in "units", a category's codes named by the CF attributes "flag_values" and
+// "flag_meanings"); /labels keeps the same columns as one table for the readers before.
 #include <hdf5.h>
+#include <hdf5_hl.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -25,13 +31,31 @@ constexpr std::size_t kPulsePiece = 1 << 17;
 // The most columns a set built for learning adds (learning_columns).
 constexpr std::size_t kMaxLearning = 16 + kFaultCount;
 
+// A label's value: a number, or an integer (a whole number, a category's code).
+union Cell {
+    double number;
+    long long whole;
+};
 // A label row in memory, room for every column; the file's rows hold only the set's own
-// columns (an ideal set's rows are as in every earlier version).
+// columns.
 struct LabelRow {
     long long index;
     unsigned long long seed;
-    double frequency[std::size(kLabelFrequencies) + std::size(kRealisticLabels) + kMaxLearning];
+    Cell cell[std::size(kLabelFrequencies) + std::size(kRealisticLabels) + kMaxLearning];
 };
+
+bool integer(const LabelMeaning& m) { return m.whole || m.category(); }
+
+// A category's codes 0, 1, ... as their names, in one word each (CF's flag_meanings).
+std::string flag_meanings(const std::vector<std::string>& names) {
+    std::string s;
+    for (const std::string& name : names) {
+        std::string word = name;
+        std::replace(word.begin(), word.end(), ' ', '_');
+        s += (s.empty() ? "" : " ") + word;
+    }
+    return s;
+}
 
 bool put_setting(hid_t owner, const Setting& s) {
     const char* name = s.name.c_str();
@@ -66,8 +90,7 @@ class Hdf5Writer final : public RecordWriter {
           fault_rows_(fault_rows(h)),
           realistic_(h.realistic),
           float32_(h.float32),
-          columns_(label_columns(h.realistic)),
-          learning_(h.learning) {}
+          meanings_(label_meanings(h)) {}
     ~Hdf5Writer() override { release(); }
 
     bool begin(const DatasetHeader& h) {
@@ -95,21 +118,25 @@ class Hdf5Writer final : public RecordWriter {
         const hsize_t n = n_;
         const hid_t space = H5Screate_simple(1, &n, nullptr);
         const hid_t grid_plist = untimed(H5P_DATASET_CREATE);
-        const hid_t t = H5Dcreate2(file_id_, "t", H5T_NATIVE_DOUBLE, space, H5P_DEFAULT, grid_plist,
-                                   H5P_DEFAULT);
+        grid_ = H5Dcreate2(file_id_, "t", H5T_NATIVE_DOUBLE, space, H5P_DEFAULT, grid_plist,
+                           H5P_DEFAULT);
         H5Pclose(grid_plist);
         H5Sclose(space);
         const bool grid_ok =
-            t >= 0 &&
-            H5Dwrite(t, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, h.grid.data()) >= 0 &&
-            put_text(t, "units", "s");
-        if (t >= 0) H5Dclose(t);
+            grid_ >= 0 &&
+            H5Dwrite(grid_, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, h.grid.data()) >= 0 &&
+            put_text(grid_, "units", "s") && H5DSset_scale(grid_, "t") >= 0;
         if (!grid_ok) return failed();
+        // Each record's index along the records' first dimension.
+        const hsize_t block = std::min(records_, kLabelBlock);
+        record_ = chunked(file_id_, "record", H5T_NATIVE_LLONG, 1, &records_, &block);
+        if (record_ < 0 || H5DSset_scale(record_, "record") < 0) return failed();
 
         const hsize_t dims[2] = {records_, n_}, chunk[2] = {1, n_};
         const hid_t sample = h.float32 ? H5T_NATIVE_FLOAT : H5T_NATIVE_DOUBLE;
         data_ = chunked(file_id_, "records", sample, 2, dims, chunk);
-        if (data_ < 0 || !put_text(data_, "units", h.record_unit.c_str())) return failed();
+        if (data_ < 0 || !put_text(data_, "units", h.record_unit.c_str()) || !along_grid(data_))
+            return failed();
         if (!h.components.empty()) {
             // A dataset a component in the group "components", shaped as the records.
             const hid_t plist = untimed(H5P_GROUP_CREATE);
@@ -123,29 +150,11 @@ class Hdf5Writer final : public RecordWriter {
                 const hid_t d = chunked(parts_group_, name.c_str(), sample, 2, dims, chunk);
                 if (d < 0) return failed();
                 parts_.push_back(d);
-                if (!put_text(d, "units", h.record_unit.c_str())) return failed();
+                if (!put_text(d, "units", h.record_unit.c_str()) || !along_grid(d)) return failed();
             }
         }
 
-        // The same members in memory (a LabelRow) and in the file (packed, the set's columns).
-        if (learning_.size() > kMaxLearning) return file_.set_failure(EINVAL), false;
-        const std::size_t packed =
-            offsetof(LabelRow, frequency) + (columns_.size() + learning_.size()) * sizeof(double);
-        label_type_ = H5Tcreate(H5T_COMPOUND, sizeof(LabelRow));
-        const hid_t file_type = H5Tcreate(H5T_COMPOUND, packed);
-        for (const hid_t type : {label_type_, file_type}) {
-            H5Tinsert(type, "index", offsetof(LabelRow, index), H5T_NATIVE_LLONG);
-            H5Tinsert(type, "seed", offsetof(LabelRow, seed), H5T_NATIVE_ULLONG);
-            for (std::size_t i = 0; i < columns_.size() + learning_.size(); ++i)
-                H5Tinsert(type,
-                          i < columns_.size() ? columns_[i]->name
-                                              : learning_[i - columns_.size()].c_str(),
-                          offsetof(LabelRow, frequency) + i * sizeof(double), H5T_NATIVE_DOUBLE);
-        }
-        const hsize_t block = std::min(records_, kLabelBlock);
-        labels_ = chunked(file_id_, "labels", file_type, 1, &records_, &block);
-        H5Tclose(file_type);
-        if (labels_ < 0) return failed();
+        if (!begin_labels(block)) return failed();
         if (realistic_) {
             // A record's tacho pulses (s): as many as its shaft turned, a list each.
             // (A variable-length dataset keeps its fill value: chunked() writes none.)
@@ -157,7 +166,9 @@ class Hdf5Writer final : public RecordWriter {
                                 H5P_DEFAULT);
             H5Pclose(plist);
             H5Sclose(list_space);
-            if (tacho_ < 0 || !put_text(tacho_, "units", "s")) return failed();
+            if (tacho_ < 0 || !put_text(tacho_, "units", "s") ||
+                H5DSattach_scale(tacho_, record_, 0) < 0)
+                return failed();
             pulses_ = ScratchFile::beside(file_.library_path());
             if (!pulses_) return failed();
         }
@@ -166,8 +177,24 @@ class Hdf5Writer final : public RecordWriter {
         for (const std::size_t k : fault_rows_) columns.push_back(kFaultTable[k].name);
         const hsize_t fdims[2] = {records_, columns.size()}, fchunk[2] = {block, columns.size()};
         faults_ = chunked(file_id_, "faults", H5T_NATIVE_UINT8, 2, fdims, fchunk);
-        if (faults_ < 0 || !put_texts(faults_, "names", columns)) return failed();
-        return true;
+        if (faults_ < 0 || !put_texts(faults_, "names", columns) ||
+            H5DSattach_scale(faults_, record_, 0) < 0)
+            return failed();
+        // The fault columns' names as the coordinate of the second dimension.
+        const hsize_t count = columns.size();
+        const hid_t names_space = H5Screate_simple(1, &count, nullptr);
+        const hid_t text = text_type(), plist = untimed(H5P_DATASET_CREATE);
+        const hid_t names =
+            H5Dcreate2(file_id_, "fault", text, names_space, H5P_DEFAULT, plist, H5P_DEFAULT);
+        const bool named =
+            names >= 0 &&
+            H5Dwrite(names, text, H5S_ALL, H5S_ALL, H5P_DEFAULT, columns.data()) >= 0 &&
+            H5DSset_scale(names, "fault") >= 0 && H5DSattach_scale(faults_, names, 1) >= 0;
+        if (names >= 0) H5Dclose(names);
+        H5Pclose(plist);
+        H5Tclose(text);
+        H5Sclose(names_space);
+        return named || failed();
     }
 
     bool add(const double* y, std::size_t n, const RecordLabel& label) override {
@@ -178,10 +205,17 @@ class Hdf5Writer final : public RecordWriter {
         if (!put_row(data_, y)) return fail_and_release();
         ++written_;
         LabelRow row{label.index, label.seed, {}};
-        for (std::size_t i = 0; i < columns_.size(); ++i)
-            row.frequency[i] = label.*columns_[i]->field;
-        for (std::size_t i = 0; i < learning_.size() && i < label.learning.size(); ++i)
-            row.frequency[columns_.size() + i] = label.learning[i];
+        const std::size_t fixed = columns_.size();
+        for (std::size_t i = 0; i < meanings_.size(); ++i) {
+            const double v = i < fixed                           ? label.*columns_[i]->field
+                             : i - fixed < label.learning.size() ? label.learning[i - fixed]
+                                                                 : 0.0;
+            const double coded = meanings_[i].coded(v);
+            if (integer(meanings_[i]))
+                row.cell[i].whole = static_cast<long long>(coded);
+            else
+                row.cell[i].number = coded;
+        }
         rows_.push_back(row);
         if (realistic_) {
             counts_.push_back(label.tacho.size());
@@ -215,6 +249,69 @@ class Hdf5Writer final : public RecordWriter {
     }
 
   private:
+    // A dataset shaped as the records along the dimensions `record` and `t`.
+    bool along_grid(hid_t set) {
+        return H5DSattach_scale(set, record_, 0) >= 0 && H5DSattach_scale(set, grid_, 1) >= 0;
+    }
+
+    // The labels' table, /labels (its members' units in its attribute "units", none for a
+    // category), and a dataset a column beside it.
+    bool begin_labels(hsize_t block) {
+        // The same members in memory (a LabelRow) and in the file (packed, the set's columns).
+        if (meanings_.size() > std::size(LabelRow{}.cell)) return file_.set_failure(EINVAL), false;
+        const std::size_t packed = offsetof(LabelRow, cell) + meanings_.size() * sizeof(Cell);
+        label_type_ = H5Tcreate(H5T_COMPOUND, sizeof(LabelRow));
+        const hid_t file_type = H5Tcreate(H5T_COMPOUND, packed);
+        std::vector<const char*> units{"1", "1"};
+        for (const hid_t type : {label_type_, file_type}) {
+            H5Tinsert(type, "index", offsetof(LabelRow, index), H5T_NATIVE_LLONG);
+            H5Tinsert(type, "seed", offsetof(LabelRow, seed), H5T_NATIVE_ULLONG);
+            for (std::size_t i = 0; i < meanings_.size(); ++i)
+                H5Tinsert(type, meanings_[i].name.c_str(),
+                          offsetof(LabelRow, cell) + i * sizeof(Cell), member_type(meanings_[i]));
+        }
+        for (const LabelMeaning& m : meanings_) units.push_back(m.unit.c_str());
+        labels_ = chunked(file_id_, "labels", file_type, 1, &records_, &block);
+        H5Tclose(file_type);
+        if (labels_ < 0 || !put_texts(labels_, "units", units) ||
+            H5DSattach_scale(labels_, record_, 0) < 0)
+            return false;
+        for (const LabelMeaning& m : meanings_) {
+            const hid_t d =
+                chunked(file_id_, m.name.c_str(), integer(m) ? H5T_NATIVE_LLONG : H5T_NATIVE_DOUBLE,
+                        1, &records_, &block);
+            if (d < 0) return false;
+            column_sets_.push_back(d);
+            bool ok = H5DSattach_scale(d, record_, 0) >= 0;
+            if (m.category()) {
+                std::vector<long long> codes(m.categories.size());
+                for (std::size_t k = 0; k < codes.size(); ++k) codes[k] = static_cast<long long>(k);
+                ok =
+                    ok &&
+                    put_attribute(d, "flag_values", H5T_NATIVE_LLONG, codes.size(), codes.data()) &&
+                    put_text(d, "flag_meanings", flag_meanings(m.categories).c_str());
+            } else {
+                ok = ok && put_text(d, "units", m.unit.c_str());
+            }
+            if (!ok) return false;
+        }
+        return true;
+    }
+
+    // A label member's type: a category an enumeration of its names (its codes 0, 1, ...), a
+    // whole number a 64-bit integer, any other a double.
+    hid_t member_type(const LabelMeaning& m) {
+        if (m.whole) return H5T_NATIVE_LLONG;
+        if (!m.category()) return H5T_NATIVE_DOUBLE;
+        const hid_t e = H5Tenum_create(H5T_NATIVE_LLONG);
+        for (std::size_t k = 0; k < m.categories.size(); ++k) {
+            const long long code = static_cast<long long>(k);
+            H5Tenum_insert(e, m.categories[k].c_str(), &code);
+        }
+        enum_types_.push_back(e);
+        return e;
+    }
+
     // Row written_ of a records-shaped dataset, one chunk, as doubles or as floats.
     bool put_row(hid_t set, const double* y) {
         const hsize_t offset[2] = {written_, 0};
@@ -228,7 +325,16 @@ class Hdf5Writer final : public RecordWriter {
         if (rows_.empty()) return true;
         const hsize_t count = rows_.size(), start = written_ - count;
         const hsize_t columns = switches_.size() / rows_.size();
-        const bool ok = write_block(labels_, label_type_, 1, &start, &count, rows_.data());
+        bool ok = write_block(labels_, label_type_, 1, &start, &count, rows_.data());
+        std::vector<Cell> column(rows_.size());
+        for (std::size_t k = 0; k < rows_.size(); ++k) column[k].whole = rows_[k].index;
+        ok = ok && write_block(record_, H5T_NATIVE_LLONG, 1, &start, &count, column.data());
+        for (std::size_t i = 0; ok && i < column_sets_.size(); ++i) {
+            for (std::size_t k = 0; k < rows_.size(); ++k) column[k] = rows_[k].cell[i];
+            ok = write_block(column_sets_[i],
+                             integer(meanings_[i]) ? H5T_NATIVE_LLONG : H5T_NATIVE_DOUBLE, 1,
+                             &start, &count, column.data());
+        }
         const hsize_t fstart[2] = {start, 0}, fcount[2] = {count, columns};
         bool ok2 = ok && (!fault_columns_ || write_block(faults_, H5T_NATIVE_UINT8, 2, fstart,
                                                          fcount, switches_.data()));
@@ -281,10 +387,14 @@ class Hdf5Writer final : public RecordWriter {
     // Closes what is open; false when the file could not be closed (its last metadata not
     // written, say).
     bool release() {
-        for (hid_t* d : {&data_, &labels_, &faults_, &tacho_})
+        for (hid_t* d : {&data_, &labels_, &faults_, &tacho_, &grid_, &record_})
             if (*d >= 0) H5Dclose(*d), *d = -1;
         for (const hid_t d : parts_) H5Dclose(d);
         parts_.clear();
+        for (const hid_t d : column_sets_) H5Dclose(d);
+        column_sets_.clear();
+        for (const hid_t t : enum_types_) H5Tclose(t);
+        enum_types_.clear();
         if (parts_group_ >= 0) H5Gclose(parts_group_), parts_group_ = -1;
         for (hid_t* t : {&label_type_, &tacho_type_})
             if (*t >= 0) H5Tclose(*t), *t = -1;
@@ -294,7 +404,7 @@ class Hdf5Writer final : public RecordWriter {
     const hsize_t records_;
     const std::size_t n_;
     hid_t file_id_ = -1, data_ = -1, labels_ = -1, faults_ = -1, label_type_ = -1;
-    hid_t tacho_ = -1, tacho_type_ = -1;
+    hid_t tacho_ = -1, tacho_type_ = -1, grid_ = -1, record_ = -1;
     const bool fault_columns_;
     const std::vector<std::size_t> fault_rows_;  // the table's rows its fault columns list
     const bool realistic_;
@@ -302,10 +412,12 @@ class Hdf5Writer final : public RecordWriter {
     hid_t parts_group_ = -1;
     std::vector<hid_t> parts_;    // a dataset a component
     std::vector<float> singles_;  // a row as floats
-    const std::vector<const LabelColumn*> columns_;
-    const std::vector<std::string> learning_;
-    std::unique_ptr<ScratchFile> pulses_;  // the block's tacho pulses, with rows_
-    std::vector<std::size_t> counts_;      // and each record's count of them
+    const std::vector<const LabelColumn*> columns_ = label_columns(realistic_);
+    const std::vector<LabelMeaning> meanings_;  // columns_, then the learning ones
+    std::vector<hid_t> column_sets_;            // a dataset a label column
+    std::vector<hid_t> enum_types_;             // the categories' types in /labels
+    std::unique_ptr<ScratchFile> pulses_;       // the block's tacho pulses, with rows_
+    std::vector<std::size_t> counts_;           // and each record's count of them
     hsize_t written_ = 0;
     std::vector<LabelRow> rows_;
     std::vector<unsigned char> switches_;

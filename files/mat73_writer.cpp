@@ -3,8 +3,11 @@
 // dataset with its MATLAB_class, its dimensions reversed (HDF5 is row-major, MATLAB
 // column-major); a struct a group. Variables: `t` (1 × N), `records` (records × N, a row a
 // record and one chunk a record, so that one record can be read alone), `labels` (a struct
-// of columns, one row a record) and `settings` (every setting, the set's seed, the
-// program's version, the units and the names of the fault columns).
+// of columns, one row a record: numbers as doubles, whole numbers and categories' codes as
+// int64), `label_units` (each label field's unit), `label_categories` (each category's names
+// by its code 0, 1, ...: categorical(labels.zone, 0:3, cellstr(label_categories.zone))) and
+// `settings` (every setting, the set's seed, the program's version, the units and the names
+// of the fault columns).
 //
 // Texts are MATLAB char arrays (16-bit characters) and lists of texts char matrices, a row
 // a text padded with spaces (cellstr gives the list): a cell array would be a set of
@@ -196,7 +199,8 @@ class Mat73Writer final : public RecordWriter {
         quiet();
         if (!ok()) return false;
         if (spill_->rows() != header_.records) return file_.set_failure(EINVAL), false;
-        if (!write_labels() || !write_settings()) return fail_and_release();
+        if (!write_labels() || !write_label_meanings() || !write_settings())
+            return fail_and_release();
         if (!release()) return failed();
         return write_header() && file_.finish();
     }
@@ -215,11 +219,8 @@ class Mat73Writer final : public RecordWriter {
     bool write_labels() {
         LabelSpill& l = *spill_;
         const std::size_t m = static_cast<std::size_t>(l.rows());
-        std::vector<std::string> names;
-        for (const LabelColumn* c : label_columns(header_.realistic)) names.emplace_back(c->name);
-        names.insert(names.end(), header_.learning.begin(), header_.learning.end());
         std::vector<std::string> fields{"index", "seed"};
-        fields.insert(fields.end(), names.begin(), names.end());
+        for (const LabelMeaning& c : meanings_) fields.push_back(c.name);
         if (header_.fault_columns) fields.emplace_back("faults");
         if (header_.realistic) fields.emplace_back("tacho");
         const hid_t g = open_struct(file_id_, "labels", fields);
@@ -232,11 +233,27 @@ class Mat73Writer final : public RecordWriter {
                                        [&](std::size_t f, std::size_t n, void* out) {
                                            return l.seed(f, n, static_cast<std::uint64_t*>(out));
                                        });
-        for (std::size_t i = 0; ok && i < names.size(); ++i)
-            ok = put_matrix_by_blocks(g, names[i].c_str(), H5T_NATIVE_DOUBLE, "double", m, 1,
+        std::vector<double> numbers;
+        for (std::size_t i = 0; ok && i < meanings_.size(); ++i) {
+            const LabelMeaning& c = meanings_[i];
+            if (!c.whole && !c.category()) {
+                ok = put_matrix_by_blocks(g, c.name.c_str(), H5T_NATIVE_DOUBLE, "double", m, 1,
+                                          [&](std::size_t f, std::size_t n, void* out) {
+                                              return l.values(i, f, n, static_cast<double*>(out));
+                                          });
+                continue;
+            }
+            ok = put_matrix_by_blocks(g, c.name.c_str(), H5T_NATIVE_LLONG, "int64", m, 1,
                                       [&](std::size_t f, std::size_t n, void* out) {
-                                          return l.values(i, f, n, static_cast<double*>(out));
+                                          numbers.resize(n);
+                                          if (!l.values(i, f, n, numbers.data())) return false;
+                                          auto* codes = static_cast<long long*>(out);
+                                          for (std::size_t k = 0; k < n; ++k)
+                                              codes[k] =
+                                                  static_cast<long long>(c.coded(numbers[k]));
+                                          return true;
                                       });
+        }
         if (ok && header_.realistic)
             ok = put_matrix_by_blocks(g, "tacho", H5T_NATIVE_DOUBLE, "double", m, l.tacho_width(),
                                       [&](std::size_t f, std::size_t n, void* out) {
@@ -251,6 +268,29 @@ class Mat73Writer final : public RecordWriter {
                                       });
         H5Gclose(g);
         if (!ok && l.error()) errno = l.error();
+        return ok;
+    }
+
+    // `label_units`: each label field's unit (a category has none); `label_categories`: each
+    // category's names, a row a code (none when the set has no category).
+    bool write_label_meanings() {
+        std::vector<std::string> fields{"index", "seed"}, categories;
+        for (const LabelMeaning& c : meanings_)
+            (c.category() ? categories : fields).push_back(c.name);
+        if (header_.realistic) fields.emplace_back("tacho");
+        hid_t g = open_struct(file_id_, "label_units", fields);
+        if (g < 0) return false;
+        bool ok = put_chars(g, "index", {"1"}) && put_chars(g, "seed", {"1"}) &&
+                  (!header_.realistic || put_chars(g, "tacho", {"s"}));
+        for (const LabelMeaning& c : meanings_)
+            if (ok && !c.category()) ok = put_chars(g, c.name.c_str(), {c.unit});
+        H5Gclose(g);
+        if (!ok || categories.empty()) return ok;
+        g = open_struct(file_id_, "label_categories", categories);
+        if (g < 0) return false;
+        for (const LabelMeaning& c : meanings_)
+            if (ok && c.category()) ok = put_chars(g, c.name.c_str(), c.categories);
+        H5Gclose(g);
         return ok;
     }
 
@@ -324,6 +364,7 @@ class Mat73Writer final : public RecordWriter {
     }
 
     const DatasetHeader header_;
+    const std::vector<LabelMeaning> meanings_ = label_meanings(header_);
     const std::size_t n_;
     hid_t file_id_ = -1, records_ = -1, parts_group_ = -1;
     std::vector<hid_t> parts_;           // a dataset a component

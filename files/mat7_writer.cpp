@@ -1,12 +1,17 @@
-// MATLAB 7 files (the level-5 format, compressed) through matio, which GNU Octave's load and
-// SciPy's loadmat read whole: the variables of the 7.3 file, `t` (1 × N), `records`
-// (records × N, a row a record), `labels` (a struct of columns, one row a record, so that
-// struct2table(labels) is the table of the set) and `settings` (every setting, the set's
-// seed, the program's version, the units and the names of the fault columns as a cell
+// MATLAB 7 files (the level-5 format) through matio, which GNU Octave's load and SciPy's
+// loadmat read whole: the variables of the 7.3 file, `t` (1 × N), `records` (records × N, a
+// row a record), `labels` (a struct of columns, one row a record, so that struct2table(labels)
+// is the table of the set; whole numbers and categories' codes as int64), `label_units`,
+// `label_categories` (each category's names as a cell array, by its code 0, 1, ...: ready for
+// categorical(labels.zone, 0:3, label_categories.zone)) and `settings` (every setting, the
+// set's seed, the program's version, the units and the names of the fault columns as a cell
 // array). A level-5 variable is written whole and column by column, so the records are
 // gathered into the matrix as they come (a set is at most 2 GB, checked before it starts).
+// Nothing is compressed: zlib at some 25 MB/s saved a few per cent of these numbers' bytes
+// and made the file many times slower to write than its HDF5 twin.
 #include <matio.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -99,7 +104,9 @@ class MatWriter final : public RecordWriter {
             std::vector<std::vector<double>>().swap(parts_);
             std::vector<std::vector<float>>().swap(singles_parts_);
         }
-        if (!write(labels()) || !write(settings())) return false;
+        if (!write(labels()) || !write(label_units())) return false;
+        if (has_category() && !write(label_categories())) return false;
+        if (!write(settings())) return false;
         errno = 0;
         const int e = Mat_Close(mat_);
         mat_ = nullptr;
@@ -129,7 +136,7 @@ class MatWriter final : public RecordWriter {
 
     bool write(matvar_t* v) {
         errno = 0;
-        const bool written = v && Mat_VarWrite(mat_, v, MAT_COMPRESSION_ZLIB) == 0;
+        const bool written = v && Mat_VarWrite(mat_, v, MAT_COMPRESSION_NONE) == 0;
         Mat_VarFree(v);
         return written || failed();
     }
@@ -150,10 +157,22 @@ class MatWriter final : public RecordWriter {
             s, "index", 0, variable(nullptr, MAT_C_INT64, MAT_T_INT64, m, 1, c.index.data()));
         Mat_VarSetStructFieldByName(
             s, "seed", 0, variable(nullptr, MAT_C_UINT64, MAT_T_UINT64, m, 1, c.seed.data()));
-        for (std::size_t i = 0; i < c.names.size(); ++i)
+        codes_.assign(meanings_.size(), {});
+        for (std::size_t i = 0; i < c.names.size(); ++i) {
+            const double* column = c.frequency.data() + i * m;
+            const LabelMeaning& meaning = meanings_[i];
+            if (!meaning.whole && !meaning.category()) {
+                Mat_VarSetStructFieldByName(
+                    s, c.names[i].c_str(), 0,
+                    variable(nullptr, MAT_C_DOUBLE, MAT_T_DOUBLE, m, 1, column));
+                continue;
+            }
+            for (std::size_t k = 0; k < m; ++k)
+                codes_[i].push_back(static_cast<long long>(meaning.coded(column[k])));
             Mat_VarSetStructFieldByName(
                 s, c.names[i].c_str(), 0,
-                variable(nullptr, MAT_C_DOUBLE, MAT_T_DOUBLE, m, 1, c.frequency.data() + i * m));
+                variable(nullptr, MAT_C_INT64, MAT_T_INT64, m, 1, codes_[i].data()));
+        }
         if (header_.realistic)
             Mat_VarSetStructFieldByName(
                 s, "tacho", 0,
@@ -162,6 +181,40 @@ class MatWriter final : public RecordWriter {
             Mat_VarSetStructFieldByName(s, "faults", 0,
                                         variable(nullptr, MAT_C_UINT8, MAT_T_UINT8, m,
                                                  fault_rows(header_).size(), c.switches.data()));
+        return s;
+    }
+
+    bool has_category() const {
+        return std::any_of(meanings_.begin(), meanings_.end(),
+                           [](const LabelMeaning& c) { return c.category(); });
+    }
+
+    // Each label field's unit (a category has none).
+    matvar_t* label_units() {
+        unit_texts_ = {"1", "1"};
+        std::vector<const char*> fields{"index", "seed"};
+        for (const LabelMeaning& c : meanings_)
+            if (!c.category()) fields.push_back(c.name.c_str()), unit_texts_.push_back(c.unit);
+        if (header_.realistic) fields.push_back("tacho"), unit_texts_.emplace_back("s");
+        fields.push_back(nullptr);
+        std::size_t dims[2] = {1, 1};
+        matvar_t* s = Mat_VarCreateStruct2("label_units", 2, dims, fields.data());
+        for (std::size_t i = 0; i < unit_texts_.size(); ++i)
+            Mat_VarSetStructFieldByName(s, fields[i], 0, text(unit_texts_[i]));
+        return s;
+    }
+
+    // Each category's names, by its code.
+    matvar_t* label_categories() {
+        std::vector<const char*> fields;
+        for (const LabelMeaning& c : meanings_)
+            if (c.category()) fields.push_back(c.name.c_str());
+        fields.push_back(nullptr);
+        std::size_t dims[2] = {1, 1};
+        matvar_t* s = Mat_VarCreateStruct2("label_categories", 2, dims, fields.data());
+        for (const LabelMeaning& c : meanings_)
+            if (c.category())
+                Mat_VarSetStructFieldByName(s, c.name.c_str(), 0, texts(c.categories));
         return s;
     }
 
@@ -211,6 +264,7 @@ class MatWriter final : public RecordWriter {
     }
 
     const DatasetHeader header_;
+    const std::vector<LabelMeaning> meanings_ = label_meanings(header_);
     const std::size_t n_;
     mat_t* mat_ = nullptr;
     std::vector<double> rows_;                // the records × N matrix, column-major
@@ -221,6 +275,8 @@ class MatWriter final : public RecordWriter {
     // What the label and settings variables point to until they are written.
     std::unique_ptr<LabelColumns> columns_;
     std::vector<double> numbers_;
+    std::vector<std::vector<long long>> codes_;  // the integer label columns
+    std::vector<std::string> unit_texts_;
     std::vector<std::string> fault_names_;
     const std::string program_ = kProgram, version_ = VIBSIM_VERSION, t_unit_ = "s";
 };

@@ -28,8 +28,9 @@ std::string json(const decltype(Setting::value)& value) {
 
 }  // namespace
 
-bool MetadataWriter::begin(const std::vector<Setting>& settings, std::uint64_t seed,
+bool MetadataWriter::begin(const DatasetHeader& h, std::uint64_t seed,
                            const std::optional<std::string>& exercise) {
+    const std::vector<Setting>& settings = h.settings;
     std::string s =
         std::string("{\n  \"program\": \"") + kProgram +
         "\",\n  \"version\": \"" VIBSIM_VERSION "\",\n  \"seed\": " + std::to_string(seed) +
@@ -37,6 +38,21 @@ bool MetadataWriter::begin(const std::vector<Setting>& settings, std::uint64_t s
     for (std::size_t i = 0; i < settings.size(); ++i)
         s += (i ? ",\n    \"" : "    \"") + settings[i].name + "\": " + json(settings[i].value);
     s += "\n  },\n";
+    // The unit of the time grid, of the records and of every number of a record's entry; each
+    // category's names in the order of its codes in the binary files (an entry names its own).
+    s += "  \"units\": {\"t\": \"s\", \"records\": \"" + h.record_unit +
+         "\", \"index\": \"1\", \"seed\": \"1\"";
+    std::string categories;
+    for (const LabelMeaning& c : label_meanings(h)) {
+        if (c.category())
+            categories +=
+                (categories.empty() ? "\"" : ", \"") + c.name + "\": " + names_json(c.categories);
+        else
+            s += ", \"" + c.name + "\": \"" + c.unit + "\"";
+    }
+    if (h.realistic) s += ", \"tacho\": \"s\"";
+    s += "},\n";
+    if (!categories.empty()) s += "  \"categories\": {" + categories + "},\n";
     if (exercise) {
         // The key for the teacher: the exercise's code and its hidden faults.
         const ExerciseCode code = *parse_exercise_code(*exercise);
@@ -56,13 +72,25 @@ std::string MetadataWriter::label(const RecordLabel& l, const DatasetHeader& h,
     const bool realistic = h.realistic;
     std::string s =
         "    {\"index\": " + std::to_string(l.index) + ", \"seed\": " + std::to_string(l.seed);
-    for (const LabelColumn* c : label_columns(realistic))
-        s += std::string(", \"") + c->name + "\": " + number(l.*c->field);
-    // A set built for learning: its columns, the part of the split by its name.
-    for (std::size_t i = 0; i < h.learning.size() && i < l.learning.size(); ++i)
-        s += ", \"" + h.learning[i] + "\": " +
-             (h.learning[i] == "split" ? "\"" + h.splits[static_cast<std::size_t>(l.split)] + "\""
-                                       : number(l.learning[i]));
+    // The numbers, a whole number as an integer, a category by its name (as an exercise's key
+    // names its zone).
+    const std::vector<const LabelColumn*> columns = label_columns(realistic);
+    const std::vector<LabelMeaning> meanings = label_meanings(h);
+    for (std::size_t i = 0; i < meanings.size(); ++i) {
+        const std::size_t learned = i - columns.size();
+        const double v = i < columns.size()            ? l.*columns[i]->field
+                         : learned < l.learning.size() ? l.learning[learned]
+                                                       : 0.0;
+        const LabelMeaning& c = meanings[i];
+        const auto code = static_cast<long long>(c.coded(v));
+        s += ", \"" + c.name + "\": ";
+        if (c.category())
+            s += code >= 0 && static_cast<std::size_t>(code) < c.categories.size()
+                     ? "\"" + c.categories[static_cast<std::size_t>(code)] + "\""
+                     : std::string("null");
+        else
+            s += c.whole ? std::to_string(code) : number(v);
+    }
     if (realistic) {
         s += ", \"tacho\": [";
         for (std::size_t i = 0; i < l.tacho.size(); ++i) s += (i ? ", " : "") + number(l.tacho[i]);

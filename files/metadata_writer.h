@@ -19,7 +19,8 @@ class MetadataWriter {
     explicit MetadataWriter(OutputFile* file) : file_(file) {}
     // exercise: the code of the exercise the set is made of, whose hidden faults (and, for a
     // realistic one, the zone of its first record) the key states.
-    bool begin(const std::vector<Setting>& settings, std::uint64_t seed,
+    // The header gives the settings and the units and categories of the labels.
+    bool begin(const DatasetHeader& header, std::uint64_t seed,
                const std::optional<std::string>& exercise);
     // A record's entry; a record written as a sound also states its scale (the WAV sample is
     // the record times wav_scale), so that the record can be had back from the sound. A

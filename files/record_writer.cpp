@@ -89,6 +89,16 @@ std::vector<const char*> fault_columns(const DatasetHeader& header) {
     return names;
 }
 
+std::vector<LabelMeaning> label_meanings(const DatasetHeader& h) {
+    std::vector<std::string> machines;
+    for (const Setting& s : h.settings) {
+        if (s.name != "machine") continue;
+        if (const auto* one = std::get_if<std::string>(&s.value)) machines = {*one};
+        if (const auto* list = std::get_if<std::vector<std::string>>(&s.value)) machines = *list;
+    }
+    return label_meanings(h.realistic, h.learning, machines, h.splits);
+}
+
 LabelColumns::LabelColumns(const std::vector<RecordLabel>& labels, bool realistic,
                            const std::vector<std::string>& learning,
                            const std::vector<std::size_t>& fault_rows)
@@ -121,12 +131,29 @@ LabelColumns::LabelColumns(const std::vector<RecordLabel>& labels, bool realisti
 
 std::vector<char16_t> char_matrix(const std::vector<std::string>& rows, std::size_t* width) {
     std::size_t w = 0;
-    for (const std::string& r : rows) w = std::max(w, r.size());
+    // MATLAB's characters are UTF-16 code units; the texts are UTF-8 (names of a split's parts
+    // or of machines may be Czech), of the Basic Multilingual Plane.
+    std::vector<std::u16string> units;
+    for (const std::string& r : rows) {
+        std::u16string u;
+        for (std::size_t i = 0; i < r.size();) {
+            const auto b = static_cast<unsigned char>(r[i]);
+            const std::size_t length = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+            char32_t c = length == 1   ? b
+                         : length == 2 ? b & 0x1F
+                         : length == 3 ? b & 0x0F
+                                       : b & 0x07;
+            for (std::size_t j = 1; j < length && i + j < r.size(); ++j)
+                c = (c << 6) | (static_cast<unsigned char>(r[i + j]) & 0x3F);
+            u.push_back(c > 0xFFFF ? u'?' : static_cast<char16_t>(c));
+            i += length;
+        }
+        w = std::max(w, u.size());
+        units.push_back(std::move(u));
+    }
     std::vector<char16_t> m(rows.size() * w, u' ');
-    // The names are ASCII (option names, modes); a byte is a character.
     for (std::size_t k = 0; k < rows.size(); ++k)
-        for (std::size_t i = 0; i < rows[k].size(); ++i)
-            m[i * rows.size() + k] = static_cast<unsigned char>(rows[k][i]);
+        for (std::size_t i = 0; i < units[k].size(); ++i) m[i * rows.size() + k] = units[k][i];
     *width = w;
     return m;
 }
@@ -149,15 +176,21 @@ unsigned long long expected_size(DataFormat format, const DatasetHeader& h, std:
     const double waiting = format == DataFormat::Hdf5
                                ? std::min(records, static_cast<double>(kHdf5LabelBlock)) * pulses
                                : records * (pulses + 256.0);
+    // A record's label: its row of /labels and each column's own dataset (HDF5), its fields
+    // (MATLAB), some 8 bytes a column each, and the library's index of their chunks.
+    const double columns = static_cast<double>(label_meanings(h).size());
+    const double label = 256.0 + 16.0 * columns;
+    // HDF5's own structures: some 64 KB, and about 3 KB more for each column's dataset with its
+    // dimension scale (measured: 2.6 KB).
+    const double structures = (64u << 10) + 3072.0 * (columns + 4);
     double bytes = 0;
     switch (format) {
         case DataFormat::Hdf5:
         case DataFormat::Mat:
-            bytes =
-                1.002 * data + grid + 256.0 * records + (64u << 10) + records * pulses + waiting;
+            bytes = 1.002 * data + grid + label * records + structures + records * pulses + waiting;
             break;
         case DataFormat::Mat7:
-            bytes = 1.01 * (data + grid) + 256.0 * records + (64u << 10);
+            bytes = 1.01 * (data + grid) + label * records + (64u << 10);
             break;
         case DataFormat::Wav:
             bytes = n * sizeof(float) + (4u << 10);

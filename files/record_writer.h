@@ -83,6 +83,10 @@ class RecordWriter {
     OutputFile& file_;
 };
 
+// What each of the set's label columns after `index` and `seed` holds (its unit, or its
+// category's names), its machines named as its settings name them.
+std::vector<LabelMeaning> label_meanings(const DatasetHeader& header);
+
 // How large a container of the set grows, never less: the samples, a label a record, and the
 // library's own structures; 0 for CSV, whose length depends on the digits.
 unsigned long long expected_size(DataFormat format, const DatasetHeader& header,

@@ -45,8 +45,9 @@ struct LabelColumns {
     std::size_t tacho_width = 0;
 };
 
-// The fault columns' names as the rows of a MATLAB char matrix, each padded with spaces to
-// the longest (MATLAB's char() of a list); and the matrix column-major, as MATLAB keeps it.
+// Texts (UTF-8) as the rows of a MATLAB char matrix of UTF-16 characters, each padded with
+// spaces to the longest (MATLAB's char() of a list); the matrix column-major, as MATLAB keeps
+// it.
 std::vector<char16_t> char_matrix(const std::vector<std::string>& rows, std::size_t* width);
 
 }  // namespace vibsim

@@ -64,7 +64,7 @@ WriteResult write_dataset(OutputFile& file, const Dataset& data, OutputFile* met
     if (metadata) {
         const bool sound = !format_info(data.format).many_records;
         MetadataWriter labels(metadata);
-        ok = ok && labels.begin(data.settings, data.seed, std::nullopt);
+        ok = ok && labels.begin(header, data.seed, std::nullopt);
         for (std::size_t k = 1; ok && k < data.table.size(); ++k)
             ok = labels.record(
                 MetadataWriter::label(label_of(k), header, sound ? data.table[k].get() : nullptr));

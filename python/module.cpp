@@ -144,6 +144,14 @@ py::array_t<double> array_of(const std::vector<double>& v) {
     return a;
 }
 
+// What the set's label columns after index and seed hold.
+std::vector<LabelMeaning> set_label_meanings(const SetOptions& o) {
+    const bool realistic = o.inputs.model == MachineModel::Realistic;
+    return label_meanings(
+        realistic, o.design.on ? learning_columns(o.design, realistic) : std::vector<std::string>{},
+        o.machines, o.design.split.names);
+}
+
 // The labels as columns, one NumPy array each (index, seed, every frequency, and the fault
 // switches as records x switches of 0/1), so that a large set's labels cost what their
 // numbers cost; the package shows them record by record as the metadata's dicts.
@@ -164,11 +172,33 @@ py::dict label_columns(const std::vector<RecordLabel>& labels, bool realistic,
     py::dict d;
     d["index"] = index;
     d["seed"] = seed;
-    for (const LabelColumn* c : vibsim::label_columns(realistic)) {
-        py::array_t<double> column(count);
-        for (py::ssize_t k = 0; k < count; ++k)
-            column.mutable_data()[k] = labels[static_cast<std::size_t>(k)].*c->field;
-        d[c->name] = column;
+    // Every column as the metadata gives it: a number as a float, a whole number as an
+    // integer, a category by its name.
+    const std::vector<const LabelColumn*> columns = vibsim::label_columns(realistic);
+    const std::vector<LabelMeaning> meanings = set_label_meanings(o);
+    py::object numpy = py::module_::import("numpy");
+    for (std::size_t i = 0; i < meanings.size(); ++i) {
+        const LabelMeaning& c = meanings[i];
+        auto value = [&](py::ssize_t k) {
+            const RecordLabel& l = labels[static_cast<std::size_t>(k)];
+            return c.coded(i < columns.size() ? l.*columns[i]->field
+                                              : l.learning[i - columns.size()]);
+        };
+        if (c.category()) {
+            py::list names;
+            for (py::ssize_t k = 0; k < count; ++k)
+                names.append(c.categories[static_cast<std::size_t>(value(k))]);
+            d[c.name.c_str()] = numpy.attr("array")(names, py::arg("dtype") = "U");
+        } else if (c.whole) {
+            py::array_t<long long> column(count);
+            for (py::ssize_t k = 0; k < count; ++k)
+                column.mutable_data()[k] = static_cast<long long>(value(k));
+            d[c.name.c_str()] = column;
+        } else {
+            py::array_t<double> column(count);
+            for (py::ssize_t k = 0; k < count; ++k) column.mutable_data()[k] = value(k);
+            d[c.name.c_str()] = column;
+        }
     }
     if (realistic) {
         // A record's tacho pulses (s): an array each, as many as its shaft turned.
@@ -178,25 +208,26 @@ py::dict label_columns(const std::vector<RecordLabel>& labels, bool realistic,
             tacho.attr("__setitem__")(k, array_of(labels[static_cast<std::size_t>(k)].tacho));
         d["tacho"] = tacho;
     }
-    if (o.design.on) {
-        // A set built for learning: its columns; the split's part by its name.
-        const std::vector<std::string> names = learning_columns(o.design, realistic);
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            if (names[i] == "split") {
-                py::list parts;
-                for (const RecordLabel& l : labels)
-                    parts.append(o.design.split.names[static_cast<std::size_t>(l.split)]);
-                d["split"] = py::module_::import("numpy").attr("array")(parts);
-                continue;
-            }
-            py::array_t<double> column(count);
-            for (py::ssize_t k = 0; k < count; ++k)
-                column.mutable_data()[k] = labels[static_cast<std::size_t>(k)].learning[i];
-            d[names[i].c_str()] = column;
-        }
-    }
     d["faults"] = faults;
     return d;
+}
+
+// The unit of each label column (index, seed, the numbers, the tacho) and each category's
+// names by code, as the files state them.
+py::tuple label_units_and_categories(const SetOptions& o) {
+    py::dict units, categories;
+    units["t"] = "s";
+    units["records"] = record_unit(o.inputs.model);
+    units["index"] = "1";
+    units["seed"] = "1";
+    for (const LabelMeaning& c : set_label_meanings(o)) {
+        if (c.category())
+            categories[c.name.c_str()] = py::tuple(py::cast(c.categories));
+        else
+            units[c.name.c_str()] = c.unit;
+    }
+    if (o.inputs.model == MachineModel::Realistic) units["tacho"] = "s";
+    return py::make_tuple(units, categories);
 }
 
 // The set's records (and its components', into `parts` by name) as a records x n array of T,
@@ -262,7 +293,8 @@ py::tuple make(long long count, const py::object& seed, long long first, const p
     py::dict s = settings_of(o, n);
     s["first"] = first;
     s["records"] = count;
-    return py::make_tuple(array_of(grid), records, columns, set_seed, s, parts);
+    return py::make_tuple(array_of(grid), records, columns, set_seed, s, parts,
+                          label_units_and_categories(o));
 }
 
 // A vector of this thread kept from call to call (a slot each), so that a call touches no fresh

@@ -1355,7 +1355,9 @@ TEST_F(GeneratorTest, RealisticGoldenRecordsKeepTheirBytes) {
 
 // The containers carry no time of writing (HDF5 object times, matio's header date, a WAV PEAK
 // chunk): the same options and seed give the same bytes, written twice and pinned here for
-// Debian 12's HDF5 1.10, matio 1.5 and zlib.
+// Debian 12's HDF5 1.10 and matio 1.5. (The HDF5 and MATLAB files were pinned again, once,
+// when they came to state their labels' units and categories, with HDF5's coordinates and an
+// uncompressed MATLAB 7; their records and labels kept every value.)
 TEST_F(GeneratorTest, TheContainersOfTheSameSetAreTheSameBytes) {
     const struct {
         const char* name;
@@ -1363,9 +1365,9 @@ TEST_F(GeneratorTest, TheContainersOfTheSameSetAreTheSameBytes) {
         const char* records;
         std::uint64_t checksum;
     } cases[] = {
-        {"g.h5", "hdf5", "3", 0xc04d25f52776da1cULL},
-        {"g.mat", "mat", "3", 0xb0ab97d588b745a1ULL},
-        {"g7.mat", "mat7", "3", 0x8c98667afdde9889ULL},
+        {"g.h5", "hdf5", "3", 0x70b45c2ed90c395eULL},
+        {"g.mat", "mat", "3", 0x6e4ffa3d480a5eaaULL},
+        {"g7.mat", "mat7", "3", 0x7139e242f43dea0bULL},
         {"g.wav", "wav", "1", 0xde5c473961d00c1dULL},
         {"g24.wav", "wav", "1", 0xbc79367908928259ULL},
     };

@@ -147,7 +147,7 @@ TEST(AppendedFaultRow, TodaysSetsKeepTheirBytes) {
         {"realistic", realistic_set(22), 0x33656697654edee5ULL, 0, 0, 0},
         {"realistic run-up, pink noise", ramp, 0x010657b5dc63246bULL, 0, 0, 0},
         {"realistic with components, in files", parts, 0xd8843aa641d7c405ULL, 0xbedfb6948f08e158ULL,
-         0xb1aa980ce2a388bbULL, 0x67272ed7de8b9a2eULL},
+         0xbe11ddafecc04c71ULL, 0xdb271323374fa61bULL},
     };
     for (const auto& c : cases) {
         const Made m = make_set(c.set);

@@ -70,8 +70,11 @@ class Labels(collections.abc.Sequence):
         for name, column in c.items():
             if name in ("index", "seed", "faults"):
                 continue
+            kind = getattr(column, "dtype", None)
+            kind = kind.kind if kind is not None else "O"
             label[name] = ([float(x) for x in column[k]] if name == "tacho"
-                           else str(column[k]) if name == "split" else float(column[k]))
+                           else str(column[k]) if kind == "U"
+                           else int(column[k]) if kind in "iu" else float(column[k]))
         label["faults"] = [name for name, on in zip(FAULTS, c["faults"][k]) if on]
         return label
 
@@ -107,17 +110,27 @@ class DataSet:
             (``faults``); ``labels.columns`` holds them as NumPy arrays.
         seed: the set's seed (drawn when none was given).
         settings: the settings the set was made with, by name.
+        units: the unit of ``t``, of ``records`` and of every number of the labels, by name
+            (UDUNITS' spelling, as the files state it: "Hz", "mm/s", "m/s^2", "s", "1" for
+            none).
+        categories: each category column's names (a learning set's ``machine`` and
+            ``split``, a realistic set's ``zone``), in the order of their codes 0, 1, ... in
+            the binary files; the labels give the names themselves.
     """
 
-    __slots__ = ("t", "records", "labels", "seed", "settings", "components")
+    __slots__ = ("t", "records", "labels", "seed", "settings", "components", "units",
+                 "categories")
 
-    def __init__(self, t, records, labels, seed, settings, components=None):
+    def __init__(self, t, records, labels, seed, settings, components=None, units=None,
+                 categories=None):
         self.t = t
         self.records = records
         self.labels = labels
         self.seed = seed
         self.settings = settings
         self.components = components if components is not None else {}
+        self.units = units if units is not None else {}
+        self.categories = categories if categories is not None else {}
 
     def labels_frame(self):
         """The labels as a pandas DataFrame, a row a record: ``index``, ``seed``, every number
@@ -126,7 +139,8 @@ class DataSet:
         fault of ``vibsim.FAULTS`` a column ``fault_NAME`` of booleans; a realistic set's
         ``tacho`` holds each record's pulses as an array. ``run``, ``condition`` and ``group``
         are whole numbers; ``machine`` (by the catalogue's name), ``zone`` ("A" to "D",
-        ordered) and ``split`` (by the part's name) are pandas categoricals. Needs pandas."""
+        ordered) and ``split`` (by the part's name) are pandas categoricals of
+        ``categories``; each column's unit is in ``frame.attrs["units"]``. Needs pandas."""
         try:
             import pandas
         except ImportError as e:
@@ -135,25 +149,49 @@ class DataSet:
                               "pandas).") from e
         c = self.labels.columns
         data = {name: column for name, column in c.items() if name != "faults"}
-        # Counts as whole numbers, categories as pandas' categoricals of their names (the
-        # machine by the catalogue's name, the zone by its letter, the split by its part).
-        for name in ("run", "condition", "group"):
+        # Categories as pandas' categoricals of their names (the machine by the catalogue's
+        # name, the zone by its letter, ordered, the split by its part).
+        for name, names in self.categories.items():
             if name in data:
-                data[name] = data[name].astype("int64")
-        machines = self.settings.get("machine")
-        if "machine" in data and machines is not None:
-            names = [machines] if isinstance(machines, str) else list(machines)
-            data["machine"] = pandas.Categorical.from_codes(data["machine"].astype("int64"),
-                                                            names)
-        if "zone" in data:
-            data["zone"] = pandas.Categorical.from_codes(data["zone"].astype("int64") - 1,
-                                                         ["A", "B", "C", "D"], ordered=True)
-        if "split" in data:
-            data["split"] = pandas.Categorical(data["split"],
-                                               categories=self.settings.get("splits"))
+                data[name] = pandas.Categorical(data[name], categories=list(names),
+                                                ordered=name == "zone")
         for j, name in enumerate(FAULTS):
             data["fault_" + name] = c["faults"][:, j].astype(bool)
-        return pandas.DataFrame(data)
+        frame = pandas.DataFrame(data)
+        frame.attrs["units"] = dict(self.units)
+        return frame
+
+    def to_xarray(self):
+        """The set as an ``xarray.Dataset``, as xarray opens the set's HDF5 file: ``records``
+        along ``record`` (each record's index) and ``t`` (s), both coordinates; every label
+        column a variable along ``record`` with its unit in ``attrs["units"]`` (a category
+        by its names, which ``attrs["categories"]`` lists in the order of their codes);
+        ``faults`` along ``record`` and ``fault`` (booleans); each component as
+        ``component_NAME``; the settings, the seed, the program and its version as the
+        attributes. The arrays are shared, not copied. Needs xarray."""
+        try:
+            import xarray
+        except ImportError as e:
+            raise ImportError("DataSet.to_xarray() potřebuje knihovnu xarray (Debian: apt "
+                              "install python3-xarray; jinak pip install xarray).") from e
+        c = self.labels.columns
+        coords = {"record": ("record", c["index"], {"units": "1"}),
+                  "t": ("t", self.t, {"units": "s"}),
+                  "fault": ("fault", list(FAULTS))}
+        data = {"records": (("record", "t"), self.records,
+                            {"units": self.units.get("records", "1")})}
+        for name, column in c.items():
+            if name in ("index", "faults"):
+                continue
+            attrs = ({"categories": list(self.categories[name])} if name in self.categories
+                     else {"units": self.units.get(name, "1")})
+            data[name] = ("record", column, attrs)
+        data["faults"] = (("record", "fault"), c["faults"].astype(bool))
+        for name, part in self.components.items():
+            data["component_" + name] = (("record", "t"), part,
+                                         {"units": self.units.get("records", "1")})
+        attrs = dict(self.settings, seed=self.seed, program="vibsim", version=__version__)
+        return xarray.Dataset(data, coords=coords, attrs=attrs)
 
     def __repr__(self):
         return (f"DataSet({self.records.shape[0]} records x {self.records.shape[1]} samples, "
@@ -413,10 +451,12 @@ def generate(records, seed=None, *, first=0, f0, fs, t_max, rolling_elements, ba
         ("conditions", conditions), ("degradation", degradation), ("split", split),
         ("group_by", group_by), ("components", True if components else None),
         ("dtype", dtype)) if value is not None})
-    t, rows, labels, set_seed, settings, parts = _engine.make(records, seed, first, asked, jobs)
+    t, rows, labels, set_seed, settings, parts, (units, categories) = _engine.make(
+        records, seed, first, asked, jobs)
     if folded:
         warnings.warn(folded, AliasingWarning, stacklevel=2)
-    return DataSet(t, rows, Labels(labels), set_seed, settings, dict(parts))
+    return DataSet(t, rows, Labels(labels), set_seed, settings, dict(parts), units,
+                   dict(categories))
 
 
 def _range(row):

@@ -34,32 +34,44 @@ class DaskDataSet:
             s.labels)`` makes every record once.
         seed: the set's seed.
         settings: the settings by name.
+        units, categories: as ``vibsim.DataSet``'s.
     """
 
-    __slots__ = ("t", "records", "labels", "seed", "settings")
+    __slots__ = ("t", "records", "labels", "seed", "settings", "units", "categories")
 
-    def __init__(self, t, records, labels, seed, settings):
+    def __init__(self, t, records, labels, seed, settings, units=None, categories=None):
         self.t, self.records, self.labels, self.seed, self.settings = (
             t, records, labels, seed, settings)
+        self.units = units if units is not None else {}
+        self.categories = categories if categories is not None else {}
 
     def __repr__(self):
         return f"DaskDataSet({self.records!r}, seed={self.seed})"
 
-    def to_zarr(self, path, record_chunk=1):
+    def to_zarr(self, path, record_chunk=None):
         """Makes the set on the workers and stores it whole as a Zarr group at ``path`` (a
         folder every worker can write): ``records`` (uncompressed: these numbers hardly
         compress, and compressing them costs more than making them; ``record_chunk`` records
-        a Zarr chunk, one by default, so that a record is read alone), ``t``, the labels as
-        ``labels/NAME`` (a column each, ``faults`` records x switches, a realistic set's
-        ``tacho`` a list of pulses a record) and the attributes ``fs``, ``records_units``,
-        ``t_units``, ``seed``, ``settings``, ``fault_names``, ``program`` and ``version``.
-        Every record is made once: the labels come from the tasks that make the records.
-        Needs zarr."""
+        a Zarr chunk, by default as many as make about 4 MB, so that a record is read in a
+        few milliseconds and a large set is not tens of thousands of small files), ``t``, the
+        labels as ``labels/NAME`` (a column each, ``faults`` records x switches, a realistic
+        set's ``tacho`` a list of pulses a record; each column's unit in its attribute
+        ``units``, a category's names in ``categories``) and the attributes ``fs``,
+        ``records_units``, ``t_units``, ``units``, ``categories``, ``seed``, ``settings``,
+        ``fault_names``, ``program`` and ``version``. Every record is made once: the labels
+        come from the tasks that make the records. Needs zarr."""
         try:
             import zarr
         except ImportError as e:
             raise ImportError("DaskDataSet.to_zarr() potřebuje knihovnu zarr (Debian: apt "
                               "install python3-zarr; jinak pip install zarr).") from e
+        n = self.t.size
+        if record_chunk is None:
+            # The most records in about 4 MB that divides the set's Dask chunks, so that each
+            # task writes whole Zarr chunks of its own.
+            most = max(1, ZARR_CHUNK_BYTES // (self.records.dtype.itemsize * n))
+            step = self.records.chunks[0][0]
+            record_chunk = next(d for d in range(min(most, step), 0, -1) if step % d == 0)
         record_chunk = vibsim._whole("record_chunk", record_chunk)
         if record_chunk < 1:
             raise ValueError(f"Parametr record_chunk musí být alespoň 1, zadáno: {record_chunk}.")
@@ -68,7 +80,6 @@ class DaskDataSet:
         records = self.records.rechunk({0: step}) if step != self.records.chunks[0][0] \
             else self.records
         root = zarr.open_group(str(path), mode="w")
-        n = self.t.size
         target = root.create_dataset("records", shape=records.shape, dtype=records.dtype,
                                      chunks=(min(record_chunk, max(1, records.shape[0])), n),
                                      compressor=None)
@@ -76,6 +87,8 @@ class DaskDataSet:
         realistic = self.settings.get("model") == "realistic"
         root.attrs.update(fs=self.settings["fs"], seed=str(self.seed), t_units="s",
                           records_units="m/s^2" if realistic else "1",
+                          units=dict(self.units),
+                          categories={k: list(v) for k, v in self.categories.items()},
                           settings=self.settings, fault_names=list(vibsim.FAULTS),
                           program="vibsim", version=vibsim.__version__)
         stored = da.store(records, target, lock=False, compute=False)
@@ -89,7 +102,11 @@ class DaskDataSet:
                                              object_codec=numcodecs.VLenArray(float))
                 array[:] = column
             else:
-                group.create_dataset(name, data=column, compressor=None)
+                array = group.create_dataset(name, data=column, compressor=None)
+            if name in self.units:
+                array.attrs["units"] = self.units[name]
+            if name in self.categories:
+                array.attrs["categories"] = list(self.categories[name])
 
 
 def _piece(first, count, seed, settings):
@@ -108,6 +125,8 @@ def _joined(*pieces):
 # About this much of a set in one chunk: large enough that the scheduler's work per task is
 # small beside it, small enough that a worker holds a few chunks at once.
 CHUNK_BYTES = 100_000_000
+# About this much of a Zarr store's records in one of its chunks (a file each).
+ZARR_CHUNK_BYTES = 4_000_000
 # At most this many tasks in a set's graph: each costs the client some 0.3 ms and 7 KB to
 # build, so that ten thousand take seconds and tens of megabytes.
 MAX_TASKS = 10_000
@@ -169,4 +188,5 @@ def generate(records, seed, chunk=None, *, first=0, **settings):
         labels.append(lab)
     settings_out = dict(head.settings, records=records)
     return DaskDataSet(head.t, da.concatenate(blocks, axis=0),
-                       dask.delayed(_joined, pure=True)(*labels), seed, settings_out)
+                       dask.delayed(_joined, pure=True)(*labels), seed, settings_out,
+                       head.units, head.categories)

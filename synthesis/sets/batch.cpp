@@ -6,6 +6,7 @@
 #include <thread>
 #include <type_traits>
 
+#include "indicators.h"
 #include "parameters.h"
 
 namespace vibsim {
@@ -123,6 +124,39 @@ std::vector<const LabelColumn*> label_columns(bool realistic) {
     for (const LabelColumn& c : kLabelFrequencies) v.push_back(&c);
     if (realistic)
         for (const LabelColumn& c : kRealisticLabels) v.push_back(&c);
+    return v;
+}
+
+std::vector<LabelMeaning> label_meanings(bool realistic, const std::vector<std::string>& learning,
+                                         const std::vector<std::string>& machines,
+                                         const std::vector<std::string>& splits) {
+    std::vector<LabelMeaning> v;
+    for (const LabelColumn* c : label_columns(realistic)) {
+        LabelMeaning m;
+        m.name = c->name;
+        m.unit = c->unit;
+        if (m.name == "zone") {
+            for (const Zone z : {Zone::A, Zone::B, Zone::C, Zone::D})
+                m.categories.emplace_back(1, zone_letter(z));
+            m.unit.clear();
+        }
+        v.push_back(std::move(m));
+    }
+    for (const std::string& name : learning) {
+        LabelMeaning m;
+        m.name = name;
+        if (name == "run" || name == "condition" || name == "group") m.whole = true;
+        // A set on the form's own bearing has one machine, its own.
+        if (name == "machine")
+            m.categories = machines.empty() ? std::vector<std::string>{"vlastní"} : machines;
+        if (name == "split") m.categories = splits;
+        if (name == "speed") m.unit = "Hz";
+        if (name == "slip_percent") m.unit = "%";
+        if (name == "snr_db") m.unit = "dB";
+        if (name == "elapsed_s" || name == "rul_s") m.unit = "s";
+        if (m.category()) m.unit.clear();
+        v.push_back(std::move(m));
+    }
     return v;
 }
 

@@ -74,57 +74,82 @@ RecordLabel label_record(long long index, std::uint64_t seed, const CycleResult&
 // the name, the field, and where a record's cycle has the value.
 struct LabelColumn {
     const char* name;
+    const char* unit;  // UDUNITS' spelling, as netCDF and xarray readers parse it; "1": none
     double RecordLabel::*field;
     double (*of)(const CycleResult&);
 };
 inline constexpr LabelColumn kLabelFrequencies[] = {
-    {"f0c", &RecordLabel::f0c, [](const CycleResult& r) { return r.f0c; }},
-    {"bpfo", &RecordLabel::bpfo, [](const CycleResult& r) { return r.bearing_freqs.bpfo; }},
-    {"bpfi", &RecordLabel::bpfi, [](const CycleResult& r) { return r.bearing_freqs.bpfi; }},
-    {"bsf", &RecordLabel::bsf, [](const CycleResult& r) { return r.bearing_freqs.bsf; }},
-    {"ftf", &RecordLabel::ftf, [](const CycleResult& r) { return r.bearing_freqs.ftf; }},
-    {"f_gear", &RecordLabel::f_gear, [](const CycleResult& r) { return r.gearbox_freqs.f_gear; }},
-    {"f_mesh", &RecordLabel::f_mesh, [](const CycleResult& r) { return r.gearbox_freqs.f_mesh; }},
+    {"f0c", "Hz", &RecordLabel::f0c, [](const CycleResult& r) { return r.f0c; }},
+    {"bpfo", "Hz", &RecordLabel::bpfo, [](const CycleResult& r) { return r.bearing_freqs.bpfo; }},
+    {"bpfi", "Hz", &RecordLabel::bpfi, [](const CycleResult& r) { return r.bearing_freqs.bpfi; }},
+    {"bsf", "Hz", &RecordLabel::bsf, [](const CycleResult& r) { return r.bearing_freqs.bsf; }},
+    {"ftf", "Hz", &RecordLabel::ftf, [](const CycleResult& r) { return r.bearing_freqs.ftf; }},
+    {"f_gear", "Hz", &RecordLabel::f_gear,
+     [](const CycleResult& r) { return r.gearbox_freqs.f_gear; }},
+    {"f_mesh", "Hz", &RecordLabel::f_mesh,
+     [](const CycleResult& r) { return r.gearbox_freqs.f_mesh; }},
 };
 // The realistic machine's further columns, after those (an ideal set has none of them): the
 // speed at the record's start and end, and each impact train's realised mean rate, the
 // number of its spacings over their span (a rolling element strikes at twice BSF), and the
 // structural modes the record rang (drawn per record where the set gives their ranges).
-#define VIBSIM_MODE_LABEL(k, part)                                   \
+#define VIBSIM_MODE_LABEL(k, part, unit)                             \
     {                                                                \
-        "mode" #k "_" #part, &RecordLabel::mode##k##_##part,         \
+        "mode" #k "_" #part, unit, &RecordLabel::mode##k##_##part,   \
             [](const CycleResult& r) { return r.modes[k - 1].part; } \
     }
 inline constexpr LabelColumn kRealisticLabels[] = {
-    {"speed_start", &RecordLabel::speed_start, [](const CycleResult& r) { return r.speed_start; }},
-    {"speed_end", &RecordLabel::speed_end, [](const CycleResult& r) { return r.speed_end; }},
-    {"rate_bpfo", &RecordLabel::rate_bpfo, [](const CycleResult& r) { return r.rates[0]; }},
-    {"rate_bpfi", &RecordLabel::rate_bpfi, [](const CycleResult& r) { return r.rates[1]; }},
-    {"rate_bsf", &RecordLabel::rate_bsf, [](const CycleResult& r) { return r.rates[2]; }},
-    {"rate_gear", &RecordLabel::rate_gear, [](const CycleResult& r) { return r.rates[3]; }},
-    VIBSIM_MODE_LABEL(1, f),
-    VIBSIM_MODE_LABEL(1, zeta),
-    VIBSIM_MODE_LABEL(1, gain),
-    VIBSIM_MODE_LABEL(2, f),
-    VIBSIM_MODE_LABEL(2, zeta),
-    VIBSIM_MODE_LABEL(2, gain),
-    VIBSIM_MODE_LABEL(3, f),
-    VIBSIM_MODE_LABEL(3, zeta),
-    VIBSIM_MODE_LABEL(3, gain),
-    {"velocity_rms", &RecordLabel::velocity_rms,
+    {"speed_start", "Hz", &RecordLabel::speed_start,
+     [](const CycleResult& r) { return r.speed_start; }},
+    {"speed_end", "Hz", &RecordLabel::speed_end, [](const CycleResult& r) { return r.speed_end; }},
+    {"rate_bpfo", "Hz", &RecordLabel::rate_bpfo, [](const CycleResult& r) { return r.rates[0]; }},
+    {"rate_bpfi", "Hz", &RecordLabel::rate_bpfi, [](const CycleResult& r) { return r.rates[1]; }},
+    {"rate_bsf", "Hz", &RecordLabel::rate_bsf, [](const CycleResult& r) { return r.rates[2]; }},
+    {"rate_gear", "Hz", &RecordLabel::rate_gear, [](const CycleResult& r) { return r.rates[3]; }},
+    VIBSIM_MODE_LABEL(1, f, "Hz"),
+    VIBSIM_MODE_LABEL(1, zeta, "1"),
+    VIBSIM_MODE_LABEL(1, gain, "1"),
+    VIBSIM_MODE_LABEL(2, f, "Hz"),
+    VIBSIM_MODE_LABEL(2, zeta, "1"),
+    VIBSIM_MODE_LABEL(2, gain, "1"),
+    VIBSIM_MODE_LABEL(3, f, "Hz"),
+    VIBSIM_MODE_LABEL(3, zeta, "1"),
+    VIBSIM_MODE_LABEL(3, gain, "1"),
+    {"velocity_rms", "mm/s", &RecordLabel::velocity_rms,
      [](const CycleResult& r) { return r.velocity_rms; }},
-    {"zone", &RecordLabel::zone, [](const CycleResult& r) { return double(r.zone); }},
-    {"rms", &RecordLabel::rms, [](const CycleResult& r) { return r.indicators.rms; }},
-    {"peak", &RecordLabel::peak, [](const CycleResult& r) { return r.indicators.peak; }},
-    {"peak_peak", &RecordLabel::peak_peak,
+    {"zone", "1", &RecordLabel::zone, [](const CycleResult& r) { return double(r.zone); }},
+    {"rms", "m/s^2", &RecordLabel::rms, [](const CycleResult& r) { return r.indicators.rms; }},
+    {"peak", "m/s^2", &RecordLabel::peak, [](const CycleResult& r) { return r.indicators.peak; }},
+    {"peak_peak", "m/s^2", &RecordLabel::peak_peak,
      [](const CycleResult& r) { return r.indicators.peak_peak; }},
-    {"crest", &RecordLabel::crest, [](const CycleResult& r) { return r.indicators.crest; }},
-    {"kurtosis", &RecordLabel::kurtosis,
+    {"crest", "1", &RecordLabel::crest, [](const CycleResult& r) { return r.indicators.crest; }},
+    {"kurtosis", "1", &RecordLabel::kurtosis,
      [](const CycleResult& r) { return r.indicators.kurtosis; }},
 };
 #undef VIBSIM_MODE_LABEL
 // The label columns of a set: the frequencies, and the realistic machine's when it is one.
 std::vector<const LabelColumn*> label_columns(bool realistic);
+
+// What a label column after `index` and `seed` holds, as every file and Python state it: a
+// number in its unit, a whole number (a run's, a condition's or a group's number), or a
+// category, coded 0, 1, ... by the names it lists (the files' integers; JSON and Python give
+// the names themselves, as an exercise's key gives its zone).
+struct LabelMeaning {
+    std::string name;
+    std::string unit = "1";               // a number's (UDUNITS' spelling); none for a category
+    bool whole = false;                   // an integer
+    std::vector<std::string> categories;  // a category's names by code; empty: no category
+    bool category() const { return !categories.empty(); }
+    // The file's value of a label's number: a category's code (the zone's letter A is 0,
+    // where RecordLabel::zone counts from 1), anything else as it is.
+    double coded(double value) const { return name == "zone" ? value - 1 : value; }
+};
+// The set's columns in the order of every file: label_columns(realistic), then a learning
+// set's `learning` columns; `machines` names the catalogue machines a learning set's
+// `machine` counts (none: the set's own bearing), `splits` the parts of its split.
+std::vector<LabelMeaning> label_meanings(bool realistic, const std::vector<std::string>& learning,
+                                         const std::vector<std::string>& machines,
+                                         const std::vector<std::string>& splits);
 
 // The settings of a set by name, as every data file states them: numbers, a text (the
 // mode) or a list of texts (the faults switched on).

@@ -89,7 +89,9 @@ def test_matlab_73_holds_the_csv_values_and_the_labels(reference):
     assert header.startswith(b"MATLAB 7.3 MAT-file") and header[124:] == b"\x00\x02IM"
     # A MATLAB 7.3 file is an HDF5 file; MATLAB's matrices come transposed.
     with h5py.File(folder / "set.mat", "r") as f:
-        assert sorted(f) == ["labels", "records", "settings", "t"]  # no stray variable
+        # no stray variable
+        assert sorted(f) == ["label_units", "labels", "records", "settings", "t"]
+        assert chars(f["label_units"]["bpfo"]) == ["Hz"] and chars(f["label_units"]["seed"]) == ["1"]
         assert f["records"].attrs["MATLAB_class"] == b"double"
         assert f["records"].chunks == (400, 1)  # a record a chunk
         assert np.array_equal(f["t"][()].T[0], table[0])
@@ -108,7 +110,9 @@ def test_matlab_7_is_read_whole_by_scipy(reference):
     folder, table, meta = reference
     generate(folder / "set7.mat", "--format", "mat7")
     m = scipy.io.loadmat(folder / "set7.mat")
-    assert sorted(k for k in m if not k.startswith("__")) == ["labels", "records", "settings", "t"]
+    assert sorted(k for k in m if not k.startswith("__")) == ["label_units", "labels", "records",
+                                                              "settings", "t"]
+    assert str(m["label_units"][0, 0]["f_mesh"][0]) == "Hz"
     assert np.array_equal(m["t"].ravel(), table[0])
     assert np.array_equal(m["records"], table[1:])
     settings = m["settings"][0, 0]
@@ -187,7 +191,7 @@ def test_octave_loads_both_matlab_formats(reference, fmt):
     noise = [line for line in run.stderr.splitlines() if line.strip() and line != OCTAVE_EXIT_NOISE]
     assert noise == [], run.stderr
     lines = dict(line.split(" ", 1) for line in run.stdout.splitlines())
-    assert lines["vars"] == "labels,records,settings,t"
+    assert lines["vars"] == "label_units,labels,records,settings,t"
     assert lines["records"] == "1"
     assert lines["size"] == "5 400"
     assert lines["mode"] == "harmonic"
@@ -272,3 +276,105 @@ def test_components_and_single_precision_in_every_container(tmp_path, fmt):
         with h5py.File(single, "r") as f:
             r32 = f["records"][()].T if fmt == "mat" else f["records"][()]
     assert r32.dtype == np.float32 and np.array_equal(r32, records.astype(np.float32))
+
+
+# A realistic set built for learning on two machines: numbers with their units, whole numbers
+# as integers, categories (machine, zone, split) as codes from 0 with their names beside.
+LEARNING = ["--model", "realistic", "--machine", "cwru-6205,mfpt-nice", "--faults", "bpfo,noise",
+            "--vary", "severity.bpfo=0:1", "--run-length", "2", "--split", "train=0.5,test=0.5",
+            "--t-max", "0.05", "--records", "8", "--seed", "5"]
+UNITS = {"bpfo": "Hz", "speed": "Hz", "velocity_rms": "mm/s", "rms": "m/s^2", "snr_db": "dB",
+         "slip_percent": "%", "kurtosis": "1", "rul_s": None, "run": "1", "seed": "1"}
+CATEGORIES = {"zone": ["A", "B", "C", "D"], "machine": ["cwru-6205", "mfpt-nice"],
+              "split": ["train", "test"]}
+
+
+@pytest.fixture(scope="module")
+def learning_set(tmp_path_factory):
+    folder = tmp_path_factory.mktemp("learning")
+    for fmt, name in [("hdf5", "s.h5"), ("mat", "s.mat"), ("mat7", "s7.mat")]:
+        subprocess.run([GEN, *LEARNING, "--format", fmt, "-o", str(folder / name), "--metadata",
+                        str(folder / "s.json")], check=True)
+    return folder, json.loads((folder / "s.json").read_text())
+
+
+def test_the_metadata_states_units_and_names_its_categories(learning_set):
+    _, meta = learning_set
+    for name, unit in UNITS.items():
+        assert meta["units"].get(name) == unit, name
+    assert meta["units"]["tacho"] == "s" and meta["units"]["records"] == "m/s^2"
+    assert meta["categories"] == CATEGORIES
+    for r in meta["records"]:
+        assert r["zone"] in CATEGORIES["zone"] and r["machine"] in CATEGORIES["machine"]
+        assert isinstance(r["run"], int) and isinstance(r["group"], int)
+    assert {r["machine"] for r in meta["records"]} == set(CATEGORIES["machine"])
+
+
+@pytest.mark.parametrize("fmt", ["hdf5", "mat", "mat7"])
+def test_every_container_states_units_and_codes_categories_from_zero(learning_set, fmt):
+    folder, meta = learning_set
+    records = meta["records"]
+    if fmt == "mat7":
+        m = scipy.io.loadmat(folder / "s7.mat")
+        labels = {n: m["labels"][0, 0][n].ravel() for n in m["labels"].dtype.names}
+        units = {n: str(m["label_units"][0, 0][n][0]) for n in m["label_units"].dtype.names}
+        names = {n: [str(x[0]) for x in m["label_categories"][0, 0][n].ravel()]
+                 for n in m["label_categories"].dtype.names}
+    elif fmt == "mat":
+        with h5py.File(folder / "s.mat", "r") as f:
+            labels = {n: f["labels"][n][()].ravel() for n in f["labels"] if n != "tacho"}
+            units = {n: chars(f["label_units"][n])[0] for n in f["label_units"]}
+            names = {n: chars(f["label_categories"][n]) for n in f["label_categories"]}
+    else:
+        with h5py.File(folder / "s.h5", "r") as f:
+            table = f["labels"][()]
+            labels = {n: table[n] for n in table.dtype.names}
+            units = {n: u for n, u in zip(table.dtype.names, f["labels"].attrs["units"]) if u}
+            names = {}
+            for n in CATEGORIES:
+                # the table's member an enumeration of the names; the column's own dataset
+                # named by CF's flags
+                enum = h5py.check_enum_dtype(table.dtype[n])
+                names[n] = sorted(enum, key=enum.get)
+                assert list(f[n].attrs["flag_values"]) == list(range(len(names[n])))
+                assert f[n].attrs["flag_meanings"] == " ".join(names[n])
+                assert np.array_equal(f[n][()], table[n])
+                assert "units" not in f[n].attrs
+            for n, unit in UNITS.items():
+                if unit is not None and n != "seed":
+                    assert f[n].attrs["units"] == unit, n
+                    assert np.array_equal(f[n][()], table[n])
+    for n, unit in UNITS.items():
+        if unit is not None:
+            assert units[n] == unit, n
+    assert not set(CATEGORIES) & set(units)
+    assert names == CATEGORIES
+    for n in CATEGORIES:
+        assert labels[n].dtype == np.int64, n
+        assert [names[n][int(c)] for c in labels[n]] == [r[n] for r in records], n
+    for n in ("run", "condition", "group"):
+        assert labels[n].dtype == np.int64 and list(labels[n]) == [r[n] for r in records]
+    assert list(labels["velocity_rms"]) == [r["velocity_rms"] for r in records]
+
+
+@pytest.mark.parametrize("engine", ["h5netcdf", "netcdf4"])
+def test_xarray_opens_the_hdf5_file_as_it_is(learning_set, engine):
+    xr = pytest.importorskip("xarray")
+    pytest.importorskip("h5netcdf" if engine == "h5netcdf" else "netCDF4")
+    folder, meta = learning_set
+    with h5py.File(folder / "s.h5", "r") as f:
+        t, records = f["t"][()], f["records"][()]
+    with xr.open_dataset(folder / "s.h5", engine=engine) as ds:
+        assert ds["records"].dims == ("record", "t")
+        assert "t" in ds.coords and np.array_equal(ds["t"].values, t)
+        assert list(ds["record"].values) == [r["index"] for r in meta["records"]]
+        assert np.array_equal(ds["records"].values, records)
+        assert ds["records"].attrs["units"] == "m/s^2" and ds["t"].attrs["units"] == "s"
+        assert ds["bpfo"].dims == ("record",) and ds["bpfo"].attrs["units"] == "Hz"
+        assert list(ds["bpfo"].values) == [r["bpfo"] for r in meta["records"]]
+        zone = ds["zone"]
+        words = zone.attrs["flag_meanings"].split()
+        assert [words[c] for c in zone.values] == [r["zone"] for r in meta["records"]]
+        assert ds["faults"].dims == ("record", "fault")
+        assert list(ds["fault"].values) == FAULT_NAMES
+        assert ds.attrs["fs"] == meta["settings"]["fs"]

@@ -327,7 +327,8 @@ def test_a_local_cluster_of_two_processes_makes_the_same_array(tmp_path):
     # The whole set: records a chunk each, the grid, the labels and what the set is.
     import zarr
     g = zarr.open_group(str(tmp_path / "set.zarr"), mode="r")
-    assert g["records"].chunks == (1, expected.records.shape[1])
+    # Zarr chunks of about 4 MB that divide the Dask chunks of 4 records: 4 records each.
+    assert g["records"].chunks == (4, expected.records.shape[1])
     assert g["records"].compressor is None
     assert np.array_equal(g["t"][:], expected.t)
     assert g.attrs["fs"] == SETTINGS["fs"] and g.attrs["seed"] == "99"
@@ -387,7 +388,7 @@ def test_units_indicators_and_the_severity_zone():
                         severity={"imbalance": 1.0}, machine_class="II", fs=fs, t_max=1.0)
     assert s.settings["machine_class"] == "II"
     c = s.labels.columns
-    assert np.all(c["zone"] == 4) and np.all(c["velocity_rms"] >= 7.1)
+    assert np.all(c["zone"] == "D") and np.all(c["velocity_rms"] >= 7.1)
     again = vibsim.indicators(s.records[0], fs)
     assert np.isclose(c["velocity_rms"][0], again["velocity_rms"])
     assert np.isclose(c["kurtosis"][0], again["kurtosis"]) and np.isclose(c["rms"][0], again["rms"])
@@ -517,7 +518,8 @@ def test_a_learning_set_in_python_is_the_generators(tmp_path):
     assert frame["run"].dtype == np.int64 and list(frame["run"][:5]) == [0, 0, 0, 0, 1]
     assert list(frame["split"].cat.categories) == ["train", "test"]
     assert list(frame["zone"].cat.categories) == ["A", "B", "C", "D"]
-    assert list(frame["zone"].cat.codes + 1) == list(s.labels.columns["zone"].astype(int))
+    assert list(frame["zone"].astype(str)) == list(s.labels.columns["zone"])
+    assert frame.attrs["units"]["rul_s"] == "s" and frame.attrs["units"]["velocity_rms"] == "mm/s"
     pieces = [vibsim.generate(n, seed=31, first=f, **SMALL_REALISTIC, **learning) for f, n in ((0, 5), (5, 11))]
     assert np.array_equal(np.vstack([p.records for p in pieces]), s.records)
     single = vibsim.generate(16, seed=31, dtype="float32", **SMALL_REALISTIC, **learning)
@@ -653,3 +655,42 @@ def test_the_readmes_detection_study_runs_and_shows_what_the_methods_can_do():
     # A mode outside the default band: the fixed band finds less than the kurtogram.
     outside = rows[("mód 7 kHz mimo pásmo",)]
     assert outside[1] < outside[2]
+
+
+def test_a_set_as_xarray_with_its_units_and_categories(tmp_path):
+    xr = pytest.importorskip("xarray")
+    learning = dict(faults=("bpfo", "noise"), vary={"severity.bpfo": (0, 1)}, run_length=2,
+                    split={"train": 0.5, "test": 0.5})
+    s = vibsim.generate(6, seed=4, components=True, **SMALL_REALISTIC, **learning)
+    assert s.units["records"] == "m/s^2" and s.units["velocity_rms"] == "mm/s"
+    assert s.units["bpfo"] == "Hz" and s.units["tacho"] == "s" and "zone" not in s.units
+    assert s.categories == {"zone": ("A", "B", "C", "D"), "machine": ("vlastní",),
+                            "split": ("train", "test")}
+    ds = s.to_xarray()
+    assert ds["records"].dims == ("record", "t")
+    assert np.shares_memory(ds["records"].values, s.records)  # not copied
+    assert ds["records"].attrs["units"] == "m/s^2" and ds["t"].attrs["units"] == "s"
+    assert list(ds["record"].values) == list(range(6))
+    assert ds["bpfo"].attrs["units"] == "Hz"
+    assert list(ds["zone"].values) == list(s.labels.columns["zone"])
+    assert ds["zone"].attrs["categories"] == ["A", "B", "C", "D"]
+    assert ds["run"].dtype == np.int64
+    assert bool(ds["faults"].sel(fault="bpfo").all()) and not bool(ds["faults"].sel(fault="bsf").any())
+    total = sum(ds["component_" + name] for name in s.settings["components"])
+    assert np.array_equal(total.values, s.records)
+    assert ds.attrs["seed"] == 4 and ds.attrs["fs"] == 8000
+    # The generator's HDF5 file of the same set, as xarray opens it: the same values.
+    h5 = tmp_path / "s.h5"
+    subprocess.run([GEN, "--model", "realistic", "--fs", "8000", "--t-max", "0.05", "--faults",
+                    "bpfo,noise", "--vary", "severity.bpfo=0:1", "--run-length", "2", "--split",
+                    "train=0.5,test=0.5", "--records", "6", "--seed", "4", "-o", str(h5)],
+                   check=True)
+    pytest.importorskip("h5netcdf")
+    with xr.open_dataset(h5, engine="h5netcdf") as f:
+        assert np.array_equal(f["records"].values, ds["records"].values)
+        assert np.array_equal(f["t"].values, ds["t"].values)
+        for name in ("bpfo", "velocity_rms", "run", "snr_db"):
+            assert np.array_equal(f[name].values, ds[name].values), name
+            assert f[name].attrs["units"] == ds[name].attrs["units"], name
+        words = f["split"].attrs["flag_meanings"].split()
+        assert [words[c] for c in f["split"].values] == list(ds["split"].values)
