@@ -11,9 +11,15 @@
 // and made the file many times slower to write than its HDF5 twin.
 #include <matio.h>
 
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "record_writers.h"
 
@@ -43,6 +49,56 @@ matvar_t* texts(const std::vector<std::string>& list) {
     return cell;
 }
 
+// A records × N matrix gathered column-major, as MATLAB keeps it, from its rows as they come:
+// a few rows at a time, so that their transpose walks the matrix in runs of consecutive
+// elements rather than a cache line an element. Its memory is taken as the rows fill it, never
+// zeroed first.
+class ColumnMajor {
+  public:
+    ColumnMajor(std::size_t rows, std::size_t columns)
+        : m_(rows), n_(columns), data_(huge_pages(rows * columns)) {}
+    void add(const double* y) {
+        block_.insert(block_.end(), y, y + n_);
+        if (block_.size() >= kBlock * n_) flush();
+    }
+    const double* finish() {
+        flush();
+        return data_.get();
+    }
+    std::size_t size() const { return m_ * n_; }
+    void release() { data_.reset(), std::vector<double>().swap(block_); }
+
+  private:
+    static constexpr std::size_t kBlock = 32;
+    void flush() {
+        const std::size_t b = block_.size() / n_;
+        for (std::size_t i = 0; i < n_; ++i) {
+            double* to = data_.get() + i * m_ + done_;
+            for (std::size_t r = 0; r < b; ++r) to[r] = block_[r * n_ + i];
+        }
+        done_ += b;
+        block_.clear();
+    }
+    // Memory in pages of 2 MB where the system gives them: a column of the matrix lies on
+    // another 4 KB page than the next, and both the transpose and the file's write walk them.
+    struct Free {
+        void operator()(double* p) const { std::free(p); }
+    };
+    static double* huge_pages(std::size_t count) {
+        constexpr std::size_t kHuge = 2u << 20;
+        const std::size_t bytes = (count * sizeof(double) + kHuge - 1) / kHuge * kHuge;
+        void* p = std::aligned_alloc(kHuge, std::max(bytes, kHuge));
+        if (!p) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+        madvise(p, bytes, MADV_HUGEPAGE);
+#endif
+        return static_cast<double*>(p);
+    }
+    std::size_t m_, n_, done_ = 0;
+    std::unique_ptr<double[], Free> data_;
+    std::vector<double> block_;  // the rows not yet in the matrix, row-major
+};
+
 class MatWriter final : public RecordWriter {
   public:
     MatWriter(OutputFile& file, const DatasetHeader& h)
@@ -59,8 +115,10 @@ class MatWriter final : public RecordWriter {
         mat_ = Mat_CreateVer(file_.library_path().c_str(), note.c_str(), MAT_FT_MAT5);
         if (!mat_) return failed();
         file_.hold_room();
-        rows_.assign(static_cast<std::size_t>(header_.records) * n_, 0.0);
-        parts_.assign(header_.components.size(), rows_);
+        const auto records = static_cast<std::size_t>(header_.records);
+        rows_ = std::make_unique<ColumnMajor>(records, n_);
+        for (std::size_t c = 0; c < header_.components.size(); ++c)
+            parts_.emplace_back(records, n_);
         return write(variable("t", MAT_C_DOUBLE, MAT_T_DOUBLE, 1, n_, header_.grid.data()));
     }
 
@@ -68,8 +126,7 @@ class MatWriter final : public RecordWriter {
         if (!ok()) return false;
         if (n != n_ || static_cast<long long>(labels_.size()) >= header_.records)
             return file_.set_failure(EINVAL), false;
-        // Row k of the column-major records × N matrix.
-        put_row(rows_, y);
+        rows_->add(y);
         labels_.push_back(label);
         return true;
     }
@@ -79,7 +136,7 @@ class MatWriter final : public RecordWriter {
         if (!components_fit(parts, parts_.size(), n_, static_cast<long long>(labels_.size()),
                             header_.records))
             return false;
-        for (std::size_t c = 0; c < parts.size(); ++c) put_row(parts_[c], parts[c].data());
+        for (std::size_t c = 0; c < parts.size(); ++c) parts_[c].add(parts[c].data());
         return true;
     }
 
@@ -87,8 +144,8 @@ class MatWriter final : public RecordWriter {
         if (!ok()) return false;
         if (static_cast<long long>(labels_.size()) != header_.records)
             return file_.set_failure(EINVAL), false;
-        if (!write(matrix("records", rows_))) return false;
-        std::vector<double>().swap(rows_);
+        if (!write(matrix("records", *rows_))) return false;
+        rows_.reset();
         if (!parts_.empty()) {
             // The struct `components`: a records x N matrix a component.
             std::vector<const char*> fields;
@@ -101,7 +158,7 @@ class MatWriter final : public RecordWriter {
                 Mat_VarSetStructFieldByName(s, header_.components[c].c_str(), 0,
                                             matrix(nullptr, parts_[c], &singles_parts_[c]));
             if (!write(s)) return false;
-            std::vector<std::vector<double>>().swap(parts_);
+            std::vector<ColumnMajor>().swap(parts_);
             std::vector<std::vector<float>>().swap(singles_parts_);
         }
         if (!write(labels()) || !write(label_units())) return false;
@@ -115,21 +172,17 @@ class MatWriter final : public RecordWriter {
     }
 
   private:
-    // Row k = labels_.size() of a column-major records x N matrix.
-    void put_row(std::vector<double>& rows, const double* y) {
-        const std::size_t m = static_cast<std::size_t>(header_.records), k = labels_.size();
-        for (std::size_t i = 0; i < n_; ++i) rows[i * m + k] = y[i];
-    }
     // A records x N matrix of doubles, or of singles (kept in `singles` until written).
-    matvar_t* matrix(const char* name, const std::vector<double>& rows,
-                     std::vector<float>* singles = nullptr) {
+    matvar_t* matrix(const char* name, ColumnMajor& rows, std::vector<float>* singles = nullptr) {
         const std::size_t m = labels_.size();
+        const double* data = rows.finish();
         if (!header_.float32) {
             file_.library_wrote(rows.size() * sizeof(double));
-            return variable(name, MAT_C_DOUBLE, MAT_T_DOUBLE, m, n_, rows.data());
+            return variable(name, MAT_C_DOUBLE, MAT_T_DOUBLE, m, n_, data);
         }
         std::vector<float>& f = singles ? *singles : singles_;
-        f.assign(rows.begin(), rows.end());
+        f.assign(data, data + rows.size());
+        rows.release();
         file_.library_wrote(f.size() * sizeof(float));
         return variable(name, MAT_C_SINGLE, MAT_T_SINGLE, m, n_, f.data());
     }
@@ -267,9 +320,9 @@ class MatWriter final : public RecordWriter {
     const std::vector<LabelMeaning> meanings_ = label_meanings(header_);
     const std::size_t n_;
     mat_t* mat_ = nullptr;
-    std::vector<double> rows_;                // the records × N matrix, column-major
-    std::vector<std::vector<double>> parts_;  // each component's, the same
-    std::vector<float> singles_;              // a matrix as singles until written
+    std::unique_ptr<ColumnMajor> rows_;  // the records × N matrix
+    std::vector<ColumnMajor> parts_;     // each component's
+    std::vector<float> singles_;         // a matrix as singles until written
     std::vector<std::vector<float>> singles_parts_;
     std::vector<RecordLabel> labels_;  // a few dozen bytes a record, written at the end
     // What the label and settings variables point to until they are written.
