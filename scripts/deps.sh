@@ -8,7 +8,7 @@ VIBSIM_PACKAGES=(
   libgtest-dev libbenchmark-dev nlohmann-json3-dev
   python3 python3-numpy python3-pytest python3-h5py python3-scipy python3-pandas
   python3-dev pybind11-dev python3-dask python3-distributed python3-zarr
-  python3-xarray python3-h5netcdf python3-netcdf4
+  python3-xarray python3-h5netcdf python3-netcdf4 python3-torch
   python3-setuptools python3-wheel python3-build python3-venv python3-pip
 )
 

@@ -506,9 +506,14 @@ def iter_records(records, seed, block=256, *, first=0, **settings):
 class RecordDataset:
     """A set as a map-style dataset in PyTorch's sense (``len(d)`` and ``d[k]``), each item
     made when it is asked for: ``(record, label)``, the record a float32 array (the ``dtype``
-    given, float64 with ``dtype="float64"``) and the label its dict; record k is row k of
-    ``generate(len(d), seed, ...)`` whatever the order and the worker that asks. A DataLoader
-    with several workers needs no more than this (PyTorch itself is not needed to use it)."""
+    given, float64 with ``dtype="float64"``); record k is row k of ``generate(len(d), seed,
+    ...)`` whatever the order and the worker that asks. The label is the record's label in a
+    form a DataLoader's default collation batches: its numbers and names as they are, its
+    ``seed`` as text (its 64 bits do not fit a tensor's signed integers), its ``faults`` as
+    a uint8 array of 0/1 in the order of ``vibsim.FAULTS`` (a multi-label target), and a
+    realistic record's ``tacho`` left out (each record has as many pulses as its shaft
+    turned; ``generate`` gives them). A DataLoader with several workers needs no more than
+    this (PyTorch itself is not needed to use it)."""
 
     def __init__(self, records, seed, **settings):
         if seed is None:
@@ -530,7 +535,11 @@ class RecordDataset:
         if not 0 <= k < self.records:
             raise IndexError(f"Záznam {k} v sadě není (záznamů: {self.records}).")
         s = generate(1, self.seed, first=k, jobs=1, **self.settings)
-        return s.records[0], s.labels[0]
+        label = s.labels[0]
+        label.pop("tacho", None)
+        label["seed"] = str(label["seed"])
+        label["faults"] = s.labels.columns["faults"][0].copy()
+        return s.records[0], label
 
 
 def _batch(analysis, y, axis, stacked):

@@ -590,7 +590,11 @@ def test_a_set_streams_in_pieces_and_serves_as_a_dataset():
     assert len(d) == 10
     y, label = d[7]
     assert y.dtype == np.float32 and np.array_equal(y, whole.records[7].astype(np.float32))
-    assert label == whole.labels[7] and d[-1][1] == whole.labels[9]
+    # The label as a loader batches it: the seed as text, the faults as 0/1 over FAULTS.
+    want = whole.labels[7]
+    assert label["seed"] == str(want["seed"]) and label["bpfo"] == want["bpfo"]
+    assert [n for n, on in zip(vibsim.FAULTS, label["faults"]) if on] == want["faults"]
+    assert d[-1][1]["index"] == 9
     with pytest.raises(IndexError):
         d[10]
     with pytest.raises(ValueError, match="^Parametr seed"):
@@ -602,8 +606,16 @@ def test_a_set_streams_in_pieces_and_serves_as_a_dataset():
     except ImportError:
         return
     loader = torch.utils.data.DataLoader(d, batch_size=5, num_workers=2)
-    batches = [b[0].numpy() for b in loader]
-    assert np.array_equal(np.vstack(batches), whole.records.astype(np.float32))
+    batches = list(loader)
+    assert np.array_equal(np.vstack([b[0].numpy() for b in batches]),
+                          whole.records.astype(np.float32))
+    assert [int(i) for b in batches for i in b[1]["index"]] == list(range(10))
+    assert np.array_equal(np.vstack([b[1]["faults"].numpy() for b in batches]),
+                          whole.labels.columns["faults"])
+    # A realistic set's labels, with their names and the zone, batch too.
+    real = vibsim.RecordDataset(4, 5, **SMALL_REALISTIC)
+    zones = [z for b in torch.utils.data.DataLoader(real, batch_size=2) for z in b[1]["zone"]]
+    assert zones == list(vibsim.generate(4, 5, **SMALL_REALISTIC).labels.columns["zone"])
 
 
 @pytest.mark.parametrize("analysis, args, stack", [
