@@ -72,16 +72,33 @@ dpkg --root="$root" --force-script-chrootless --log=/dev/null -i "$deb" > /dev/n
 "$root/usr/bin/vibsim-gen" --records 3 --t-max 0.01 --seed 1 --faults bpfo,noise \
   -o "$work/set.csv" --metadata "$work/set.json"
 test "$(wc -l < "$work/set.csv")" -eq 4
-MANWIDTH=80 man --warnings -l "$root/usr/share/man/man1/vibsim-gen.1.gz" 2> "$work/man.err" |
-  grep -q -- "--machine"
-test ! -s "$work/man.err" || { cat "$work/man.err" >&2; exit 1; }
-MANWIDTH=80 man --warnings -l "$root/usr/share/man/man1/vibsim.1.gz" 2> "$work/man.err" |
-  grep -q -- "vibsim-gen(1)"
-test ! -s "$work/man.err" || { cat "$work/man.err" >&2; exit 1; }
+# Each page in Czech (cs/man1) and in ASCII (man1). man-db keeps one formatted copy of a man1
+# page, made in whichever locale asked first: the ASCII page reads the same, byte for byte, in
+# the POSIX locale and in a UTF-8 one; the Czech page keeps its letters in a UTF-8 locale.
+for page in vibsim-gen.1.gz:--machine vibsim.1.gz:"vibsim-gen(1)"; do
+  name=${page%%:*} expect=${page#*:}
+  for dir in man1 cs/man1; do
+    for locale in "" C.UTF-8; do
+      env -i PATH=/usr/bin:/bin LANG=$locale MANWIDTH=80 \
+        man --warnings -l "$root/usr/share/man/$dir/$name" > "$work/page-${dir%%/*}-$locale" \
+        2> "$work/man.err"
+      grep -q -- "$expect" "$work/page-${dir%%/*}-$locale" ||
+        { echo "check_deb: $dir/$name lacks $expect" >&2; exit 1; }
+      test ! -s "$work/man.err" || { cat "$work/man.err" >&2; exit 1; }
+    done
+  done
+  cmp -s "$work/page-man1-" "$work/page-man1-C.UTF-8" ||
+    { echo "check_deb: man1/$name reads differently in the POSIX and a UTF-8 locale" >&2; exit 1; }
+  LC_ALL=C grep -q '[^ -~]' <(zcat "$root/usr/share/man/man1/$name") &&
+    { echo "check_deb: man1/$name is not ASCII" >&2; exit 1; }
+  grep -q "Příručka" "$work/page-cs-C.UTF-8" ||
+    { echo "check_deb: cs/man1/$name lost its letters" >&2; exit 1; }
+done
 for f in usr/bin/vibsim usr/share/applications/vibsim.desktop \
          usr/share/icons/hicolor/256x256/apps/vibsim.png usr/share/doc/vibsim/README.md \
          usr/share/doc/vibsim/copyright usr/share/doc/vibsim/changelog.gz \
-         usr/share/man/man1/vibsim.1.gz; do
+         usr/share/man/man1/vibsim.1.gz usr/share/man/cs/man1/vibsim.1.gz \
+         usr/share/man/man1/vibsim-gen.1.gz usr/share/man/cs/man1/vibsim-gen.1.gz; do
   test -f "$root/$f" || { echo "check_deb: $f missing" >&2; exit 1; }
 done
 # The window starts (and is stopped after a few seconds) on the offscreen platform.

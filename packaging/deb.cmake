@@ -16,10 +16,19 @@ foreach(page changelog vibsim.1)
     DEPENDS ${CMAKE_BINARY_DIR}/packaging/${page}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/packaging VERBATIM)
 endforeach()
+# The window's page in Czech for cs/man1, in ASCII for man1 (ascii_page.cmake says why).
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/packaging/ascii/vibsim.1.gz
+  COMMAND ${CMAKE_COMMAND} -E make_directory ascii
+  COMMAND ${CMAKE_COMMAND} -DIN=vibsim.1 -DOUT=ascii/vibsim.1
+          -P ${PROJECT_SOURCE_DIR}/packaging/ascii_page.cmake
+  COMMAND gzip -9nf ascii/vibsim.1
+  DEPENDS ${CMAKE_BINARY_DIR}/packaging/vibsim.1 ${PROJECT_SOURCE_DIR}/packaging/ascii_page.cmake
+  WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/packaging VERBATIM)
 add_custom_target(vibsim-package-docs ALL DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog.gz
-  ${CMAKE_BINARY_DIR}/packaging/vibsim.1.gz)
+  ${CMAKE_BINARY_DIR}/packaging/vibsim.1.gz ${CMAKE_BINARY_DIR}/packaging/ascii/vibsim.1.gz)
 install(FILES ${CMAKE_BINARY_DIR}/packaging/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/vibsim)
-install(FILES ${CMAKE_BINARY_DIR}/packaging/vibsim.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/ascii/vibsim.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/vibsim.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/cs/man1)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vibsim)
