@@ -9,6 +9,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <new>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -138,10 +142,64 @@ py::dict settings_of(const SetOptions& o, std::size_t samples) {
     return d;
 }
 
+// The memory of large result arrays, kept for the next call when an array dies: in a loop
+// over a set's records the arrays of one call are dropped as the next call returns, and their
+// pages, mapped and warm, serve it instead of fresh ones that the system maps and zeroes anew
+// (for 10^6 samples that costs more than the transform). At most 64 MB wait here.
+class ResultMemory {
+  public:
+    static ResultMemory& instance() {
+        static ResultMemory* m = new ResultMemory();  // outlives the arrays that return to it
+        return *m;
+    }
+    double* take(std::size_t n) {
+        {
+            const std::lock_guard<std::mutex> hold(lock_);
+            const auto it = free_.find(n);
+            if (it != free_.end()) {
+                double* p = it->second;
+                free_.erase(it);
+                bytes_ -= n * sizeof(double);
+                return p;
+            }
+        }
+        auto* p = static_cast<double*>(std::malloc(n * sizeof(double)));
+        if (!p) throw std::bad_alloc();
+        return p;
+    }
+    void give(double* p, std::size_t n) {
+        const std::lock_guard<std::mutex> hold(lock_);
+        if (bytes_ + n * sizeof(double) > kMostBytes) return std::free(p);
+        free_.emplace(n, p);
+        bytes_ += n * sizeof(double);
+    }
+
+  private:
+    static constexpr std::size_t kMostBytes = 64u << 20;
+    std::mutex lock_;
+    std::multimap<std::size_t, double*> free_;
+    std::size_t bytes_ = 0;
+};
+
 py::array_t<double> array_of(const std::vector<double>& v) {
-    py::array_t<double> a(static_cast<py::ssize_t>(v.size()));
-    std::copy(v.begin(), v.end(), a.mutable_data());
-    return a;
+    // A small array is the allocator's as usual.
+    if (v.size() < (std::size_t{1} << 14)) {
+        py::array_t<double> a(static_cast<py::ssize_t>(v.size()));
+        std::copy(v.begin(), v.end(), a.mutable_data());
+        return a;
+    }
+    struct Block {
+        double* data;
+        std::size_t n;
+    };
+    auto* block = new Block{ResultMemory::instance().take(v.size()), v.size()};
+    std::copy(v.begin(), v.end(), block->data);
+    py::capsule owner(block, [](void* b) {
+        auto* k = static_cast<Block*>(b);
+        ResultMemory::instance().give(k->data, k->n);
+        delete k;
+    });
+    return py::array_t<double>(static_cast<py::ssize_t>(v.size()), block->data, owner);
 }
 
 // What the set's label columns after index and seed hold.
