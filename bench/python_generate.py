@@ -1,5 +1,6 @@
 """Times the Python module on a large set: 1000 records of N = 51 200 samples (fs = 51 200
-Hz, 1 s) with every fault, made by vibsim.generate on every core, and the same set made by
+Hz, 1 s) with every fault, made by vibsim.generate on every core (in double and in single
+precision, by both machines), and the same set made by
 vibsim.dask.generate on a LocalCluster of two worker processes (one thread each): brought
 back to this process (compute), kept on the workers (persist), and stored in parallel into
 a whole Zarr store (DaskDataSet.to_zarr: records, grid, labels) in Dask chunks of the default
@@ -43,6 +44,11 @@ def timed(label, work):
 
 def main():
     plain = timed("vibsim.generate", lambda run: vibsim.generate(1000, seed=run, **SET))
+    # Single precision on every core as double precision: each worker rounds its own records.
+    for model in ("ideal", "realistic"):
+        for dtype in ("float64", "float32"):
+            timed(f"vibsim.generate {model} {dtype}", lambda run: vibsim.generate(
+                1000, seed=run, model=model, dtype=dtype, **SET))
     with LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
                       dashboard_address=None) as cluster, Client(cluster) as client:
         client.run(lambda: vibsim.generate(1, seed=0))  # the module loaded on every worker

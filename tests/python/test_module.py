@@ -336,6 +336,8 @@ def test_a_local_cluster_of_two_processes_makes_the_same_array(tmp_path):
     assert g.attrs["settings"]["faults"] == list(expected.settings["faults"])
     for name, column in expected.labels.columns.items():
         assert np.array_equal(g["labels"][name][:], column), name
+    # Each label's unit, in the group and on its column.
+    assert g.attrs["units"] == expected.units and g["labels"]["bpfo"].attrs["units"] == "Hz"
     # Any scheduler: the same on threads.
     assert np.array_equal(s.records.compute(scheduler="threads"), expected.records)
     with pytest.raises(ValueError, match="semínko"):
