@@ -122,7 +122,9 @@ std::string file_of(DataFormat format, const RecordSet& set, const Made& m) {
 }
 
 // The pinned sets: both machines, every fault of today's table, noise and its colour, a
-// run-up, components and both containers that list the faults.
+// run-up, components and both containers that list the faults. (The two files were pinned
+// again, once, when they came to state their labels' units and categories; the records and
+// components kept their bytes.)
 TEST(AppendedFaultRow, TodaysSetsKeepTheirBytes) {
     RecordSet ideal{default_inputs(), 13, 0, 2};
     ideal.inputs.fs = 25600;
@@ -147,7 +149,7 @@ TEST(AppendedFaultRow, TodaysSetsKeepTheirBytes) {
         {"realistic", realistic_set(22), 0x33656697654edee5ULL, 0, 0, 0},
         {"realistic run-up, pink noise", ramp, 0x010657b5dc63246bULL, 0, 0, 0},
         {"realistic with components, in files", parts, 0xd8843aa641d7c405ULL, 0xbedfb6948f08e158ULL,
-         0xbe11ddafecc04c71ULL, 0xdb271323374fa61bULL},
+         0x2cbf673c356c4a94ULL, 0xdb271323374fa61bULL},
     };
     for (const auto& c : cases) {
         const Made m = make_set(c.set);
