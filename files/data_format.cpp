@@ -134,7 +134,7 @@ std::string format_extensions() {
 
 bool fits_mat7(long long records, std::size_t samples) {
     const double bytes = static_cast<double>(records) * static_cast<double>(samples) * 8.0;
-    return bytes <= static_cast<double>(format_info(DataFormat::Mat7).max_bytes);
+    return bytes <= static_cast<double>(kMat7MaxBytes);
 }
 
 }  // namespace vibsim

@@ -19,7 +19,11 @@ std::unique_ptr<RecordWriter> RecordWriter::open(DataFormat format, OutputFile& 
         case DataFormat::Mat:
             return open_mat73_writer(file, header);
         case DataFormat::Mat7:
+#ifdef VIBSIM_MAT7
             return open_mat7_writer(file, header);
+#else
+            break;  // not in this build (no format name reaches it)
+#endif
         case DataFormat::Wav:
             return open_wav_writer(file, header, false);
         case DataFormat::WavPcm24:

@@ -41,6 +41,13 @@ namespace {
 using vibsim::ParsedOptions;
 using Json = nlohmann::json;
 using Names = std::vector<std::string>;
+
+// The binary formats of this build (MATLAB 7 where matio is).
+#ifdef VIBSIM_MAT7
+const char* const kContainers[] = {"hdf5", "mat", "mat7", "wav"};
+#else
+const char* const kContainers[] = {"hdf5", "mat", "wav"};
+#endif
 namespace fs = std::filesystem;
 
 // A text's lines as a reader's split gives them: the empty rest after a last break included.
@@ -428,13 +435,19 @@ TEST_F(GeneratorTest, BadInputIsRefusedWithStatusTwoBeforeAnythingIsWritten) {
         {{"-o", ""}, "Volba --output potřebuje jméno souboru"},
         {{"-o", csv, "--metadata", ""}, "Volba --metadata potřebuje jméno souboru"},
         {{"-o", "-", "--metadata", "-"}, "nemohou obě psát na standardní výstup"},
+#ifdef VIBSIM_MAT7
         {{"--format", "xls", "-o", csv}, "Volba --format přijímá csv, hdf5, mat, mat7, wav"},
+#else
+        {{"--format", "xls", "-o", csv}, "Volba --format přijímá csv, hdf5, mat, wav"},
+#endif
         {{"--wav", "pcm16", "-o", path("x.wav")}, "Volba --wav přijímá float nebo pcm24"},
         {{"--wav", "pcm24", "-o", csv}, "Volba --wav platí jen pro formát WAV"},
+#ifdef VIBSIM_MAT7
         {{"--format", "mat7", "--records", "1400", "--fs", "204800", "--t-max", "1", "-o",
           path("x.mat")},
          "příliš velká (záznamů: 1400, vzorků v záznamu: 204800; víc než 2 GB v jedné proměnné): "
          "zvolte --format mat"},
+#endif
         {{"-o", path("bad.txt")}, "příponu, podle které nelze poznat formát"},
         {{"--format", "hdf5"}, "Formát HDF5 nelze psát na standardní výstup"},
         {{"--records", "2", "-o", path("bad.wav")}, "Soubor WAV pojme jeden záznam"},
@@ -496,7 +509,7 @@ TEST_F(GeneratorTest, WriteFaultsKeepTheEarlierFilesAndEndWithTheDocumentedStatu
 // guarantees. A device cannot take them at all (refused at once).
 TEST_F(GeneratorTest, WriteFaultsOfTheContainersKeepTheEarlierFiles) {
     using namespace write_faults;
-    for (const char* format : {"hdf5", "mat", "mat7", "wav"}) {
+    for (const char* format : kContainers) {
         for (const Fault& fault : faults()) {
             SCOPED_TRACE(std::string(format) + ": " + fault.name);
             const bool wav = std::string(format) == "wav";
@@ -529,7 +542,7 @@ TEST_F(GeneratorTest, WriteFaultsOfTheContainersKeepTheEarlierFiles) {
 // its library writes (a 1 MB disk, a 3 MB file size limit), not megabytes more.
 TEST_F(GeneratorTest, ASmallContainerIsWrittenWhereItFits) {
     using namespace write_faults;
-    for (const char* format : {"hdf5", "mat", "mat7", "wav"}) {
+    for (const char* format : kContainers) {
         SCOPED_TRACE(format);
         SmallDisk disk(1 << 20);
         if (!disk.ok()) GTEST_SKIP() << "cannot mount a tmpfs";
@@ -586,6 +599,9 @@ TEST_F(GeneratorTest, EveryFormatHoldsTheCsvRecordsAndTheLabels) {
     };
     for (const char* file : {"f.h5", "f.mat", "f7.mat"}) {
         SCOPED_TRACE(file);
+#ifndef VIBSIM_MAT7  // no matio to write MATLAB 7 or to read either MATLAB format
+        if (std::string(file) != "f.h5") continue;
+#endif
         const std::string meta = std::string(file) + ".json";
         std::vector<std::string> args = with(file, meta);
         if (std::string(file) == "f7.mat") args.insert(args.end(), {"--format", "mat7"});
@@ -593,8 +609,12 @@ TEST_F(GeneratorTest, EveryFormatHoldsTheCsvRecordsAndTheLabels) {
         // The metadata beside any format is the same.
         EXPECT_EQ(read(path(meta.c_str())), read(path("f.json")));
         const bool hdf5 = std::string(file) == "f.h5";
+#ifdef VIBSIM_MAT7
         const read_formats::Data d =
             hdf5 ? read_formats::read_hdf5(path(file)) : read_formats::read_mat(path(file));
+#else
+        const read_formats::Data d = read_formats::read_hdf5(path(file));
+#endif
         ASSERT_TRUE(d.ok);
         EXPECT_EQ(d.t, parse(lines[0]));
         ASSERT_EQ(d.records.size(), 6u);
@@ -1367,7 +1387,9 @@ TEST_F(GeneratorTest, TheContainersOfTheSameSetAreTheSameBytes) {
     } cases[] = {
         {"g.h5", "hdf5", "3", 0x70b45c2ed90c395eULL},
         {"g.mat", "mat", "3", 0x6e4ffa3d480a5eaaULL},
+#ifdef VIBSIM_MAT7
         {"g7.mat", "mat7", "3", 0x7139e242f43dea0bULL},
+#endif
         {"g.wav", "wav", "1", 0xde5c473961d00c1dULL},
         {"g24.wav", "wav", "1", 0xbc79367908928259ULL},
     };

@@ -2,7 +2,9 @@
 // Reads the binary data files back with the library that wrote each, for the tests: the
 // records as rows of doubles, the labels and a few settings.
 #include <hdf5.h>
+#ifdef VIBSIM_MAT7
 #include <matio.h>
+#endif
 #include <sndfile.h>
 
 #include <cstdint>
@@ -128,6 +130,7 @@ inline Data read_hdf5(const std::string& path, bool with_faults = true) {
     return d;
 }
 
+#ifdef VIBSIM_MAT7  // matio reads both MATLAB formats where the build has it
 // The texts of a MATLAB variable: a cell array of char rows (MATLAB 7), or a char matrix, a
 // row a text padded with spaces (MATLAB 7.3). MATLAB keeps a character in 16 bits.
 inline std::vector<std::string> texts(matvar_t* v) {
@@ -204,6 +207,7 @@ inline Data read_mat(const std::string& path) {
     Mat_Close(mat);
     return d;
 }
+#endif  // VIBSIM_MAT7
 
 struct Sound {
     bool ok = false;
