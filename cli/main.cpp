@@ -4,6 +4,7 @@
 #include <vector>
 
 #ifdef _WIN32
+#include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 #define vibsim_isatty(fd) _isatty(fd)
@@ -43,6 +44,13 @@ std::vector<std::string> arguments(int argc, char* argv[]) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+#ifdef _WIN32
+    // The messages are UTF-8, the Czech letters among them: the console shows them so. A set
+    // written to standard output (-o -) has its own line breaks (CR LF on Windows), which the
+    // text mode would turn into CR CR LF.
+    SetConsoleOutputCP(CP_UTF8);
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
     vibsim::catch_interrupts();
     return vibsim::run_generator(arguments(argc, argv), stdout, stderr, vibsim_isatty(2) != 0);
 }

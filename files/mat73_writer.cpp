@@ -340,7 +340,7 @@ class Mat73Writer final : public RecordWriter {
         h[126] = 'I';
         h[127] = 'M';
         errno = 0;
-        std::FILE* f = std::fopen(file_.library_path().c_str(), "r+b");
+        std::FILE* f = open_stream(file_.library_path(), "r+b");
         if (!f) return failed();
         const bool wrote = std::fwrite(h, 1, sizeof h, f) == sizeof h && std::fflush(f) == 0;
         const int e = errno;

@@ -37,6 +37,18 @@ std::string text_of(const fs::path& p) {
     const auto u8 = p.u8string();
     return std::string(u8.begin(), u8.end());
 }
+}  // namespace
+
+std::FILE* open_stream(const std::string& path, const char* mode) {
+#ifdef _WIN32
+    return _wfopen(path_of(path).wstring().c_str(), path_of(mode).wstring().c_str());
+#else
+    return std::fopen(path.c_str(), mode);
+#endif
+}
+
+namespace {
+
 // The folder that holds a file, absolute.
 std::string folder_of(const std::string& file) {
     std::error_code e;

@@ -128,6 +128,10 @@ bool same_file(const std::string& a, const std::string& b);
 // into it, say).
 bool same_file(std::FILE* stream, const std::string& path);
 
+// A C stream on a file named in UTF-8 (Windows takes a wide name, its narrow calls the local
+// code page, which cannot hold every name).
+std::FILE* open_stream(const std::string& path, const char* mode);
+
 // The Czech reason for a system error number ("disk je plný", "složka neexistuje", ...).
 std::string error_reason(int error);
 

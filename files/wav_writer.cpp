@@ -101,7 +101,7 @@ class WavWriter final : public RecordWriter {
         head.u32(data_bytes);
 
         errno = 0;
-        f_ = std::fopen(file_.library_path().c_str(), "wb");
+        f_ = open_stream(file_.library_path(), "wb");
         if (!f_) return failed();
         if (!put(head.b.data(), head.b.size())) return false;
         std::vector<unsigned char> block;
