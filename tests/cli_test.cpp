@@ -537,6 +537,31 @@ TEST_F(GeneratorTest, WriteFaultsOfTheContainersKeepTheEarlierFiles) {
     }
 }
 
+// A name outside ASCII (Czech letters in the folder and the file) in every format: the file is
+// written under that name with its data and its metadata beside it, and nothing else is left.
+TEST_F(GeneratorTest, EveryFormatTakesACzechName) {
+    const std::string folder = path("měření č. 1");
+    std::filesystem::create_directory(std::filesystem::u8path(folder));
+    std::vector<std::string> names = {"záznam.csv", "záznamy.h5", "sada.mat", "zvuk.wav"};
+#ifdef VIBSIM_MAT7
+    names.push_back("sada7.mat");
+#endif
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const std::string target = folder + "/" + name, meta = folder + "/" + name + ".json";
+        std::vector<std::string> args = {"--fs",   "1000", "--t-max", "0.05", "--records",  "1",
+                                         "--seed", "3",    "-o",      target, "--metadata", meta};
+        if (name == "sada7.mat") args.insert(args.end(), {"--format", "mat7"});
+        ASSERT_EQ(run(args), 0) << errors;
+        EXPECT_GT(std::filesystem::file_size(std::filesystem::u8path(target)), 100u);
+        EXPECT_EQ(json_of(meta)["records"].size(), 1u);
+    }
+    std::vector<std::string> expected;
+    for (const std::string& name : names) expected.insert(expected.end(), {name, name + ".json"});
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(write_faults::entries(folder), expected);
+}
+
 #ifndef _WIN32
 // A small container fits where its bytes fit: the room it is checked against is close to what
 // its library writes (a 1 MB disk, a 3 MB file size limit), not megabytes more.

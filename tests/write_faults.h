@@ -57,12 +57,12 @@ class TempDir {
 };
 
 inline std::string read_file(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
+    std::ifstream f(fs::u8path(path), std::ios::binary);  // names are UTF-8
     return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
 inline void write_file(const std::string& path, const std::string& bytes) {
-    std::ofstream f(path, std::ios::binary);
+    std::ofstream f(fs::u8path(path), std::ios::binary);
     ASSERT_TRUE(f.is_open()) << path;
     f << bytes;
     f.close();
@@ -78,8 +78,10 @@ inline bool exists(const std::string& path) {
 inline std::vector<std::string> entries(const std::string& folder) {
     std::vector<std::string> names;
     std::error_code e;
-    for (const fs::directory_entry& d : fs::directory_iterator(folder, e))
-        names.push_back(d.path().filename().string());
+    for (const fs::directory_entry& d : fs::directory_iterator(fs::u8path(folder), e)) {
+        const auto name = d.path().filename().u8string();
+        names.emplace_back(name.begin(), name.end());
+    }
     std::sort(names.begin(), names.end());
     return names;
 }
