@@ -121,6 +121,21 @@ void sync_folder(const std::string& file) {
 bool exchange(const std::string& a, const std::string& b) {
 #if defined(__linux__) && defined(RENAME_EXCHANGE)
     return ::renameat2(AT_FDCWD, native(a), AT_FDCWD, native(b), RENAME_EXCHANGE) == 0;
+#elif defined(_WIN32)
+    // Windows exchanges no two names: b is replaced by a with its earlier file kept under a
+    // third name (ReplaceFileW), which then takes a's name. Between the two, nothing is lost.
+    const std::string kept = a + "~";
+    if (!ReplaceFileW(wide(b).c_str(), wide(a).c_str(), wide(kept).c_str(),
+                      REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+        errno = GetLastError() == ERROR_SHARING_VIOLATION ? EBUSY : EIO;
+        return false;
+    }
+    if (MoveFileExW(wide(kept).c_str(), wide(a).c_str(), MOVEFILE_WRITE_THROUGH)) return true;
+    // b holds a's file already: put its earlier file back before saying so.
+    errno = EIO;
+    MoveFileExW(wide(kept).c_str(), wide(b).c_str(),
+                MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    return false;
 #else
     (void)a;
     (void)b;
@@ -446,15 +461,29 @@ std::unique_ptr<OutputFile> OutputFile::create(const std::string& path, std::str
     return file;
 }
 
-void OutputFile::set_failure(int error) {
-#ifndef _WIN32
-    if (error == 0 || error == EIO) {
-        struct statvfs room;
-        if (::statvfs(native(folder_of(target_)), &room) == 0 &&
-            static_cast<unsigned long long>(room.f_bavail) * room.f_frsize < (64u << 10))
-            error = ENOSPC;
-    }
+namespace {
+
+// The bytes a folder's disk still takes from this user; none where the system does not say.
+std::optional<unsigned long long> available_bytes(const std::string& folder) {
+#ifdef _WIN32
+    ULARGE_INTEGER free_to_caller;
+    if (GetDiskFreeSpaceExW(wide(folder).c_str(), &free_to_caller, nullptr, nullptr))
+        return free_to_caller.QuadPart;
+#else
+    struct statvfs room;
+    if (::statvfs(native(folder), &room) == 0)
+        return static_cast<unsigned long long>(room.f_bavail) * room.f_frsize;
 #endif
+    return std::nullopt;
+}
+
+}  // namespace
+
+void OutputFile::set_failure(int error) {
+    if (error == 0 || error == EIO) {
+        const auto room = available_bytes(folder_of(target_));
+        if (room && *room < (64u << 10)) error = ENOSPC;
+    }
     fail(error ? error : EIO);
 }
 
@@ -465,24 +494,15 @@ bool OutputFile::check_room(unsigned long long bytes) {
     if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
         bytes > limit.rlim_cur)
         return refused_ = true, refused_room_ = limit.rlim_cur, fail(EFBIG);
-    struct statvfs room;
-    if (::statvfs(native(folder_of(target_)), &room) == 0 &&
-        static_cast<unsigned long long>(room.f_bavail) * room.f_frsize < bytes)
-        return refused_ = true,
-               refused_room_ = static_cast<unsigned long long>(room.f_bavail) * room.f_frsize,
-               fail(ENOSPC);
 #endif
+    const auto room = available_bytes(folder_of(target_));
+    if (room && *room < bytes) return refused_ = true, refused_room_ = *room, fail(ENOSPC);
     return true;
 }
 
 std::optional<unsigned long long> OutputFile::free_room() const {
     if (kind_ != Kind::Atomic) return std::nullopt;
-#ifndef _WIN32
-    struct statvfs room;
-    if (::statvfs(native(folder_of(target_)), &room) == 0)
-        return static_cast<unsigned long long>(room.f_bavail) * room.f_frsize;
-#endif
-    return ~0ULL;
+    return available_bytes(folder_of(target_)).value_or(~0ULL);
 }
 
 void OutputFile::hold_room() {
