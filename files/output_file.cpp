@@ -240,12 +240,37 @@ class FolderLocks {
         }
         if (fds_.size() != folders.size()) all_ = false;
 #else
-        (void)folders;
+        // Windows locks no folder: a hidden file in it, opened alone (no sharing) and deleted
+        // when closed, is the lock; another writer waits while it is open (or being deleted).
+        std::sort(folders.begin(), folders.end());
+        folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
+        for (const std::string& f : folders) {
+            const std::wstring name = wide(f + "/.vibsim-lock");
+            HANDLE h = INVALID_HANDLE_VALUE;
+            for (int tries = 0; h == INVALID_HANDLE_VALUE; ++tries) {
+                h = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                                FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+                if (h != INVALID_HANDLE_VALUE) break;
+                const DWORD e = GetLastError();
+                // A lock held (up to a minute: a commit holds it for its renames), or being
+                // deleted (a moment); anything else (a folder this user cannot write) is final.
+                const bool held = e == ERROR_SHARING_VIOLATION && tries < 6000;
+                const bool going = e == ERROR_ACCESS_DENIED && tries < 50;
+                if (!held && !going) break;
+                Sleep(10);
+            }
+            if (h != INVALID_HANDLE_VALUE)
+                handles_.push_back(h);
+            else
+                all_ = false;
+        }
 #endif
     }
     ~FolderLocks() {
 #ifndef _WIN32
         for (int fd : fds_) ::close(fd);  // closing the folder releases its lock
+#else
+        for (HANDLE h : handles_) CloseHandle(h);  // and deletes the lock's file
 #endif
     }
     FolderLocks(const FolderLocks&) = delete;
@@ -255,7 +280,11 @@ class FolderLocks {
     bool held() const { return all_; }
 
   private:
+#ifndef _WIN32
     std::vector<int> fds_;
+#else
+    std::vector<HANDLE> handles_;
+#endif
     bool all_ = true;
 };
 
