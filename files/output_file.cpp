@@ -659,9 +659,11 @@ void OutputFile::release_hold() {
 
 void OutputFile::discard() {
     close_handle();
+    // The hold first: Windows deletes no file that is open (a cleaning run that finds the
+    // temporary unheld meanwhile removes what is removed here anyway).
+    release_hold();
     if (kind_ == Kind::Atomic && !committed_ && !temporary_.empty()) remove_file(temporary_);
     temporary_.clear();
-    release_hold();
     finished_ = true;
     if (!error_) error_ = ECANCELED;
 }
@@ -704,6 +706,12 @@ bool OutputFile::commit_together(const std::vector<OutputFile*>& files, std::str
     for (const OutputFile* f : files)
         if (f->kind_ == Kind::Atomic) folders.push_back(folder_of(f->target_));
     const FolderLocks locked(std::move(folders));
+#ifdef _WIN32
+    // Windows renames no file that is open without sharing its deletion, as a temporary's hold
+    // is: the holds go now, and the folders' locks keep other runs' cleaning away from here on.
+    for (OutputFile* f : files)
+        if (f->kind_ == Kind::Atomic) f->release_hold();
+#endif
 
     // How each target was replaced, so that a later failure can put the earlier one back.
     enum class How { Created, Exchanged, Replaced };

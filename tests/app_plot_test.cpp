@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "analysis_page.h"
+#include "constants.h"
 #include "mplcanvas.h"
 #include "navigation_toolbar.h"
 #include "window_fixture.h"
@@ -684,7 +685,7 @@ TEST_F(PlotTest, ARealisticRecordShowsItsUnitsIndicatorsAndZone) {
     ui->comboBox_convention->setCurrentIndex(1);
     EXPECT_EQ(spectrum()->yAxis->label(), QStringLiteral("Rychlost [mm/s], RMS"));
     const auto at = spectrum()->line()->data()->findBegin(f[k], false);
-    EXPECT_NEAR(at->value, 1e3 * a[k] / (2 * M_PI * f[k]) / std::sqrt(2.0), 1e-9);
+    EXPECT_NEAR(at->value, 1e3 * a[k] / (vibsim::kTwoPi * f[k]) / std::sqrt(2.0), 1e-9);
     // The waveform integrated to velocity, in mm/s.
     show_page(1);
     EXPECT_EQ(waveform()->yAxis->label(), QStringLiteral("Rychlost [mm/s]"));

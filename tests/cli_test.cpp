@@ -42,6 +42,13 @@ using vibsim::ParsedOptions;
 using Json = nlohmann::json;
 using Names = std::vector<std::string>;
 
+// The system's device that swallows what is written to it.
+#ifdef _WIN32
+const char* const kNullDevice = "NUL";
+#else
+const char* const kNullDevice = "/dev/null";
+#endif
+
 // The binary formats of this build (MATLAB 7 where matio is).
 #ifdef VIBSIM_MAT7
 const char* const kContainers[] = {"hdf5", "mat", "mat7", "wav"};
@@ -451,7 +458,7 @@ TEST_F(GeneratorTest, BadInputIsRefusedWithStatusTwoBeforeAnythingIsWritten) {
         {{"-o", path("bad.txt")}, "příponu, podle které nelze poznat formát"},
         {{"--format", "hdf5"}, "Formát HDF5 nelze psát na standardní výstup"},
         {{"--records", "2", "-o", path("bad.wav")}, "Soubor WAV pojme jeden záznam"},
-        {{"--format", "mat", "-o", "/dev/null"}, "jen do souboru, ne do zařízení"},
+        {{"--format", "mat", "-o", kNullDevice}, "jen do souboru, ne do zařízení"},
         {{"--fs", "8000", "--fs=9000", "-o", csv}, "Volba --fs je zadána dvakrát"},
         {{"-o", csv, "--output", csv}, "Volba --output je zadána dvakrát"},
     };

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "batch.h"
+#include "constants.h"
 #include "cycle.h"
 #include "data_format.h"
 #include "fault_methods.h"
@@ -34,7 +35,7 @@ namespace vibsim {
 // The appended row's models: a line at 7 x the shaft frequency, its level from the row's own
 // stream on the realistic machine.
 void fault_models::appended(FaultMethods& m, RecordView y) {
-    for (std::size_t i = 0; i < y.size(); ++i) y[i] += 0.1 * std::sin(2 * M_PI * 7 * m.f0 * m.t[i]);
+    for (std::size_t i = 0; i < y.size(); ++i) y[i] += 0.1 * std::sin(kTwoPi * 7 * m.f0 * m.t[i]);
 }
 void realistic_models::appended(detail::RealisticRecord& rec, double s, RandomSource& d) {
     rec.shape() = {{7.0, d.uniform(0.5, 1.0)}};

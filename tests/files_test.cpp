@@ -185,7 +185,8 @@ TEST(TableWriter, ReplacesAnEarlierFileWithTheWholeTable) {
     const std::string path = dir.filePath("t.csv");
     write_faults::write_file(path, write_faults::kEarlier);
     ASSERT_TRUE(vibsim::write_table(path, {row_of({0.0, 0.5}), row_of({-2.0, 1e-05})}).ok);
-    EXPECT_EQ(write_faults::read_file(path), "0.0,0.5\n-2.0,1e-05\n");
+    const std::string eol = vibsim::platform_eol();  // CR LF on Windows
+    EXPECT_EQ(write_faults::read_file(path), "0.0,0.5" + eol + "-2.0,1e-05" + eol);
     EXPECT_EQ(write_faults::entries(dir.path()), std::vector<std::string>{"t.csv"});
 }
 
@@ -335,7 +336,7 @@ TEST(OutputFile, EveryLegalNameIsWrittenUpToTheLongest) {
             ASSERT_TRUE(f->write("1\n", 2) && f->commit()) << f->failure();
             EXPECT_EQ(write_faults::read_file(dir.filePath(name)), "1\n");
             EXPECT_EQ(write_faults::entries(dir.path()), std::vector<std::string>{name});
-            fs::remove(dir.filePath(name));
+            fs::remove(fs::u8path(dir.filePath(name)));  // names are UTF-8
         }
     }
 }
@@ -475,7 +476,7 @@ TEST(SaveThread, TwoTasksOfOneFileWriteInTheOrderTheyWereMade) {
     std::thread earlier([&] { first.run(); });
     later.join();
     earlier.join();
-    EXPECT_EQ(write_faults::read_file(target), "2.0,3.0\n");
+    EXPECT_EQ(write_faults::read_file(target), "2.0,3.0" + std::string(vibsim::platform_eol()));
 }
 
 }  // namespace
