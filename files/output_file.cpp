@@ -58,7 +58,24 @@ std::string folder_of(const std::string& file) {
 #ifdef _WIN32
 using Stat = struct _stat64;
 std::wstring wide(const std::string& p) { return path_of(p).wstring(); }
-int stat_of(const std::string& p, Stat* st) { return _wstat64(wide(p).c_str(), st); }
+int stat_of(const std::string& p, Stat* st) {
+    if (_wstat64(wide(p).c_str(), st) == 0) return 0;
+    const int e = errno;
+    // A device (NUL, CON, COM1) or a named pipe has no entry to stat: a handle says what it is.
+    const HANDLE h = CreateFileW(wide(p).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, 0, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+        const DWORD type = GetFileType(h);
+        CloseHandle(h);
+        if (type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE) {
+            *st = Stat{};
+            st->st_mode = type == FILE_TYPE_CHAR ? _S_IFCHR : _S_IFIFO;
+            return 0;
+        }
+    }
+    errno = e;
+    return -1;
+}
 int open_new(const std::string& p) {
     return _wopen(wide(p).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
                   _S_IREAD | _S_IWRITE);
