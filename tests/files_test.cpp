@@ -14,7 +14,9 @@
 #include <regex>
 #include <thread>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -288,7 +290,39 @@ TEST(OutputFile, PipesDevicesLoopsAndFoldersThatTakeNoFile) {
 }
 #endif
 
-#ifndef _WIN32
+// Another program's hold of a folder's lock, taken as the program takes it: flock on the
+// folder, or on Windows its hidden lock file opened alone.
+class OtherWriter {
+  public:
+    explicit OtherWriter(const std::string& folder) {
+#ifdef _WIN32
+        handle_ = CreateFileW(fs::u8path(folder + "/.vibsim-lock").wstring().c_str(),
+                              GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        held_ = handle_ != INVALID_HANDLE_VALUE;
+#else
+        fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+        held_ = fd_ >= 0 && ::flock(fd_, LOCK_EX) == 0;
+#endif
+    }
+    bool held() const { return held_; }
+    void done() {
+#ifdef _WIN32
+        CloseHandle(handle_);
+#else
+        ::close(fd_);
+#endif
+    }
+
+  private:
+#ifdef _WIN32
+    HANDLE handle_;
+#else
+    int fd_;
+#endif
+    bool held_;
+};
+
 // Two programs that put a set into the same folder take turns from the first rename to the
 // last (a lock on the folder), so that one set's data never meets the other's metadata: a
 // commit waits while another writer holds the folder.
@@ -301,8 +335,8 @@ TEST(OutputFile, ASetWaitsWhileAnotherWriterPutsItsSetInPlace) {
     auto fa = vibsim::OutputFile::open(a, &error);
     auto fb = vibsim::OutputFile::open(b, &error);
     ASSERT_TRUE(fa && fb && fa->write("a\n", 2) && fb->write("b\n", 2));
-    const int other = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);  // the other writer
-    ASSERT_EQ(::flock(other, LOCK_EX), 0);
+    OtherWriter other(dir.path());
+    ASSERT_TRUE(other.held());
     std::atomic<bool> done{false};
     std::thread commit([&] {
         EXPECT_TRUE(vibsim::OutputFile::commit_together({fa.get(), fb.get()}, &error)) << error;
@@ -312,12 +346,12 @@ TEST(OutputFile, ASetWaitsWhileAnotherWriterPutsItsSetInPlace) {
     EXPECT_FALSE(done);
     EXPECT_EQ(write_faults::read_file(a), write_faults::kEarlier);
     EXPECT_EQ(write_faults::read_file(b), write_faults::kEarlier);
-    ::close(other);  // the other writer is done
+    other.done();
     commit.join();
     EXPECT_EQ(write_faults::read_file(a), "a\n");
     EXPECT_EQ(write_faults::read_file(b), "b\n");
+    EXPECT_EQ(write_faults::entries(dir.path()), (std::vector<std::string>{"x.csv", "x.json"}));
 }
-#endif
 
 // Every name the folder takes is written: up to the longest (255 bytes), in ASCII and in
 // Czech letters of two bytes, whose temporary would not fit as "." + name + a suffix.
