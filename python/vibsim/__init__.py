@@ -383,7 +383,7 @@ def generate(records, seed=None, *, first=0, f0, fs, t_max, rolling_elements, ba
         machine_class: the class of the vibration-severity standard (ISO 10816-1), "I" (small
             machines, the default), "II", "III" or "IV": a fault of severity 1 lies in its
             zone D, 0.3 in zone B. The realistic records are acceleration in m/s^2; the labels
-            give each record's ``velocity_rms`` (mm/s, 10-1000 Hz), ``zone`` (1 = A .. 4 = D),
+            give each record's ``velocity_rms`` (mm/s, 10-1000 Hz), ``zone`` ("A" .. "D"),
             ``rms``, ``peak``, ``peak_peak``, ``crest`` and ``kurtosis``.
         machine: a machine of a public data set, a name of ``vibsim.MACHINES``
             ("cwru-6205", ...): its bearing, its set's first rate and speed (``fs`` and ``f0``
