@@ -168,30 +168,30 @@ NavigationToolbar::NavigationToolbar(MplCanvas* canvas, QWidget* parent, bool cu
     auto* cursor_menu = new QMenu(cursor_button_);
     cursor_button_->setMenu(cursor_menu);
     addWidget(cursor_button_);
-    delta_ = cursor_menu->addAction(QStringLiteral("Δ kurzor"));
-    delta_->setCheckable(true);
-    delta_->setToolTip(QStringLiteral(
-        "Dvě klepnutí zvolí dva body, A a B; ukáže jejich rozdíl (Δf, u časového průběhu Δt a "
-        "1/Δt); Esc kurzor zruší"));
-    connect(delta_, &QAction::toggled, this, [this](bool on) {
-        set_cursor(on ? MplCanvas::Cursor::Delta : MplCanvas::Cursor::None);
-    });
+    // A cursor of the menu: checked, it is the canvas's cursor; unchecked, none.
+    auto cursor_action = [&](const QString& text, const QString& tip, MplCanvas::Cursor cursor) {
+        QAction* a = cursor_menu->addAction(text);
+        a->setCheckable(true);
+        a->setToolTip(tip);
+        connect(a, &QAction::toggled, this,
+                [this, cursor](bool on) { set_cursor(on ? cursor : MplCanvas::Cursor::None); });
+        return a;
+    };
+    delta_ = cursor_action(
+        QStringLiteral("Δ kurzor"),
+        QStringLiteral("Dvě klepnutí zvolí dva body, A a B; ukáže jejich rozdíl (Δf, u časového "
+                       "průběhu Δt a 1/Δt); Esc kurzor zruší"),
+        MplCanvas::Cursor::Delta);
     if (cursors) {
-        harmonic_ = cursor_menu->addAction(QStringLiteral("Harmonický kurzor"));
-        harmonic_->setCheckable(true);
-        harmonic_->setToolTip(
-            QStringLiteral("Klepnutí na špičku vyznačí její násobky 1× až 10×; Esc kurzor zruší"));
-        connect(harmonic_, &QAction::toggled, this, [this](bool on) {
-            set_cursor(on ? MplCanvas::Cursor::Harmonic : MplCanvas::Cursor::None);
-        });
-        sidebands_ = cursor_menu->addAction(QStringLiteral("Kurzor postranních pásem"));
-        sidebands_->setCheckable(true);
-        sidebands_->setToolTip(QStringLiteral(
-            "První klepnutí vybere střed, druhé postranní pásmo; vyznačí střed ± 1 až 5 "
-            "rozestupů; Esc kurzor zruší"));
-        connect(sidebands_, &QAction::toggled, this, [this](bool on) {
-            set_cursor(on ? MplCanvas::Cursor::Sidebands : MplCanvas::Cursor::None);
-        });
+        harmonic_ = cursor_action(
+            QStringLiteral("Harmonický kurzor"),
+            QStringLiteral("Klepnutí na špičku vyznačí její násobky 1× až 10×; Esc kurzor zruší"),
+            MplCanvas::Cursor::Harmonic);
+        sidebands_ = cursor_action(
+            QStringLiteral("Kurzor postranních pásem"),
+            QStringLiteral("První klepnutí vybere střed, druhé postranní pásmo; vyznačí střed ± 1 "
+                           "až 5 rozestupů; Esc kurzor zruší"),
+            MplCanvas::Cursor::Sidebands);
         // Beside any cursor: the largest peaks named.
         cursor_menu->addSeparator();
         peaks_ = cursor_menu->addAction(QStringLiteral("Popsat špičky"));
