@@ -345,8 +345,7 @@ std::unique_ptr<vibsim::RecordWriter> DataFiles::run_batch(int count,
                 vibsim::RecordLabel in_file = label;
                 if (exercise) in_file.faults = vibsim::FaultSwitches{};
                 if (!writer->add(r.y.data(), r.y.size(), in_file) ||
-                    !labels.record(
-                        vibsim::MetadataWriter::label(in_file, header, sound ? &r.y : nullptr)))
+                    !labels.record(in_file, sound ? &r.y : nullptr))
                     return false;
                 if (k + 1 == count) {
                     last = r;

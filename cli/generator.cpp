@@ -361,8 +361,7 @@ class SetRun {
             ok = (text_ ? data_->write(m->line.data(), m->used)
                         : (!o_.components || records_->add_components(m->components)) &&
                               records_->add(m->values.data(), m->values.size(), m->label)) &&
-                 labels_->record(
-                     MetadataWriter::label(m->label, header_, sound ? &m->values : nullptr));
+                 labels_->record(m->label, sound ? &m->values : nullptr);
             pipeline.release();
             shown.update(++made);
         }

@@ -205,12 +205,8 @@ class Hdf5Writer final : public RecordWriter {
         if (!put_row(data_, y)) return fail_and_release();
         ++written_;
         LabelRow row{label.index, label.seed, {}};
-        const std::size_t fixed = columns_.size();
         for (std::size_t i = 0; i < meanings_.size(); ++i) {
-            const double v = i < fixed                           ? label.*columns_[i]->field
-                             : i - fixed < label.learning.size() ? label.learning[i - fixed]
-                                                                 : 0.0;
-            const double coded = meanings_[i].coded(v);
+            const double coded = meanings_[i].coded(column_value(label, columns_, i));
             if (integer(meanings_[i]))
                 row.cell[i].whole = static_cast<long long>(coded);
             else

@@ -25,9 +25,7 @@ std::unique_ptr<LabelSpill> LabelSpill::beside(const std::string& file, bool rea
 bool LabelSpill::add(const RecordLabel& l) {
     bool ok = index_->append(&l.index, sizeof l.index) && seed_->append(&l.seed, sizeof l.seed);
     for (std::size_t i = 0; ok && i < values_.size(); ++i) {
-        const double v = i < columns_.size()                       ? l.*columns_[i]->field
-                         : i - columns_.size() < l.learning.size() ? l.learning[i - columns_.size()]
-                                                                   : 0.0;
+        const double v = column_value(l, columns_, i);
         ok = values_[i]->append(&v, sizeof v);
     }
     unsigned char on[kFaultCount];

@@ -31,6 +31,9 @@ std::string json(const decltype(Setting::value)& value) {
 bool MetadataWriter::begin(const DatasetHeader& h, std::uint64_t seed,
                            const std::optional<std::string>& exercise) {
     const std::vector<Setting>& settings = h.settings;
+    realistic_ = h.realistic;
+    columns_ = label_columns(h.realistic);
+    meanings_ = label_meanings(h);
     std::string s =
         std::string("{\n  \"program\": \"") + kProgram +
         "\",\n  \"version\": \"" VIBSIM_VERSION "\",\n  \"seed\": " + std::to_string(seed) +
@@ -43,7 +46,7 @@ bool MetadataWriter::begin(const DatasetHeader& h, std::uint64_t seed,
     s += "  \"units\": {\"t\": \"s\", \"records\": \"" + h.record_unit +
          "\", \"index\": \"1\", \"seed\": \"1\"";
     std::string categories;
-    for (const LabelMeaning& c : label_meanings(h)) {
+    for (const LabelMeaning& c : meanings_) {
         if (c.category())
             categories +=
                 (categories.empty() ? "\"" : ", \"") + c.name + "\": " + names_json(c.categories);
@@ -67,21 +70,14 @@ bool MetadataWriter::begin(const DatasetHeader& h, std::uint64_t seed,
     return put(s);
 }
 
-std::string MetadataWriter::label(const RecordLabel& l, const DatasetHeader& h,
-                                  const std::vector<double>* sound) {
-    const bool realistic = h.realistic;
+std::string MetadataWriter::label(const RecordLabel& l, const std::vector<double>* sound) const {
     std::string s =
         "    {\"index\": " + std::to_string(l.index) + ", \"seed\": " + std::to_string(l.seed);
     // The numbers, a whole number as an integer, a category by its name (as an exercise's key
     // names its zone).
-    const std::vector<const LabelColumn*> columns = label_columns(realistic);
-    const std::vector<LabelMeaning> meanings = label_meanings(h);
-    for (std::size_t i = 0; i < meanings.size(); ++i) {
-        const std::size_t learned = i - columns.size();
-        const double v = i < columns.size()            ? l.*columns[i]->field
-                         : learned < l.learning.size() ? l.learning[learned]
-                                                       : 0.0;
-        const LabelMeaning& c = meanings[i];
+    for (std::size_t i = 0; i < meanings_.size(); ++i) {
+        const double v = column_value(l, columns_, i);
+        const LabelMeaning& c = meanings_[i];
         const auto code = static_cast<long long>(c.coded(v));
         s += ", \"" + c.name + "\": ";
         if (c.category())
@@ -91,7 +87,7 @@ std::string MetadataWriter::label(const RecordLabel& l, const DatasetHeader& h,
         else
             s += c.whole ? std::to_string(code) : number(v);
     }
-    if (realistic) {
+    if (realistic_) {
         s += ", \"tacho\": [";
         for (std::size_t i = 0; i < l.tacho.size(); ++i) s += (i ? ", " : "") + number(l.tacho[i]);
         s += "]";
@@ -100,10 +96,11 @@ std::string MetadataWriter::label(const RecordLabel& l, const DatasetHeader& h,
     return s + ", \"faults\": " + names_json(enabled_faults(l.faults)) + "}";
 }
 
-bool MetadataWriter::record(const std::string& label) {
+bool MetadataWriter::record(const RecordLabel& l, const std::vector<double>* sound) {
+    if (!file_) return true;  // nothing to write: the entry is not even made
     const bool first = first_;
     first_ = false;
-    return put(first ? "\n" : ",\n") && put(label);
+    return put(first ? "\n" : ",\n") && put(label(l, sound));
 }
 
 bool MetadataWriter::end() { return put("\n  ]\n}\n"); }

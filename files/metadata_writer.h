@@ -22,18 +22,21 @@ class MetadataWriter {
     // The header gives the settings and the units and categories of the labels.
     bool begin(const DatasetHeader& header, std::uint64_t seed,
                const std::optional<std::string>& exercise);
-    // A record's entry; a record written as a sound also states its scale (the WAV sample is
-    // the record times wav_scale), so that the record can be had back from the sound. A
-    // realistic record also states its own draws and its tacho pulses.
-    static std::string label(const RecordLabel& l, const DatasetHeader& h,
-                             const std::vector<double>* sound = nullptr);
-    bool record(const std::string& label);
+    // A record's entry (the set's columns as begin() was told them); a record written as a
+    // sound also states its scale (the WAV sample is the record times wav_scale), so that the
+    // record can be had back from the sound. A realistic record also states its own draws and
+    // its tacho pulses.
+    bool record(const RecordLabel& l, const std::vector<double>* sound = nullptr);
     bool end();
 
   private:
+    std::string label(const RecordLabel& l, const std::vector<double>* sound) const;
     bool put(const std::string& s);
     OutputFile* file_;
     bool first_ = true;
+    bool realistic_ = false;
+    std::vector<const LabelColumn*> columns_;  // of every entry, as begin() found them
+    std::vector<LabelMeaning> meanings_;
 };
 
 }  // namespace vibsim

@@ -66,8 +66,7 @@ WriteResult write_dataset(OutputFile& file, const Dataset& data, OutputFile* met
         MetadataWriter labels(metadata);
         ok = ok && labels.begin(header, data.seed, std::nullopt);
         for (std::size_t k = 1; ok && k < data.table.size(); ++k)
-            ok = labels.record(
-                MetadataWriter::label(label_of(k), header, sound ? data.table[k].get() : nullptr));
+            ok = labels.record(label_of(k), sound ? data.table[k].get() : nullptr);
         ok = ok && labels.end();
     }
     std::string error;

@@ -238,9 +238,7 @@ py::dict label_columns(const std::vector<RecordLabel>& labels, bool realistic,
     for (std::size_t i = 0; i < meanings.size(); ++i) {
         const LabelMeaning& c = meanings[i];
         auto value = [&](py::ssize_t k) {
-            const RecordLabel& l = labels[static_cast<std::size_t>(k)];
-            return c.coded(i < columns.size() ? l.*columns[i]->field
-                                              : l.learning[i - columns.size()]);
+            return c.coded(column_value(labels[static_cast<std::size_t>(k)], columns, i));
         };
         if (c.category()) {
             py::list names;

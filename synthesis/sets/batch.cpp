@@ -127,6 +127,13 @@ std::vector<const LabelColumn*> label_columns(bool realistic) {
     return v;
 }
 
+double column_value(const RecordLabel& l, const std::vector<const LabelColumn*>& columns,
+                    std::size_t i) {
+    if (i < columns.size()) return l.*columns[i]->field;
+    const std::size_t learned = i - columns.size();
+    return learned < l.learning.size() ? l.learning[learned] : 0.0;
+}
+
 std::vector<LabelMeaning> label_meanings(bool realistic, const std::vector<std::string>& learning,
                                          const std::vector<std::string>& machines,
                                          const std::vector<std::string>& splits) {

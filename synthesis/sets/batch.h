@@ -129,6 +129,10 @@ inline constexpr LabelColumn kRealisticLabels[] = {
 #undef VIBSIM_MODE_LABEL
 // The label columns of a set: the frequencies, and the realistic machine's when it is one.
 std::vector<const LabelColumn*> label_columns(bool realistic);
+// A label's value in column i of its set: `columns` (label_columns), then its learning values
+// (0 past those it has).
+double column_value(const RecordLabel& l, const std::vector<const LabelColumn*>& columns,
+                    std::size_t i);
 
 // What a label column after `index` and `seed` holds, as every file and Python state it: a
 // number in its unit, a whole number (a run's, a condition's or a group's number), or a
