@@ -30,6 +30,7 @@
 #include "generator_options.h"
 #include "machines.h"
 #include "parameters.h"
+#include "pinned_bytes.h"
 #include "ranges.h"
 #include "read_formats.h"
 #include "table_writer.h"
@@ -1256,16 +1257,18 @@ TEST_F(GeneratorTest, GoldenRecordsKeepTheirBytes) {
         {"7680", "0.0502", "real", "gearbox-local", "12", 0xaf829f590bbd5636ULL,
          "0.0,0.4369008100016108,0.8019843606704463,"},
         // every fault together: odd N at the default rate, even N at the largest rate
-        {"25600", "0.0999", "harmonic", all, "13", 0x93bb826566ab930fULL,
+        {"25600", "0.0999", "harmonic", all, "13",
+         pinned(0x93bb826566ab930fULL, 0x0a4d28f813003f11ULL),
          "-0.2283264463987124,0.3832565399360701,2.839887675333522,"},
         {"25600", "0.0999", "real", all, "13", 0xba1fa67569446fa2ULL,
          "-0.2283264463987124,-0.2027970721860887,1.670226553991919,"},
-        {"204800", "0.02", "harmonic", all, "18446744073709551615", 0x74967589409a98dcULL,
+        {"204800", "0.02", "harmonic", all, "18446744073709551615",
+         pinned(0x74967589409a98dcULL, 0xb4c459cf331a3746ULL),
          "-1.1320194548387617,-1.2131494793567101,0.7501021357189207,"},
-        {"204800", "0.02", "real", all, "0", 0xc8c15836233435a8ULL,
+        {"204800", "0.02", "real", all, "0", pinned(0xc8c15836233435a8ULL, 0x7892b6db8d7cd834ULL),
          "-0.8715226093402335,0.5398210142410442,0.7321091950195797,"},
         // long records: many blocks of every vectorised and threaded path
-        {"51200", "1", "harmonic", all, "4", 0x61b7c06be461d8baULL,
+        {"51200", "1", "harmonic", all, "4", pinned(0x61b7c06be461d8baULL, 0x91d11f2243590ba5ULL),
          "1.6008493007682678,0.43363614718224835,1.4028233113756827,"},
         {"100000", "0.333", "real", all, "5", 0xe768e9612d57d1cfULL,
          "-0.2818603074527871,0.8596879756093002,3.324829563549588,"},
@@ -1355,20 +1358,20 @@ TEST_F(GeneratorTest, RealisticGoldenRecordsKeepTheirBytes) {
          "0.0,0.0003886240103675996,0.0007771476929563113,"},
         // every fault at the defaults
         {{"--fs", "25600", "--t-max", "0.1", "--faults", all, "--seed", "22"},
-         0x1c83083b40577a13ULL,
+         pinned(0x1c83083b40577a13ULL, 0x88cdd1b7c9d61317ULL),
          "-1.7436141485603551,0.790411796707853,3.726119641246428,"},
         // a run-up, the load-modulated impacts, pink noise by its ratio
         {{"--fs", "25600", "--t-max", "0.25", "--mode", "real", "--faults",
           "bpfi,bsf,gearbox-local,noise", "--speed", "ramp", "--f-end", "40", "--noise-color",
           "pink", "--snr", "6", "--seed", "23"},
-         0x400a27bc9763f0faULL,
+         pinned(0x400a27bc9763f0faULL, 0x1dfa89f0fc724e3eULL),
          "-2.813611947779498,1.8680150686647736,3.012565015910345,"},
         // a fluctuating speed, severities, class III
         {{"--fs", "51200", "--t-max", "0.2", "--faults",
           "imbalance,misalignment-angular,ftf,gearbox-dist", "--speed", "fluctuation", "--depth",
           "10", "--period", "0.05", "--severity", "imbalance=0.4,ftf=0.7", "--machine-class", "III",
           "--seed", "24"},
-         0x3a6df620e46cc938ULL,
+         pinned(0x3a6df620e46cc938ULL, 0x1808e01a05b6ed9cULL),
          "0.0,0.5502513943993244,1.0835254030739923,"},
         // two modes, the first drawn per record, a narrow load zone, 3 % slip
         {{"--fs", "12000", "--t-max", "0.3", "--mode", "real", "--faults", "bpfo,bpfi,noise",
@@ -1388,7 +1391,7 @@ TEST_F(GeneratorTest, RealisticGoldenRecordsKeepTheirBytes) {
           "--speed-spread", "2",
           "--severity",     "gearbox=0.5,bsf=0.3",
           "--seed",         "26"},
-         0x33f98c0cd8533a85ULL,
+         pinned(0x33f98c0cd8533a85ULL, 0xf30b567176de7375ULL),
          "0.8966007165454397,0.03415748009101649,-0.4754491997416763,"},
     };
     for (const auto& c : cases) {
@@ -1417,10 +1420,10 @@ TEST_F(GeneratorTest, TheContainersOfTheSameSetAreTheSameBytes) {
         const char* records;
         std::uint64_t checksum;
     } cases[] = {
-        {"g.h5", "hdf5", "3", 0x70b45c2ed90c395eULL},
-        {"g.mat", "mat", "3", 0x6e4ffa3d480a5eaaULL},
+        {"g.h5", "hdf5", "3", pinned(0x70b45c2ed90c395eULL, 0x47b48b6c39fe97a7ULL)},
+        {"g.mat", "mat", "3", pinned(0x6e4ffa3d480a5eaaULL, 0x70c2fbe61f597d9bULL)},
 #ifdef VIBSIM_MAT7
-        {"g7.mat", "mat7", "3", 0x7139e242f43dea0bULL},
+        {"g7.mat", "mat7", "3", pinned(0x7139e242f43dea0bULL, 0x2d9e0cf3eb614ddeULL)},
 #endif
         {"g.wav", "wav", "1", 0xde5c473961d00c1dULL},
         {"g24.wav", "wav", "1", 0xbc79367908928259ULL},

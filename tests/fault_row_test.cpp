@@ -25,6 +25,7 @@
 #include "faults.h"
 #include "output_file.h"
 #include "parameters.h"
+#include "pinned_bytes.h"
 #include "realistic_record.h"
 #include "record_writer.h"
 #include "time_grid.h"
@@ -145,12 +146,16 @@ TEST(AppendedFaultRow, TodaysSetsKeepTheirBytes) {
         RecordSet set;
         std::uint64_t records, parts, hdf5, mat73;
     } cases[] = {
-        {"ideal", ideal, 0xcc166ecdc2895efaULL, 0, 0, 0},
+        {"ideal", ideal, pinned(0xcc166ecdc2895efaULL, 0xe124c6900b3f7921ULL), 0, 0, 0},
         {"ideal, impacts only", ideal_real, 0x22f8c69bdc1a842cULL, 0, 0, 0},
-        {"realistic", realistic_set(22), 0x33656697654edee5ULL, 0, 0, 0},
+        {"realistic", realistic_set(22), pinned(0x33656697654edee5ULL, 0x1bc1b79d4c432f06ULL), 0, 0,
+         0},
         {"realistic run-up, pink noise", ramp, 0x010657b5dc63246bULL, 0, 0, 0},
-        {"realistic with components, in files", parts, 0xd8843aa641d7c405ULL, 0xbedfb6948f08e158ULL,
-         0x2cbf673c356c4a94ULL, 0xdb271323374fa61bULL},
+        {"realistic with components, in files", parts,
+         pinned(0xd8843aa641d7c405ULL, 0xbfd7baada63ec3f5ULL),
+         pinned(0xbedfb6948f08e158ULL, 0x1366dc8898396e55ULL),
+         pinned(0x2cbf673c356c4a94ULL, 0x72c16abed72f05d3ULL),
+         pinned(0xdb271323374fa61bULL, 0xc0d552270b933067ULL)},
     };
     for (const auto& c : cases) {
         const Made m = make_set(c.set);

@@ -7,6 +7,7 @@
 #include "faults.h"
 #include "harmonic_sum.h"
 #include "impact_train.h"
+#include "record_math.h"
 #include "time_grid.h"
 #include "wide_clones.h"
 
@@ -74,7 +75,7 @@ BearingFreqs bearing_kinematics(double f0c, const BearingSpecs& bearing) {
     // Rolling-bearing kinematics with r = (d / p) cos(theta), diameters in metres.
     const double d = bearing.d / 1000.0, p = bearing.p / 1000.0;
     const int n = bearing.n;
-    const double r = (d / p) * std::cos(bearing.theta_deg * kPi / 180.0);
+    const double r = (d / p) * rmath::cos(bearing.theta_deg * kPi / 180.0);
     BearingFreqs f;
     f.ftf = f0c / 2.0 * (1.0 - r);
     f.bsf = f0c / 2.0 * (p / d) * (1.0 - r * r);

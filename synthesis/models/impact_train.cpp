@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "constants.h"
+#include "record_math.h"
 #include "wide_clones.h"
 
 namespace vibsim {
@@ -31,7 +32,7 @@ std::vector<double> bearing_pulse(int fs, double f_ring) {
     const double dt = 1.0 / fs;
     for (std::size_t k = 0; k < pulse.size(); ++k) {
         const double tau = static_cast<double>(k) * dt;
-        pulse[k] = std::sin(kTwoPi * f_ring * tau) * std::exp(-2000.0 * tau);
+        pulse[k] = rmath::sin(kTwoPi * f_ring * tau) * rmath::exp(-2000.0 * tau);
     }
     return pulse;
 }
@@ -42,7 +43,7 @@ std::vector<double> gear_pulse(int fs, double f_ring) {
     std::vector<double> pulse(gear_pulse_length(fs));
     const double dt = 1.0 / fs;
     for (std::size_t k = 0; k < pulse.size(); ++k)
-        pulse[k] = std::sin(kTwoPi * f_ring * static_cast<double>(k) * dt);
+        pulse[k] = rmath::sin(kTwoPi * f_ring * static_cast<double>(k) * dt);
     return pulse;
 }
 

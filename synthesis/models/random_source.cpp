@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <random>
 
+#include "record_math.h"
+
 namespace vibsim {
 namespace {
 
@@ -15,10 +17,10 @@ constexpr double kV = 9.91256303526217e-3;
 }  // namespace
 
 RandomSource::Ziggurat::Ziggurat() {
-    x[0] = kV / std::exp(-0.5 * kR * kR);
+    x[0] = kV / rmath::exp(-0.5 * kR * kR);
     x[1] = kR;
     for (unsigned i = 2; i < kLayers; ++i)
-        x[i] = std::sqrt(-2.0 * std::log(kV / x[i - 1] + std::exp(-0.5 * x[i - 1] * x[i - 1])));
+        x[i] = std::sqrt(-2.0 * rmath::log(kV / x[i - 1] + rmath::exp(-0.5 * x[i - 1] * x[i - 1])));
     x[kLayers] = 0.0;
     for (unsigned i = 0; i < kLayers; ++i) ratio[i] = x[i + 1] / x[i];
 }
@@ -37,15 +39,15 @@ double RandomSource::ziggurat_slow(unsigned i, double u, NextDraw& next) {
             // Tail beyond R, by Marsaglia's method; 1 - u keeps the logarithms finite.
             double xt, yt;
             do {
-                xt = -std::log(1.0 - uniform()) / kR;
-                yt = -std::log(1.0 - uniform());
+                xt = -rmath::log(1.0 - uniform()) / kR;
+                yt = -rmath::log(1.0 - uniform());
             } while (yt + yt < xt * xt);
             return u > 0 ? kR + xt : -kR - xt;
         }
         // Wedge between layers i and i + 1: accept under the density.
         const double xx = u * kTable.x[i];
-        const double f0 = std::exp(-0.5 * (kTable.x[i] * kTable.x[i] - xx * xx));
-        const double f1 = std::exp(-0.5 * (kTable.x[i + 1] * kTable.x[i + 1] - xx * xx));
+        const double f0 = rmath::exp(-0.5 * (kTable.x[i] * kTable.x[i] - xx * xx));
+        const double f1 = rmath::exp(-0.5 * (kTable.x[i + 1] * kTable.x[i + 1] - xx * xx));
         if (f1 + uniform() * (f0 - f1) < 1.0) return xx;
         // Rejected: a fresh draw, as in the fast path.
         const std::uint64_t bits = next();

@@ -8,6 +8,7 @@
 #include "constants.h"
 #include "faults.h"
 #include "realistic_record.h"
+#include "record_math.h"
 
 namespace vibsim::realistic_models {
 
@@ -129,7 +130,7 @@ constexpr double kRunout = 0.1;
 
 double mesh_harmonic(int h, double load) {
     const double c = kContactRatio - 1.0;
-    const double stiffness = std::fabs(std::sin(kPi * h * c)) / (h * std::sin(kPi * c));
+    const double stiffness = std::fabs(rmath::sin(kPi * h * c)) / (h * rmath::sin(kPi * c));
     return kMesh * (load * stiffness + kProfile / h);
 }
 

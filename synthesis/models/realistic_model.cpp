@@ -12,6 +12,7 @@
 #include "realistic.h"
 #include "realistic_parts.h"
 #include "realistic_record.h"
+#include "record_math.h"
 #include "time_grid.h"
 
 namespace vibsim {
@@ -19,9 +20,9 @@ namespace vibsim {
 double load_factor(double psi, double eps, bool rollers) {
     // Stribeck's distribution, psi from the load line: the load-deflection exponent of a
     // point contact (balls, Hertz: 3/2) or of a line contact (rollers, Palmgren: 10/9).
-    const double bracket = 1.0 - (1.0 - std::cos(psi)) / (2.0 * eps);
+    const double bracket = 1.0 - (1.0 - rmath::cos(psi)) / (2.0 * eps);
     if (!(bracket > 0)) return 0.0;
-    return rollers ? std::pow(bracket, 10.0 / 9.0) : std::pow(bracket, 1.5);
+    return rollers ? rmath::pow(bracket, 10.0 / 9.0) : rmath::pow(bracket, 1.5);
 }
 
 namespace {
@@ -82,12 +83,12 @@ void mode_steps(const std::array<StructuralMode, 3>& modes, int count, double st
         const std::complex<double> k0 = 0.5 * l2 / lambda, kp = 0.25 * l2 / (iq - lambda),
                                    km = 0.25 * l2 / (-iq - lambda);
         // The ring's phasor at the pulse's end, over e^(lambda kPulse): with P = 1 there.
-        const std::complex<double> end = std::exp(lambda * kPulse);
+        const std::complex<double> end = rmath::exp(lambda * kPulse);
         const std::complex<double> after =
             s.gain * (k0 * (end - 1.0) - (kp + km) * (1.0 - end)) / end;
-        const double cut = std::log(1e5) / decay + kPulse;
-        out.push_back({lambda, s.gain, k0, kp, km, after, std::exp(lambda * step),
-                       std::exp(iq * step), static_cast<std::size_t>(std::ceil(cut / step)) + 1});
+        const double cut = rmath::log(1e5) / decay + kPulse;
+        out.push_back({lambda, s.gain, k0, kp, km, after, rmath::exp(lambda * step),
+                       rmath::exp(iq * step), static_cast<std::size_t>(std::ceil(cut / step)) + 1});
     }
 }
 
@@ -103,7 +104,7 @@ void add_pulse(RecordView y, double step, double tk, double amp,
     const std::complex<double> p0 = std::polar(1.0, kTwoPi / kPulse * u0);
     for (const ModeStep& m : modes) {
         const std::size_t end = std::min(n, i0 + m.length);
-        std::complex<double> e = std::exp(m.lambda * u0), p = p0;
+        std::complex<double> e = rmath::exp(m.lambda * u0), p = p0;
         std::size_t i = i0;
         const double g = amp * m.gain;
         for (double u = u0; i < end && u < kPulse; ++i, u = static_cast<double>(i) * step - tk) {
@@ -172,14 +173,13 @@ void add_lines_over_angle(RecordView y, double step, const ShaftAngle& angle,
         const double d1 = s1, d2 = s2 - 2 * s1, d3 = cubic ? s3 - 3 * s2 + 3 * s1 : 0.0;
         for (std::size_t l = 0; l < lines.size(); ++l) {
             const double q = lines[l].ratio;
-            zr[l] = lines[l].amp * std::cos(q * a0);
-            zi[l] = lines[l].amp * std::sin(q * a0);
-            wr[l] = std::cos(q * d1);
-            wi[l] = std::sin(q * d1);
-            cr[l] = std::cos(q * d2);
-            ci[l] = std::sin(q * d2);
-            er[l] = std::cos(q * d3);
-            ei[l] = std::sin(q * d3);
+            double s0, c0;
+            rmath::sincos(q * a0, s0, c0);
+            zr[l] = lines[l].amp * c0;
+            zi[l] = lines[l].amp * s0;
+            rmath::sincos(q * d1, wi[l], wr[l]);
+            rmath::sincos(q * d2, ci[l], cr[l]);
+            rmath::sincos(q * d3, ei[l], er[l]);
         }
         step_lines_over_angle(y.data() + i0, std::min(block, n - i0), m, scratch.data(), cubic);
     }
@@ -274,8 +274,8 @@ void make_background(const RealisticModel& m, const std::array<StructuralMode, 3
     out.assign(w.begin(), w.end());
     for (int k = 0; k < m.mode_count; ++k) {
         const StructuralMode& s = modes[static_cast<std::size_t>(k)];
-        const double w0 = kTwoPi * s.f / fs, alpha = std::sin(w0) * s.zeta;
-        const double a0 = 1 + alpha, a1 = -2 * std::cos(w0) / a0, a2 = (1 - alpha) / a0;
+        const double w0 = kTwoPi * s.f / fs, alpha = rmath::sin(w0) * s.zeta;
+        const double a0 = 1 + alpha, a1 = -2 * rmath::cos(w0) / a0, a2 = (1 - alpha) / a0;
         const double b0 = alpha / a0, g = kResonance * s.gain;
         double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
         for (std::size_t i = 0; i < n; ++i) {
@@ -286,7 +286,7 @@ void make_background(const RealisticModel& m, const std::array<StructuralMode, 3
     }
     const double drawn = rms(out.data(), n);
     const double scale =
-        drawn > 0 ? kBackgroundReference * std::pow(10.0, -m.snr_db / 20.0) / drawn : 0.0;
+        drawn > 0 ? kBackgroundReference * rmath::pow(10.0, -m.snr_db / 20.0) / drawn : 0.0;
     for (std::size_t i = 0; i < n; ++i) out[i] *= scale;
 }
 
@@ -377,7 +377,7 @@ void detail::RealisticRecord::impacts(RandomSource& draw, const ImpactTrain& t, 
             weight = load_factor(t.turn_ratio * angle.angle(tk) + psi0, m.load_zone, rollers);
         if (t.contact == Contact::Element) {
             track += kWander * draw.normal();
-            weight *= std::max(0.0, 1.0 - std::fabs(std::sin(track)) / kTrack);
+            weight *= std::max(0.0, 1.0 - std::fabs(rmath::sin(track)) / kTrack);
             if (k % 2 == 1) weight *= kInnerPath;  // the outer race and the inner in turn
         }
         if (weight > 0) add_pulse(into, step, tk, t.amp * strength * weight, rs.modes);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "constants.h"
+#include "record_math.h"
 
 namespace vibsim {
 
@@ -18,7 +19,7 @@ double ShaftAngle::angle(double t) const {
             return kTwoPi * (fs_ * t + (fe_ - fs_) * t * t / (2.0 * t_max_));
         case SpeedProfile::Fluctuation:
             return kTwoPi * fs_ *
-                   (t + depth_ * period_ / kTwoPi * (1.0 - std::cos(kTwoPi * t / period_)));
+                   (t + depth_ * period_ / kTwoPi * (1.0 - rmath::cos(kTwoPi * t / period_)));
     }
     return kTwoPi * fs_ * t;
 }
@@ -30,7 +31,7 @@ double ShaftAngle::speed(double t) const {
         case SpeedProfile::Ramp:
             return fs_ + (fe_ - fs_) * t / t_max_;
         case SpeedProfile::Fluctuation:
-            return fs_ * (1.0 + depth_ * std::sin(kTwoPi * t / period_));
+            return fs_ * (1.0 + depth_ * rmath::sin(kTwoPi * t / period_));
     }
     return fs_;
 }
@@ -45,8 +46,8 @@ double ShaftAngle::advance(double t, double dt) const {
             // cos a - cos b = 2 sin((a + b) / 2) sin((b - a) / 2)
             return kTwoPi * fs_ *
                    (dt + depth_ * period_ / kTwoPi * 2.0 *
-                             std::sin(kPi * (2.0 * t + dt) / period_) *
-                             std::sin(kPi * dt / period_));
+                             rmath::sin(kPi * (2.0 * t + dt) / period_) *
+                             rmath::sin(kPi * dt / period_));
     }
     return kTwoPi * fs_ * dt;
 }

@@ -11,6 +11,7 @@
 #include "cycle.h"
 #include "parameters.h"
 #include "random_source.h"
+#include "record_math.h"
 
 namespace vibsim {
 namespace {
@@ -29,7 +30,7 @@ double degraded_severity(const Degradation& d, long long j, long long m) {
     if (life <= onset) return 1.0;
     const double x = (t - onset) / (life - onset);
     if (d.rate == 0) return x;
-    return std::expm1(d.rate * x) / std::expm1(d.rate);
+    return rmath::expm1(d.rate * x) / rmath::expm1(d.rate);
 }
 
 CycleInputs design_inputs(const CycleInputs& base, const DataDesign& design, std::uint64_t set_seed,
