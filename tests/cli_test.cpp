@@ -83,8 +83,8 @@ class GeneratorTest : public ::testing::Test {
 
     // Runs the generator; what it prints on standard error lands in `errors`.
     int run(std::vector<std::string> args) {
-        std::FILE* out = std::tmpfile();
-        std::FILE* err = std::tmpfile();
+        std::FILE* out = streams.scratch("printed.txt");
+        std::FILE* err = streams.scratch("errors.txt");
         const int status = vibsim::run_generator(args, out, err, false);
         printed = slurp(out);
         errors = slurp(err);
@@ -111,6 +111,7 @@ class GeneratorTest : public ::testing::Test {
                 "--metadata", path(meta)};
     }
     write_faults::TempDir dir;
+    write_faults::TempDir streams;  // what the generator prints, apart from its files
     std::string printed, errors;
 };
 

@@ -117,8 +117,11 @@ std::string file_of(DataFormat format, const RecordSet& set, const Made& m) {
     }
     ok = ok && w->close() && file->commit();
     EXPECT_TRUE(ok) << file->failure();
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string bytes;
+    {  // closed before the file is removed (Windows refuses to remove an open file)
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
     std::filesystem::remove(path);
     return bytes;
 }

@@ -229,8 +229,8 @@ TEST(Layout, ADegradationGrowsToFailureAtTheRunsEnd) {
 class LearningSetTest : public ::testing::Test {
   protected:
     int run(std::vector<std::string> args) {
-        std::FILE* out = std::tmpfile();
-        std::FILE* err = std::tmpfile();
+        std::FILE* out = streams.scratch("printed.txt");
+        std::FILE* err = streams.scratch("errors.txt");
         const int status = run_generator(args, out, err, false);
         std::fclose(out);
         std::rewind(err);
@@ -270,6 +270,7 @@ class LearningSetTest : public ::testing::Test {
                 path(json)};
     }
     write_faults::TempDir dir;
+    write_faults::TempDir streams;  // what the generator prints, apart from its files
     std::string errors;
 };
 

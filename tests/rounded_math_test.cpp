@@ -25,6 +25,7 @@ double call(const std::string& f, double x, double y) {
     if (f == "exp") return cr::exp(x);
     if (f == "expm1") return cr::expm1(x);
     if (f == "log") return cr::log(x);
+    if (f == "hypot") return cr::hypot(x, y);
     return cr::pow(x, y);
 }
 
@@ -73,6 +74,11 @@ TEST(RoundedMath, KnownAnswers) {
         {"pow", 0x1.c5f3b9e7a6b1dp-1, 0x1.8p+0, 0x1.ab71dbf11183bp-1},
         {"pow", 0x1.3ad9a8b2b1e5fp-2, 0x1.1c71c71c71c72p+0, 0x1.142e4392faa18p-2},
         {"pow", 0x1p+2, 0x1.8p+0, 0x1.0000000000000p+3},
+        {"hypot", 0x1.4f0b35008a1f0p-1, 0x1.2a02e8cf20d2ap-3, 0x1.573a32e25cd75p-1},
+        {"hypot", 0x1.f67a788e897a1p-1, 0x1.7c664e215f32fp-3, 0x1.ff660b373e257p-1},
+        {"hypot", 0x1.8000000000000p+1, -0x1.0000000000000p+2, 0x1.4000000000000p+2},
+        {"hypot", 0x0.012688b70e62bp-1022, 0x0.03739a252b281p-1022, 0x0.03a365ff2ea11p-1022},
+        {"hypot", 0x1.7e43c8800759cp+996, 0x1.7e43c8800759cp+996, 0x1.0e4d50f99b211p+997},
     };
     for (const auto& c : cases) {
         const double got = call(c.f, c.x, c.y);
@@ -126,6 +132,11 @@ TEST(RoundedMath, TheFastPathRoundsAsTheBinary128Path) {
         }
         for (const double x : {std::fabs(spread(1e-300, 1e300)), uniform(0.5, 2.0)})
             ASSERT_EQ(bits(cr::log(x)), bits(cr::slow::log(x))) << std::hexfloat << x;
+        // a mode's amplification |1 - r^2 + 2 i zeta r|
+        const double r = uniform(0, 3), zeta = uniform(0.005, 0.3);
+        ASSERT_EQ(bits(cr::hypot(1 - r * r, 2 * zeta * r)),
+                  bits(cr::slow::hypot(1 - r * r, 2 * zeta * r)))
+            << std::hexfloat << r << " " << zeta;
         // the load zone's powers and a level by its decibels
         const double b = uniform(1e-6, 1.0), db = uniform(-60, 60);
         for (const auto& [x, y] :

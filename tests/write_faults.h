@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <iterator>
 #include <memory>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -51,6 +53,19 @@ class TempDir {
     bool isValid() const { return !path_.empty(); }
     const std::string& path() const { return path_; }
     std::string filePath(const std::string& name) const { return path_ + "/" + name; }
+    // A stream to read back. std::tmpfile makes its file in the root of the drive on Windows,
+    // where test programs running side by side are refused one at times: there it is a file
+    // in this folder. (Elsewhere std::tmpfile, which the write faults' limits leave alone.)
+    std::FILE* scratch(const std::string& name) const {
+#ifdef _WIN32
+        std::FILE* f = std::fopen(filePath(name).c_str(), "w+b");
+#else
+        (void)name;
+        std::FILE* f = std::tmpfile();
+#endif
+        if (!f) throw std::runtime_error("cannot open a stream for " + name);
+        return f;
+    }
 
   private:
     std::string path_;

@@ -17,6 +17,7 @@ namespace vibsim::rmath {
 using cr::cos;
 using cr::exp;
 using cr::expm1;
+using cr::hypot;
 using cr::log;
 using cr::pow;
 using cr::sin;
@@ -25,10 +26,12 @@ using cr::sincos;
 using std::cos;
 using std::exp;
 using std::expm1;
+using std::hypot;
 using std::log;
 using std::pow;
 using std::sin;
-// glibc's sincos gives the bits of its sin and cos; spelled out, so that any C library does.
+// glibc's sincos gives the bits of its sin and cos, its cabs those of its hypot; spelled out,
+// so that any C library does.
 inline void sincos(double x, double& s, double& c) {
     s = std::sin(x);
     c = std::cos(x);

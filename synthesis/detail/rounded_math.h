@@ -26,6 +26,7 @@ double exp(double x);
 double expm1(double x);
 double log(double x);
 double pow(double x, double y);
+double hypot(double a, double b);
 // As C's cexp for a finite argument: exp(re) cos(im) + i exp(re) sin(im), each product
 // rounded once.
 std::complex<double> exp(std::complex<double> z);
@@ -38,6 +39,7 @@ double exp(double x);
 double expm1(double x);
 double log(double x);
 double pow(double x, double y);
+double hypot(double a, double b);
 }  // namespace slow
 
 // The relative error of the double-double value before its rounding, against the binary128

@@ -101,7 +101,9 @@ void add_pulse(RecordView y, double step, double tk, double amp,
     if (!(first < static_cast<double>(n))) return;
     const std::size_t i0 = first < 0 ? 0 : static_cast<std::size_t>(first);
     const double u0 = static_cast<double>(i0) * step - tk;
-    const std::complex<double> p0 = std::polar(1.0, kTwoPi / kPulse * u0);
+    double s0, c0;
+    rmath::sincos(kTwoPi / kPulse * u0, s0, c0);
+    const std::complex<double> p0(c0, s0);  // std::polar(1, .), whose products by 1 are exact
     for (const ModeStep& m : modes) {
         const std::size_t end = std::min(n, i0 + m.length);
         std::complex<double> e = rmath::exp(m.lambda * u0), p = p0;
@@ -329,7 +331,7 @@ double detail::RealisticRecord::housing_gain(double f) const {
     for (int k = 0; k < in.realistic.mode_count; ++k) {
         const StructuralMode& s = r.modes[static_cast<std::size_t>(k)];
         const double q = f / s.f;
-        h += s.gain * q * q / std::abs(std::complex<double>(1.0 - q * q, 2.0 * s.zeta * q));
+        h += s.gain * q * q / rmath::hypot(1.0 - q * q, 2.0 * s.zeta * q);
     }
     return h;
 }

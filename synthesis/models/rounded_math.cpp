@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace vibsim::cr {
 
@@ -482,6 +483,25 @@ double pow(double x, double y) {
     return slow::pow(x, y);
 }
 
+double hypot(double a, double b) {
+    a = std::fabs(a);
+    b = std::fabs(b);
+    if (a < b) std::swap(a, b);
+    // Squares that neither overflow nor lose bits below the normal range: the fast path.
+    if (!(a < 0x1p450 && (b == 0 || b > 0x1p-450))) return slow::hypot(a, b);
+    if (b == 0) return a;
+    // a^2 + b^2 exactly enough as a double-double, its root y = sqrt(hi) corrected by Newton's
+    // step (s - y^2) / 2y.
+    const dd s = add(two_prod(a, a), two_prod(b, b));
+    const double y = std::sqrt(s.hi);
+    const dd y2 = two_prod(y, y);
+    const double residual = ((s.hi - y2.hi) - y2.lo) + s.lo;
+    const dd v = fast_two_sum(y, residual / (2 * y));
+    double out;
+    if (rounds(v, y * 0x1p-90, out)) return out;
+    return slow::hypot(a, b);
+}
+
 std::complex<double> exp(std::complex<double> z) {
     const double re = z.real(), im = z.imag();
     // Above 708 C's cexp scales its factors first; no record comes near it.
@@ -521,6 +541,26 @@ double expm1(double x) {
 double log(double x) {
     if (!(x > 0 && x < kInf)) return std::log(x);  // 0, negatives, infinity, NaN
     return static_cast<double>(q_log(x));
+}
+
+double hypot(double a, double b) {
+    if (!(std::fabs(a) < kInf && std::fabs(b) < kInf)) return std::hypot(a, b);
+    // The squares and their sum are exact in binary128 (106 bits each, the sum within 113 but
+    // for a rounding of 2^-113), the root by Newton's steps from the double one.
+    const quad s = quad(a) * quad(a) + quad(b) * quad(b);
+    if (s == 0) return 0.0;
+    quad t = s;  // s = t 2^(2e), t within the doubles' range for the first root
+    int e = 0;
+    if (t > quad(0x1p1000)) {
+        t *= q_pow2(-1200);
+        e = 600;
+    } else if (t < quad(0x1p-1000)) {
+        t *= q_pow2(1200);
+        e = -600;
+    }
+    quad y = quad(std::sqrt(static_cast<double>(t)));
+    for (int k = 0; k < 3; ++k) y = (y + t / y) / 2;
+    return static_cast<double>(y * q_pow2(e));
 }
 
 double pow(double x, double y) {
