@@ -569,7 +569,8 @@ TEST_F(WindowTest, CycleReadsTheFormAndStoresItsResults) {
 // at 1024 x 700 and 1366 x 768, run by window_on_screen.sh): the framed window, its plots,
 // its indicator strip and its status bar lie within the screen's free area.
 TEST_F(WindowTest, TheWindowOpensWithinTheScreen) {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+    if (QGuiApplication::platformName() != QLatin1String("xcb") &&
+        QGuiApplication::platformName() != QLatin1String("windows"))
         GTEST_SKIP() << "needs an X screen with a window manager (window_on_screen.sh)";
     window->show_fitted();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Runs every scene of the README's pictures into a scratch folder and checks each picture's
-# size against the one the README states beside it. Usage: readme_pictures.sh VIBSIM_PICTURES
+# size against the one the README states beside it. Usage: readme_pictures.sh [RUNNER]
+# VIBSIM_PICTURES (the runner, wine, for a Windows build)
 set -euo pipefail
-pictures=$1
+pictures=("$@")
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
-"$pictures" "$out" >"$out/made.txt" 2>"$out/errors.txt" || { cat "$out/errors.txt"; exit 1; }
+"${pictures[@]}" "$out" >"$out/made.txt" 2>"$out/errors.txt" || { cat "$out/errors.txt"; exit 1; }
 status=0
 while read -r name size; do
   made=$(grep "/$name.png " "$out/made.txt" | awk '{print $2}')

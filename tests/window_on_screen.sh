@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # The window opened on real screens: an X server (Xvfb) of each size with a window manager
-# (openbox), the window test that needs them run on each. Usage: window_on_screen.sh APP_TEST
+# (openbox), the window test that needs them run on each. Usage: window_on_screen.sh [RUNNER]
+# APP_TEST (the runner, wine, for a Windows build: its windows go to the same X server)
 set -euo pipefail
-app_test=$1
+app_test=("$@")
+platform=xcb
+[ "$#" -gt 1 ] && platform=windows
 for size in 1024x700 1366x768; do
   # A display number that no server uses.
   n=90
@@ -20,7 +23,7 @@ for size in 1024x700 1366x768; do
   DISPLAY=":$n" openbox --sm-disable >/dev/null 2>&1 &
   openbox_pid=$!
   sleep 1  # the window manager takes the screen
-  out=$(DISPLAY=":$n" QT_QPA_PLATFORM=xcb "$app_test" \
+  out=$(DISPLAY=":$n" QT_QPA_PLATFORM=$platform "${app_test[@]}" \
     --gtest_filter=WindowTest.TheWindowOpensWithinTheScreen 2>&1) || {
     echo "$out"
     echo "window_on_screen: the window does not fit a $size screen" >&2
