@@ -157,6 +157,10 @@ std::string signal_name(int signal) {
         case SIGQUIT:
             return "SIGQUIT";
 #endif
+#ifdef SIGBREAK
+        case SIGBREAK:
+            return "SIGBREAK (Ctrl+Break)";
+#endif
         default:
             return std::to_string(signal);
     }

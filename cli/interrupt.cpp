@@ -14,8 +14,9 @@ extern "C" void note_signal(int signal) { caught = signal; }
 
 void catch_interrupts() {
 #ifdef _WIN32
-    std::signal(SIGINT, note_signal);
-    std::signal(SIGTERM, note_signal);
+    // The C runtime turns the console's Ctrl+C into SIGINT and its Ctrl+Break into SIGBREAK,
+    // whose default would end the program on the spot, its temporaries left behind.
+    for (const int s : {SIGINT, SIGTERM, SIGBREAK}) std::signal(s, note_signal);
 #else
     struct sigaction action {};
     action.sa_handler = note_signal;
