@@ -29,6 +29,7 @@ Function .onInit
     Abort
   ${EndIf}
   SetRegView 64
+  SetShellVarContext all  ; the Start menu of every user of the computer
 FunctionEnd
 
 Section "VibSim"
@@ -50,6 +51,7 @@ SectionEnd
 
 Function un.onInit
   SetRegView 64
+  SetShellVarContext all
 FunctionEnd
 
 ; Only what was installed, file by file, then the folders if they are empty: a folder the user
