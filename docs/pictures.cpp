@@ -283,7 +283,9 @@ const std::vector<Picture>& pictures() {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+#ifndef _WIN32  // (Windows's offscreen platform has none of the system's fonts: the native one)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
     QApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::Czech, QLocale::CzechRepublic));
     app.setStyleSheet(QStringLiteral("QGroupBox{font-weight: bold;}"));  // as the program

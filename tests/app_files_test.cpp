@@ -16,16 +16,14 @@
 #include <cstring>
 
 #ifdef _WIN32
-#include <io.h>
-#define dup _dup
-#define dup2 _dup2
-#define close _close
-#define fileno _fileno
+#include <io.h>  // dup, dup2, close (MinGW's POSIX names)
 #else
 #include <unistd.h>
 #endif
 
+#ifdef VIBSIM_MAT7
 #include <matio.h>
+#endif
 
 #include "batch.h"
 #include "csv_format.h"
@@ -69,11 +67,18 @@ QString saved_line(const QString& path) {
 }
 
 // The lines of a table file; every line, the last included, must end with the line break.
+// MATLAB 7 is offered where matio is built in (not on Windows).
+#ifdef VIBSIM_MAT7
+const QString kMat7Filter = QStringLiteral("MATLAB 7 (*.mat);;");
+#else
+const QString kMat7Filter;
+#endif
+
 QList<QByteArray> table_lines(const QString& path) {
     QByteArray bytes = read_file(path);
     EXPECT_TRUE(bytes.endsWith(vibsim::platform_eol())) << qPrintable(path);
     bytes.chop(static_cast<int>(std::strlen(vibsim::platform_eol())));
-    return bytes.split('\n');
+    return bytes.replace(vibsim::platform_eol(), "\n").split('\n');
 }
 
 std::vector<double> parse_line(const QByteArray& line) {
@@ -148,10 +153,12 @@ TEST_F(FilesTest, ExportWritesTheGridAndTheLastRecord) {
     EXPECT_EQ(asked[0].caption, QStringLiteral("Uložit soubor"));
     EXPECT_EQ(asked[0].name, QStringLiteral("export.csv"));
     // CSV first; the containers after it, and a sound of the one record.
-    EXPECT_EQ(asked[0].filter,
-              QStringLiteral("CSV files (*.csv);;Soubory HDF5 (*.h5 *.hdf5);;MATLAB 7.3 (*.mat);;"
-                             "MATLAB 7 (*.mat);;Zvuk WAV, 32bitová plovoucí čárka (*.wav);;"
-                             "Zvuk WAV, 24bitový PCM (*.wav)"));
+    EXPECT_EQ(
+        asked[0].filter,
+        QStringLiteral("CSV files (*.csv);;Soubory HDF5 (*.h5 *.hdf5);;MATLAB 7.3 (*.mat);;") +
+            kMat7Filter +
+            QStringLiteral("Zvuk WAV, 32bitová plovoucí čárka (*.wav);;"
+                           "Zvuk WAV, 24bitový PCM (*.wav)"));
 
     const QList<QByteArray> lines = table_lines(answer);
     ASSERT_EQ(lines.size(), 2);
@@ -161,7 +168,9 @@ TEST_F(FilesTest, ExportWritesTheGridAndTheLastRecord) {
     EXPECT_EQ(grid[1].toStdString(), format_value(1.0 / 999));
     EXPECT_EQ(grid.back(), "1.0");
     EXPECT_EQ(parse_line(lines[1]), *window->last_cycle().temp.second);
-    EXPECT_FALSE(read_file(answer).contains('\r'));
+    // No carriage return but the platform's line ends (CR LF on Windows).
+    const int crs = std::strlen(vibsim::platform_eol()) == 2 ? lines.size() : 0;
+    EXPECT_EQ(read_file(answer).count('\r'), crs);
 }
 
 TEST_F(FilesTest, ABatchWritesFreshRecordsOnOneGridInTheBackground) {
@@ -195,9 +204,11 @@ TEST_F(FilesTest, TheFormatFollowsTheFilterOrTheExtensionTyped) {
     chosen_filter = QStringLiteral("Soubory HDF5 (*.h5 *.hdf5)");
     window->save_to_file();
     wait_for_tasks();
-    EXPECT_EQ(asked.at(0).filter,
-              QStringLiteral("CSV files (*.csv);;Soubory HDF5 (*.h5 *.hdf5);;MATLAB 7.3 (*.mat);;"
-                             "MATLAB 7 (*.mat)"));
+    QString filters =
+        QStringLiteral("CSV files (*.csv);;Soubory HDF5 (*.h5 *.hdf5);;MATLAB 7.3 (*.mat);;") +
+        kMat7Filter;
+    filters.chop(2);
+    EXPECT_EQ(asked.at(0).filter, filters);
     const read_formats::Data h5 = read_formats::read_hdf5(path("batch.h5").toStdString());
     ASSERT_TRUE(h5.ok);
     EXPECT_EQ(h5.t, vibsim::make_time_grid(25600, 0.1));
@@ -224,6 +235,7 @@ TEST_F(FilesTest, TheFormatFollowsTheFilterOrTheExtensionTyped) {
     window->export_data();
     EXPECT_EQ(read_formats::read_wav(answer.toStdString()).format,
               SF_FORMAT_WAV | SF_FORMAT_PCM_24);
+#ifdef VIBSIM_MAT7  // (a build without matio has no MATLAB 7)
     answer = path("seven.mat");
     chosen_filter = QStringLiteral("MATLAB 7 (*.mat)");
     window->export_data();
@@ -231,6 +243,7 @@ TEST_F(FilesTest, TheFormatFollowsTheFilterOrTheExtensionTyped) {
     const read_formats::Data mat = read_formats::read_mat(answer.toStdString());
     ASSERT_TRUE(mat.ok);
     EXPECT_EQ(mat.records.at(0), *window->last_cycle().temp.second);
+#endif
     answer = path("seven-three.mat");
     chosen_filter = QStringLiteral("MATLAB 7.3 (*.mat)");
     window->export_data();
@@ -322,6 +335,13 @@ TEST_F(FilesTest, AnExercisesExportAndBatchNameNoFault) {
         ASSERT_TRUE(d.ok);
         EXPECT_EQ(d.settings.at("fs"), 12800);  // the machine is there
     }
+    // (The names of a MATLAB file's fields stand in its bytes as they do in HDF5's; a build
+    // with matio also reads them back.)
+    const QByteArray mat_bytes = read_file(path("ex.mat"));
+    ASSERT_FALSE(mat_bytes.isEmpty());
+    EXPECT_FALSE(mat_bytes.contains("faults"));
+    EXPECT_FALSE(mat_bytes.contains("misalignment"));
+#ifdef VIBSIM_MAT7
     mat_t* mat = Mat_Open(path("ex.mat").toUtf8().constData(), MAT_ACC_RDONLY);
     ASSERT_NE(mat, nullptr);
     for (const char* var : {"settings", "labels"}) {
@@ -332,6 +352,7 @@ TEST_F(FilesTest, AnExercisesExportAndBatchNameNoFault) {
         Mat_VarFree(v);
     }
     Mat_Close(mat);
+#endif
     EXPECT_FALSE(read_file(path("ex.csv")).contains("misalignment"));
     for (const char* name : {"ex.json", "batch.json"}) EXPECT_FALSE(QFile::exists(path(name)));
 }

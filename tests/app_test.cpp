@@ -569,9 +569,12 @@ TEST_F(WindowTest, CycleReadsTheFormAndStoresItsResults) {
 // at 1024 x 700 and 1366 x 768, run by window_on_screen.sh): the framed window, its plots,
 // its indicator strip and its status bar lie within the screen's free area.
 TEST_F(WindowTest, TheWindowOpensWithinTheScreen) {
-    if (QGuiApplication::platformName() != QLatin1String("xcb") &&
-        QGuiApplication::platformName() != QLatin1String("windows"))
-        GTEST_SKIP() << "needs an X screen with a window manager (window_on_screen.sh)";
+    // (Run by window_on_screen.sh, which makes the screens and says so.)
+    if (qEnvironmentVariableIsEmpty("VIBSIM_SCREEN_TEST") ||
+        (QGuiApplication::platformName() != QLatin1String("xcb") &&
+         QGuiApplication::platformName() != QLatin1String("windows")))
+        GTEST_SKIP() << "needs a screen with a window manager (window_on_screen.sh); platform "
+                     << qPrintable(QGuiApplication::platformName());
     window->show_fitted();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     // The window manager frames and places the window in its own time: wait until the frame
@@ -584,10 +587,18 @@ TEST_F(WindowTest, TheWindowOpensWithinTheScreen) {
         last = now;
     }
     const QRect free = window->screen()->availableGeometry();
-    EXPECT_TRUE(free.contains(window->frameGeometry()))
+    // (A maximised window's frame on Windows reaches past the screen by its borders, which
+    // are not drawn; its title bar and all within are what must be in view there.)
+    const bool borders_out =
+        window->isMaximized() && QGuiApplication::platformName() == QLatin1String("windows");
+    const QRect frame = window->frameGeometry(), inside = window->geometry();
+    const int border = (frame.width() - inside.width()) / 2,
+              title = inside.top() - frame.top() - border;
+    const QRect shown = borders_out ? inside.adjusted(0, -title, 0, 0) : frame;
+    EXPECT_TRUE(free.contains(shown))
         << "free " << free.width() << "x" << free.height() << "+" << free.x() << "+" << free.y()
-        << ", window " << window->frameGeometry().width() << "x" << window->frameGeometry().height()
-        << "+" << window->frameGeometry().x() << "+" << window->frameGeometry().y();
+        << ", window " << shown.width() << "x" << shown.height() << "+" << shown.x() << "+"
+        << shown.y();
     for (QWidget* w : std::initializer_list<QWidget*>{
              ui->tabWidget, ui->label_indicators, window->statusBar(), ui->pushButton_start_loop})
         EXPECT_TRUE(free.contains(QRect(w->mapToGlobal(QPoint(0, 0)), w->size())))

@@ -1,5 +1,5 @@
-// The main of the Qt test programs: a QApplication on the offscreen platform around
-// GoogleTest. When CTest only lists the tests, no application is created.
+// The main of the Qt test programs: a QApplication on the offscreen platform (Windows: the
+// native one) around GoogleTest. When CTest only lists the tests, no application is created.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -38,7 +38,11 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--gtest_list_tests") == 0) return RUN_ALL_TESTS();
+#ifndef _WIN32
+    // (On Windows the native platform: Qt's offscreen one there has none of the system's fonts,
+    // and every text would be measured wrong. Under Wine it needs an X display.)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -8,7 +8,18 @@ out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 "${pictures[@]}" "$out" >"$out/made.txt" 2>"$out/errors.txt" || { cat "$out/errors.txt"; exit 1; }
 status=0
+# The README's pictures are the Linux build's: a Windows build (run through wine) makes every
+# scene too, but at its own fonts and within its screen, so only a PNG of each is asked of it.
+sizes=yes
+[ "${#pictures[@]}" -gt 1 ] && sizes=no
 while read -r name size; do
+  if [ "$sizes" = no ]; then
+    file "$out/$name.png" | grep -q "PNG image data" || {
+      echo "readme_pictures: no $name.png" >&2
+      status=1
+    }
+    continue
+  fi
   made=$(grep "/$name.png " "$out/made.txt" | awk '{print $2}')
   if [ "$made" != "$size" ]; then
     echo "readme_pictures: $name.png is ${made:-missing}, the README says $size" >&2

@@ -6,6 +6,18 @@ set -euo pipefail
 app_test=("$@")
 platform=xcb
 [ "$#" -gt 1 ] && platform=windows
+export VIBSIM_SCREEN_TEST=1
+# Wine's desktop belongs to the display of the session's first program: each screen gets a
+# session of its own (the test runs alone), and the run's lasting server is started again.
+fresh_wine() {
+  if [ "$platform" = windows ]; then wineserver -k 2>/dev/null || true; fi
+}
+wine_again() {
+  if [ "$platform" = windows ]; then
+    wineserver -k 2>/dev/null || true
+    wineserver -p > /dev/null 2>&1 < /dev/null  # (not holding the test's output open)
+  fi
+}
 for size in 1024x700 1366x768; do
   # A display number that no server uses.
   n=90
@@ -20,10 +32,12 @@ for size in 1024x700 1366x768; do
   }
   trap cleanup EXIT
   for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.05; done
+  fresh_wine
   DISPLAY=":$n" openbox --sm-disable >/dev/null 2>&1 &
   openbox_pid=$!
   sleep 1  # the window manager takes the screen
-  out=$(DISPLAY=":$n" QT_QPA_PLATFORM=$platform "${app_test[@]}" \
+  # (The platform by Qt's own option: Wine hands a program no QT_ variable.)
+  out=$(DISPLAY=":$n" "${app_test[@]}" -platform "$platform" \
     --gtest_filter=WindowTest.TheWindowOpensWithinTheScreen 2>&1) || {
     echo "$out"
     echo "window_on_screen: the window does not fit a $size screen" >&2
@@ -38,3 +52,4 @@ for size in 1024x700 1366x768; do
   cleanup
   trap - EXIT
 done
+wine_again
