@@ -16,6 +16,10 @@ wine_again() {
   if [ "$platform" = windows ]; then
     wineserver -k 2>/dev/null || true
     wineserver -p > /dev/null 2>&1 < /dev/null  # (not holding the test's output open)
+    # The run's program that starts Wine's own processes, again (see scripts/windows).
+    if [ -n "${VIBSIM_WINE_KEEPER:-}" ]; then
+      wine "$VIBSIM_WINE_KEEPER" > /dev/null 2>&1 < /dev/null &
+    fi
   fi
 }
 for size in 1024x700 1366x768; do
