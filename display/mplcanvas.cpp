@@ -328,8 +328,17 @@ void MplCanvas::place_legend() {
         inset->addElement(legend, Qt::AlignTop | Qt::AlignRight);
     }
     if (beside) {
-        // As many columns as the width holds at some 190 px an entry.
-        legend->setWrap(std::clamp(width() / 190, 2, 6));
+        // As many columns as the width holds whole entries, the widest one's width each (a
+        // narrower column would cut the longest names short).
+        const QFontMetrics metrics(legend->font());
+        int widest = 0;
+        for (int i = 0; i < legend->itemCount(); ++i)
+            if (auto* item = qobject_cast<QCPPlottableLegendItem*>(legend->item(i)))
+                widest = std::max(widest, metrics.horizontalAdvance(item->plottable()->name()));
+        const QMargins m = legend->item(0)->margins();
+        const int entry = widest + legend->iconSize().width() + legend->iconTextPadding() +
+                          m.left() + m.right() + legend->columnSpacing();
+        legend->setWrap(std::clamp(width() / std::max(entry, 1), 2, 6));
         legend->setFillOrder(QCPLayoutGrid::foColumnsFirst, true);
     }
     if (beside || !has_data_) return;

@@ -658,8 +658,10 @@ TEST_F(GeneratorTest, EveryFormatHoldsTheCsvRecordsAndTheLabels) {
             EXPECT_EQ(d.texts.at("t_units"), "s");
             EXPECT_EQ(d.texts.at("records_units"), "1");
         }
+        // The frozen rows' columns, and no later row's (this set has none of them on).
         std::vector<std::string> names;
-        for (const vibsim::FaultInfo& f : vibsim::kFaultTable) names.emplace_back(f.name);
+        for (std::size_t k = 0; k < vibsim::kFrozenFaultRows; ++k)
+            names.emplace_back(vibsim::kFaultTable[k].name);
         EXPECT_EQ(d.fault_names, names);
         for (int k = 0; k < 6; ++k) {
             EXPECT_EQ(d.records[k], parse(lines[k + 1])) << k;

@@ -36,7 +36,7 @@ kurtogram 1024x700
 spectrogram 1366x768
 order-spectrum 1366x768
 exercise 1366x768
-envelope-models 1666x592
+envelope-models 1632x592
 runup 1366x768
 indicators 1366x768
 SIZES

@@ -26,6 +26,7 @@
 #include "indicators.h"
 #include "kurtogram.h"
 #include "order_tracking.h"
+#include "phase_table.h"
 #include "random_source.h"
 #include "ranges.h"
 #include "realistic.h"
@@ -987,15 +988,31 @@ TEST(FaultMarks, OrderOfTheLegendAndNothingBeforeTheFirstCycle) {
     std::vector<std::string> legend;
     for (const FaultMark& m : all)
         if (!m.label.empty()) legend.push_back(m.label);
-    EXPECT_EQ(legend,
-              (std::vector<std::string>{
-                  "Nevyváženost x1", "Nevyváženost x2", "Paralelní nesouosost x1",
-                  "Paralelní nesouosost x2-x3", "Úhlová nesouosost x1", "Úhlová nesouosost x2-x3",
-                  "BPFO x1", "BPFO x2-x4", "BPFI x1", "BPFI x2-x3", "BSF", "BSF x2-x4", "FTF x1",
-                  "FTF x2-x4", "Zubová frekvence", "Výstupní frekvence"}));
+    EXPECT_EQ(legend, (std::vector<std::string>{"Nevyváženost x1",
+                                                "Nevyváženost x2",
+                                                "Paralelní nesouosost x1",
+                                                "Paralelní nesouosost x2-x3",
+                                                "Úhlová nesouosost x1",
+                                                "Úhlová nesouosost x2-x3",
+                                                "BPFO x1",
+                                                "BPFO x2-x4",
+                                                "BPFI x1",
+                                                "BPFI x2-x3",
+                                                "BSF",
+                                                "BSF x2-x4",
+                                                "FTF x1",
+                                                "FTF x2-x4",
+                                                "Zubová frekvence",
+                                                "Výstupní frekvence",
+                                                "Momentová nevyváženost x1",
+                                                "Momentová nevyváženost x2",
+                                                "Ohnutý hřídel x1",
+                                                "Ohnutý hřídel x2",
+                                                "Uvolnění x1",
+                                                "Uvolnění x2-x5"}));
     // Before the first cycle only the shaft marks (at the nominal frequency) can stand.
     const std::vector<FaultMark> early = fault_marks({FaultSwitches::all(), 10.0, {}, {}});
-    ASSERT_EQ(early.size(), 8u);
+    ASSERT_EQ(early.size(), 17u);
     for (const FaultMark& m : early) EXPECT_EQ(std::fmod(m.freq, 10.0), 0.0);
 }
 
@@ -2336,6 +2353,183 @@ TEST(Exercise, TheScoreCountsFoundMissedAndFalseAlarms) {
         EXPECT_EQ(d.false_alarms, c.false_alarms);
         EXPECT_EQ(d.score_percent, c.score);
     }
+}
+
+// ---------------------------------------------------------------- the measuring points
+
+namespace {
+const std::vector<ChannelId> kEveryChannel = {ChannelId::DeH,  ChannelId::DeV,  ChannelId::DeA,
+                                              ChannelId::FarH, ChannelId::FarV, ChannelId::FarA,
+                                              ChannelId::Tacho};
+std::size_t channel_index(ChannelId c) { return static_cast<std::size_t>(c); }
+double step_of(const CycleResult& r) { return r.t[1] - r.t[0]; }
+}  // namespace
+
+// A record of one channel is the record of every earlier version, and asking for more
+// channels changes none of its samples: the reference channel and the record are the same bits.
+TEST(Channels, TheReferenceChannelIsTheRecordAsBefore) {
+    for (const SpeedProfile speed : {SpeedProfile::Constant, SpeedProfile::Fluctuation}) {
+        for (const bool apart : {false, true}) {
+            SCOPED_TRACE(int(speed) * 2 + apart);
+            CycleInputs in = realistic({}, 25600, 0.5);
+            in.faults = FaultSwitches::all();
+            in.waveform_real = false;
+            in.realistic.speed = speed;
+            CycleWorkspace plain, with;
+            plain.keep_components(apart);
+            with.keep_components(apart);
+            RandomSource a(31), b(31);
+            const std::vector<double> alone = simulate_record(in, a, plain).y;
+            in.channels = kEveryChannel;
+            const CycleResult& r = simulate_record(in, b, with);
+            ASSERT_EQ(r.channels.size(), kEveryChannel.size());
+            EXPECT_EQ(r.y, alone);
+            EXPECT_EQ(r.channels[channel_index(ChannelId::DeV)], alone);
+            EXPECT_EQ(a.next_seed(), b.next_seed());  // the set's stream is not drawn further
+            if (apart) {
+                EXPECT_EQ(r.components, plain.result.components);
+            }
+            for (const std::vector<double>& c : r.channels) {
+                ASSERT_EQ(c.size(), alone.size());
+                for (double v : c) ASSERT_TRUE(std::isfinite(v));
+                EXPECT_NE(c, std::vector<double>(c.size(), 0.0));
+            }
+        }
+    }
+}
+
+// The phase relations an analyst uses to tell apart the faults that share 1x and 2x, measured
+// from the records against the tacho channel: each within a few degrees of the model's.
+TEST(Channels, ThePhaseTablesOfTheShaftFaults) {
+    using F = FaultSwitches;
+    using C = ChannelId;
+    struct Case {
+        const char* name;
+        F::Flag fault;
+        double order;
+        C a, b;
+        double lag_b_minus_a;  // degrees
+        double tolerance;
+    };
+    const Case cases[] = {
+        // static imbalance: the bearings in phase; horizontal a quarter turn ahead of vertical
+        // (the pedestal's two stiffnesses shift it a few degrees more)
+        {"static ends", &F::imbalance, 1, C::DeV, C::FarV, 0, 3},
+        {"static H-V", &F::imbalance, 1, C::DeV, C::DeH, -90, 15},
+        {"static far H-V", &F::imbalance, 1, C::FarV, C::FarH, -90, 15},
+        // couple imbalance: the bearings opposite, radially in both directions
+        {"couple V", &F::imbalance_couple, 1, C::DeV, C::FarV, 180, 3},
+        {"couple H", &F::imbalance_couple, 1, C::DeH, C::FarH, 180, 3},
+        // bent shaft: axially opposite at the two ends, radially together
+        {"bent axial", &F::bent_shaft, 1, C::DeA, C::FarA, 180, 3},
+        {"bent radial", &F::bent_shaft, 1, C::DeV, C::FarV, 0, 3},
+        // parallel misalignment: its 2x radially opposite across the machine
+        {"parallel 2x", &F::misalignment_parallel, 2, C::DeV, C::FarV, 180, 3},
+        // angular misalignment: axially together (the coupling pushes the rotor), radially
+        // opposite (its bending moment)
+        {"angular axial", &F::misalignment_angular, 1, C::DeA, C::FarA, 0, 5},
+        {"angular radial", &F::misalignment_angular, 2, C::DeV, C::FarV, 180, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CycleInputs in = realistic({c.fault}, 12800, 2.0);
+        in.channels = kEveryChannel;
+        RandomSource rng(5);
+        const CycleResult& r = simulate_record(in, rng);
+        const std::vector<double>& tacho = r.channels[channel_index(C::Tacho)];
+        const std::vector<double> edges = tacho_edges(tacho.data(), tacho.size(), step_of(r));
+        auto at = [&](C ch) {
+            const std::vector<double>& y = r.channels[channel_index(ch)];
+            return order_phasor(y.data(), y.size(), step_of(r), edges, c.order);
+        };
+        const OrderPhasor a = at(c.a), b = at(c.b);
+        ASSERT_GT(a.amplitude, 0.01);
+        ASSERT_GT(b.amplitude, 0.01);
+        EXPECT_NEAR(lag_difference(c.lag_b_minus_a, lag_difference(a.lag_deg, b.lag_deg)), 0.0,
+                    c.tolerance)
+            << a.lag_deg << " " << b.lag_deg;
+    }
+}
+
+// The directions and the places where each fault is strongest.
+TEST(Channels, WhereEachFaultIsStrongest) {
+    using F = FaultSwitches;
+    using C = ChannelId;
+    auto make = [](F::Flag fault, SpeedProfile speed = SpeedProfile::Constant) {
+        CycleInputs in = realistic({fault}, 25600, 1.0);
+        in.channels = kEveryChannel;
+        in.realistic.speed = speed;
+        RandomSource rng(8);
+        return simulate_record(in, rng);
+    };
+    auto line = [](const CycleResult& r, C ch, double order) {
+        const std::vector<double>& y = r.channels[channel_index(ch)];
+        const std::vector<double>& k = r.channels[channel_index(C::Tacho)];
+        return order_phasor(y.data(), y.size(), step_of(r),
+                            tacho_edges(k.data(), k.size(), step_of(r)), order)
+            .amplitude;
+    };
+    auto rms_of = [](const std::vector<double>& y) { return indicators(y.data(), y.size()).rms; };
+    {  // the reference channel's 1x lags the pulse by a quarter turn: it is amp sin(theta)
+        const CycleResult r = make(&F::imbalance);
+        const std::vector<double>& y = r.channels[channel_index(C::DeV)];
+        const std::vector<double>& k = r.channels[channel_index(C::Tacho)];
+        const OrderPhasor p = order_phasor(y.data(), y.size(), step_of(r),
+                                           tacho_edges(k.data(), k.size(), step_of(r)), 1.0);
+        EXPECT_NEAR(p.lag_deg, 90.0, 1.0);
+    }
+    {  // angular misalignment: axial 1x above radial 1x at the coupling's end
+        const CycleResult r = make(&F::misalignment_angular);
+        EXPECT_GT(line(r, C::DeA, 1), 2 * line(r, C::DeV, 1));
+    }
+    {  // looseness: vertical far above horizontal, half orders between the harmonics
+        const CycleResult r = make(&F::looseness);
+        EXPECT_GT(line(r, C::DeV, 1), 3 * line(r, C::DeH, 1));
+        EXPECT_GT(line(r, C::DeV, 1.5), 0.15 * line(r, C::DeV, 1));
+        EXPECT_GT(line(r, C::DeV, 1), 3 * line(r, C::FarV, 1));
+    }
+    {  // a bearing defect is strongest at its own bearing, the mesh at the gear's end
+        const CycleResult r = make(&F::bpfo);
+        EXPECT_GT(rms_of(r.channels[channel_index(C::DeV)]),
+                  3 * rms_of(r.channels[channel_index(C::FarV)]));
+        EXPECT_GT(rms_of(r.channels[channel_index(C::DeV)]),
+                  rms_of(r.channels[channel_index(C::DeA)]));
+        const CycleResult g = make(&F::gearbox, SpeedProfile::Fluctuation);
+        EXPECT_GT(rms_of(g.channels[channel_index(C::FarV)]),
+                  2 * rms_of(g.channels[channel_index(C::DeV)]));
+    }
+}
+
+// The tacho's pulses stand where the shaft's angle crosses whole turns, whatever the speed does,
+// on both machines; the ideal machine has no other point.
+TEST(Channels, TheTachoPulsesAtTheShaftsAngle) {
+    for (const SpeedProfile speed :
+         {SpeedProfile::Constant, SpeedProfile::Ramp, SpeedProfile::Fluctuation}) {
+        SCOPED_TRACE(int(speed));
+        CycleInputs in = realistic({&FaultSwitches::imbalance}, 10000, 1.0);
+        in.realistic.speed = speed;
+        in.channels = {ChannelId::Tacho};
+        RandomSource rng(3);
+        const CycleResult& r = simulate_record(in, rng);
+        const std::vector<double> edges =
+            tacho_edges(r.channels[0].data(), r.channels[0].size(), step_of(r));
+        ASSERT_EQ(edges.size(), r.tacho.size() + 1);  // and the pulse at t = 0
+        EXPECT_EQ(edges[0], 0.0);
+        for (std::size_t k = 0; k < r.tacho.size(); ++k)
+            EXPECT_NEAR(edges[k + 1], r.tacho[k], step_of(r)) << k;
+        EXPECT_EQ(*std::max_element(r.channels[0].begin(), r.channels[0].end()), kTachoHigh);
+    }
+    CycleInputs ideal;
+    ideal.channels = {ChannelId::Tacho, ChannelId::DeV};
+    RandomSource rng(3);
+    const CycleResult& r = simulate_record(ideal, rng);
+    EXPECT_EQ(r.channels[1], r.y);
+    const std::vector<double> edges =
+        tacho_edges(r.channels[0].data(), r.channels[0].size(), step_of(r));
+    ASSERT_GE(edges.size(), 3u);
+    EXPECT_NEAR(edges[2], 2.0 / r.f0c, step_of(r));
+    ideal.channels = {ChannelId::FarV};
+    EXPECT_THROW(simulate_record(ideal, rng), std::invalid_argument);
 }
 
 }  // namespace

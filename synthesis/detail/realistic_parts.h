@@ -5,16 +5,19 @@
 #include <cstddef>
 #include <vector>
 
+#include "channels.h"
 #include "harmonic_sum.h"
 #include "spectrum.h"
 
 namespace vibsim {
 
 // A line whose phase is `ratio` x the shaft angle (a harmonic of a defect, a sideband, the
-// mesh), of amplitude amp.
+// mesh), of amplitude amp: amp sin(ratio theta), plus quad cos(ratio theta) where a channel
+// other than the reference sees it shifted in phase.
 struct RealisticLine {
     double ratio;
     double amp;
+    double quad = 0;
 };
 
 // A mode's acceleration in answer to one force pulse, from two phasors that each step
@@ -43,6 +46,14 @@ struct RealisticScratch {
     std::vector<Tone> tones;
     std::vector<RealisticLine> lines, shape;
     std::vector<ModeStep> modes;
+    // With channels beyond the reference: where each source's lines begin in `lines`, the
+    // far bearing's impacts (through its own modes), the drive end's (the record's before
+    // its lines), a channel's lines and its background.
+    std::vector<std::pair<std::size_t, Source>> sources;
+    bool far_end = false;
+    std::vector<ModeStep> far_modes;
+    std::vector<double> far_impacts, near_impacts, channel_noise;
+    std::vector<RealisticLine> channel_lines;
     Spectrum spectrum;
     std::vector<double> spectrum_f, spectrum_mag;
 };

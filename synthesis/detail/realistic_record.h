@@ -32,6 +32,8 @@ struct ImpactTrain {
     Contact contact = Contact::Fixed;
     double turn_ratio = 0;  // Turning, Element: turns through the zone a shaft turn
     double angle = 0;       // Fixed: the defect's angle from the load line, rad
+    // Where the impacts arise: the drive end's bearing, or the gear mesh by the far one.
+    Source source = Source::Bearing;
 };
 
 struct RealisticRecord {
@@ -52,6 +54,8 @@ struct RealisticRecord {
     std::vector<RealisticLine>& shape() { return rs.shape; }
     bool harmonic_lines() const { return !in.waveform_real; }
 
+    // The lines added from here on arise from `s` (how they reach each channel).
+    void source(Source s) { rs.sources.emplace_back(rs.lines.size(), s); }
     // The lines of shape() scaled so that their overall velocity (the RMS of all of them,
     // at the mean speed) is `velocity` (m/s), onto the record's lines.
     void at_velocity(double velocity);

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <exception>
 #include <optional>
+#include <stdexcept>
+#include <string>
 #include <thread>
 
 #include "harmonic_sum.h"
 #include "helper_thread.h"
 #include "realistic_parts.h"
+#include "shaft_angle.h"
 #include "time_grid.h"
 
 namespace vibsim {
@@ -133,6 +136,29 @@ int CycleWorkspace::all_cores() {
     return static_cast<int>(std::clamp(cores, 1u, 8u));
 }
 
+namespace {
+
+// The ideal machine's channels: it is measured at one point, the reference, and its shaft's
+// angle 2 pi f0c t gives the tacho.
+void ideal_channels(const CycleInputs& in, CycleResult& r, RecordView y) {
+    r.channels.resize(in.channels.size());
+    const ShaftAngle angle(SpeedProfile::Constant, r.f0c, r.f0c, 0.0, 1.0, in.t_max);
+    for (std::size_t k = 0; k < in.channels.size(); ++k) {
+        if (in.channels[k] == kReferenceChannel)
+            r.channels[k].assign(y.begin(), y.end());
+        else if (in.channels[k] == ChannelId::Tacho)
+            tacho_channel(angle, y.size(), grid_step(y.size(), in.t_max), r.channels[k]);
+        else
+            throw std::invalid_argument("Ideální stroj se měří jen v jednom místě (" +
+                                        std::string(channel_info(kReferenceChannel).name) +
+                                        ") a otáčkovou značkou; kanál " +
+                                        channel_info(in.channels[k]).name +
+                                        " má jen reálný stroj.");
+    }
+}
+
+}  // namespace
+
 // The record into y and everything of the result but the spectrum, which is left as it was.
 CycleResult& make_record(const CycleInputs& in, RandomSource& rng, CycleWorkspace& ws,
                          RecordView y) {
@@ -190,6 +216,7 @@ CycleResult& make_record(const CycleInputs& in, RandomSource& rng, CycleWorkspac
             add_faults(k == 0 ? f.first : *f.helpers->parts[k - 1].fm, f.y.part(from, to), f.on);
         },
         &faults);
+    ideal_channels(in, r, y);
     return r;
 }
 

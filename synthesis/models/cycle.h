@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "channels.h"
 #include "fault_methods.h"
 #include "faults.h"
 #include "random_source.h"
@@ -29,6 +30,9 @@ struct CycleInputs {
     bool waveform_real = false;  // true: impacts only; false: impacts plus their lines
     MachineModel model = MachineModel::Ideal;
     RealisticModel realistic;  // read only by the realistic machine
+    // The channels the record holds, in this order (channels.h); none: the reference channel
+    // alone, which is the record itself. The ideal machine has the reference and the tacho.
+    std::vector<ChannelId> channels;
 };
 
 struct CycleResult {
@@ -63,6 +67,10 @@ struct CycleResult {
     // in the order of component_names (all zero where a severity of 0 left it out); the record
     // is their sum in that order, sample by sample from 0.
     std::vector<std::vector<double>> components;
+    // The samples of each channel asked for, in the inputs' order (none when none was asked:
+    // the record is the reference channel). The record y is always the reference channel's,
+    // whether asked for or not, and the indicators, the zone and the components are its.
+    std::vector<std::vector<double>> channels;
 };
 
 // The components of a realistic record of these inputs, in the order it adds them: the

@@ -96,11 +96,13 @@ void FaultMethods::gear_wave(RecordView acc) const {
     add_harmonic_sum(acc, step_, {{g.f_gear, 0.6}, {g.f_mesh, 1.0}});
 }
 
-void FaultMethods::imbalance(RecordView acc) {
-    const double a1 = rng_.uniform(0.85, 1.1);
-    const double a2 = rng_.uniform(0.3, 0.5);
+void FaultMethods::first_two(RecordView acc, double lo1, double hi1, double lo2, double hi2) {
+    const double a1 = rng_.uniform(lo1, hi1);
+    const double a2 = rng_.uniform(lo2, hi2);
     add_harmonic_sum(acc, step_, {{f0, a1}, {2 * f0, a2}});
 }
+
+void FaultMethods::imbalance(RecordView acc) { first_two(acc, 0.85, 1.1, 0.3, 0.5); }
 
 void FaultMethods::misalignment_paralel(RecordView acc) {
     const double a1 = rng_.uniform(0.05, 0.1);
@@ -114,6 +116,20 @@ void FaultMethods::misalignment_angular(RecordView acc) {
     const double a2 = rng_.uniform(1.4, 1.7);
     const double a3 = rng_.uniform(0.7, 0.9);
     add_harmonic_sum(acc, step_, {{f0, a1}, {2 * f0, a2}, {3 * f0, a3}});
+}
+
+// On one channel a couple imbalance shows as a static one does, a 1x with a little 2x: only
+// the phase between the two bearings tells them apart.
+void FaultMethods::imbalance_couple(RecordView acc) { first_two(acc, 0.85, 1.1, 0.3, 0.5); }
+
+// A bow turns with the shaft: a dominant 1x, and a 2x where it bends near the coupling.
+void FaultMethods::bent_shaft(RecordView acc) { first_two(acc, 0.7, 0.9, 0.3, 0.5); }
+
+void FaultMethods::looseness(RecordView acc) {
+    const double g = rng_.uniform(0.85, 1.15);
+    std::vector<Tone> tones;
+    for (const LoosenessLine& l : kLoosenessLines) tones.push_back({l.order * f0, g * l.amp});
+    add_harmonic_sum(acc, step_, tones);
 }
 
 void FaultMethods::bearing_ftf(RecordView acc) {
@@ -210,6 +226,9 @@ void ftf(FaultMethods& m, RecordView y) { m.bearing_ftf(y); }
 void gear_pair(FaultMethods& m, RecordView y) { m.gear_wave(y); }
 void gearbox_dist(FaultMethods& m, RecordView y) { m.gearbox_dist(y); }
 void gearbox_local(FaultMethods& m, RecordView y) { m.gearbox_local(y); }
+void imbalance_couple(FaultMethods& m, RecordView y) { m.imbalance_couple(y); }
+void bent_shaft(FaultMethods& m, RecordView y) { m.bent_shaft(y); }
+void looseness(FaultMethods& m, RecordView y) { m.looseness(y); }
 }  // namespace fault_models
 
 }  // namespace vibsim

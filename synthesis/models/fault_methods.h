@@ -27,6 +27,17 @@ struct CycleMachine {
 BearingFreqs bearing_kinematics(double f0c, const BearingSpecs& bearing);
 GearboxFreqs gear_kinematics(double f0c, const GearboxSpecs& gearbox);
 
+// Mechanical looseness (a loose foot or bolt, a cracked pedestal): the housing lifts off its
+// seat once a turn and the motion clips, so its spectrum holds many harmonics of 1x and,
+// where the clipping takes every second turn, the half orders between them (Taylor's and
+// Berry's charts of looseness type B and C). The lines' orders and relative heights.
+struct LoosenessLine {
+    double order, amp;
+};
+inline constexpr LoosenessLine kLoosenessLines[] = {
+    {0.5, 0.3}, {1.0, 1.0},  {1.5, 0.25}, {2.0, 0.7}, {2.5, 0.2},
+    {3.0, 0.5}, {3.5, 0.15}, {4.0, 0.35}, {4.5, 0.1}, {5.0, 0.25}};
+
 // Records and pulses the impact models fill, kept from cycle to cycle so that a cycle in the
 // steady state allocates nothing: the modulated trains and their modulator, and the two
 // pulses, which depend on fs alone and are made again only when it changes.
@@ -64,6 +75,9 @@ class FaultMethods {
     void misalignment_angular(RecordView acc);
     void bearing_ftf(RecordView acc);
     void gearbox_dist(RecordView acc) const;
+    void imbalance_couple(RecordView acc);
+    void bent_shaft(RecordView acc);
+    void looseness(RecordView acc);
 
     // Impact models: trains of sampled impacts at the defect period.
     void bearing_bpfo(RecordView acc);
@@ -89,6 +103,8 @@ class FaultMethods {
     std::size_t samples() const { return t.size(); }
     // acc += gain x A_c (1 + m A_m mod) A_c train with A_c = 0.7, A_m = 1.5, m = 0.5: the
     // amplitude modulation of an impact train, the carrier amplitude entering twice.
+    // acc += a1 sin(2 pi f0 t) + a2 sin(4 pi f0 t), a1 and a2 drawn from [lo1, hi1], [lo2, hi2].
+    void first_two(RecordView acc, double lo1, double hi1, double lo2, double hi2);
     static void add_modulated(RecordView acc, const double* train, const double* mod, double gain);
     // acc += gain x the bearing impact train of a defect frequency (comb from sample 1).
     void add_bearing_train(RecordView acc, double f_defect, double gain) const;

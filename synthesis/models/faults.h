@@ -23,6 +23,9 @@ struct FaultSwitches {
     bool gearbox = false;  // the gear pair runs: its gear wave is added
     bool gearbox_dist = false;
     bool gearbox_local = false;
+    bool imbalance_couple = false;
+    bool bent_shaft = false;
+    bool looseness = false;
 #ifdef VIBSIM_APPENDED_FAULT_ROW
     bool appended = false;  // the row a test build appends (tests/fault_row_test.cpp)
 #endif
@@ -72,6 +75,9 @@ void ftf(FaultMethods& m, RecordView y);
 void gear_pair(FaultMethods& m, RecordView y);
 void gearbox_dist(FaultMethods& m, RecordView y);
 void gearbox_local(FaultMethods& m, RecordView y);
+void imbalance_couple(FaultMethods& m, RecordView y);
+void bent_shaft(FaultMethods& m, RecordView y);
+void looseness(FaultMethods& m, RecordView y);
 #ifdef VIBSIM_APPENDED_FAULT_ROW
 void appended(FaultMethods& m, RecordView y);
 #endif
@@ -88,6 +94,9 @@ void ftf(detail::RealisticRecord& rec, double severity, RandomSource& draw);
 void gear_pair(detail::RealisticRecord& rec, double severity, RandomSource& draw);
 void gearbox_dist(detail::RealisticRecord& rec, double severity, RandomSource& draw);
 void gearbox_local(detail::RealisticRecord& rec, double severity, RandomSource& draw);
+void imbalance_couple(detail::RealisticRecord& rec, double severity, RandomSource& draw);
+void bent_shaft(detail::RealisticRecord& rec, double severity, RandomSource& draw);
+void looseness(detail::RealisticRecord& rec, double severity, RandomSource& draw);
 #ifdef VIBSIM_APPENDED_FAULT_ROW
 void appended(detail::RealisticRecord& rec, double severity, RandomSource& draw);
 #endif
@@ -320,6 +329,48 @@ inline constexpr FaultInfo kFaultTable[] = {
           return std::vector<double>{l.gear.f_gear, 2 * l.gear.f_gear, 3 * l.gear.f_gear,
                                      4 * l.gear.f_gear};
       }}},
+    // The faults told apart from imbalance and misalignment by the phase and the direction of
+    // their lines at the two bearings (one channel shows their 1x and 2x alone): added after
+    // the frozen rows, out of the exercises' pool.
+    {&FaultSwitches::imbalance_couple,
+     "imbalance-couple",
+     "checkBox_ImbalanceCouple",
+     false,
+     fault_models::imbalance_couple,
+     realistic_models::imbalance_couple,
+     11,
+     false,
+     0,
+     {At::Shaft, nullptr, 2, "orange", "Momentová nevyváženost x1", "Momentová nevyváženost x2"},
+     [](const LineFrequencies& l) { return 2 * l.f0c; },
+     "momentová nevyváženost",
+     kSpectrumView},
+    {&FaultSwitches::bent_shaft,
+     "bent-shaft",
+     "checkBox_BentShaft",
+     false,
+     fault_models::bent_shaft,
+     realistic_models::bent_shaft,
+     12,
+     false,
+     0,
+     {At::Shaft, nullptr, 2, "olive", "Ohnutý hřídel x1", "Ohnutý hřídel x2"},
+     [](const LineFrequencies& l) { return 2 * l.f0c; },
+     "ohnutý hřídel",
+     kSpectrumView},
+    {&FaultSwitches::looseness,
+     "looseness",
+     "checkBox_Looseness",
+     false,
+     fault_models::looseness,
+     realistic_models::looseness,
+     13,
+     false,
+     0,
+     {At::Shaft, nullptr, 5, "saddlebrown", "Uvolnění x1", "Uvolnění x2-x5"},
+     [](const LineFrequencies& l) { return 5 * l.f0c; },
+     "mechanické uvolnění",
+     kSpectrumView},
 #ifdef VIBSIM_APPENDED_FAULT_ROW
     // A fault added after today's rows, as a new fault would be: its models, a place in the
     // sum after the others', no place in the exercises' pool.
@@ -329,7 +380,7 @@ inline constexpr FaultInfo kFaultTable[] = {
      false,
      fault_models::appended,
      realistic_models::appended,
-     11,
+     14,
      false,
      0,
      {},

@@ -45,6 +45,7 @@ void harmonic_shape(RealisticRecord& rec, double ratio, const double (&heights)[
                     double side_ratio, const double (&side)[S], double scale) {
     std::vector<RealisticLine>& shape = rec.shape();
     shape.clear();
+    rec.source(Source::Bearing);
     if (!rec.harmonic_lines()) return;
     const int half = static_cast<int>(S / 2);
     for (std::size_t h = 0; h < H; ++h)
@@ -56,21 +57,35 @@ void harmonic_shape(RealisticRecord& rec, double ratio, const double (&heights)[
 
 }  // namespace
 
-void imbalance(RealisticRecord& rec, double s, RandomSource& d) {
-    const double a1 = d.uniform(0.85, 1.1), a2 = d.uniform(0.3, 0.5);
+namespace {
+
+// A shaft fault's 1x and 2x of drawn heights from [lo1, hi1] and [lo2, hi2], from `source`, at
+// the velocity its severity stands for.
+void first_two(RealisticRecord& rec, double s, RandomSource& d, Source source, double lo1,
+               double hi1, double lo2, double hi2) {
+    const double a1 = d.uniform(lo1, hi1), a2 = d.uniform(lo2, hi2);
     rec.shape() = {{1.0, a1}, {2.0, a2}};
+    rec.source(source);
     rec.at_velocity(s * rec.severe);
+}
+
+}  // namespace
+
+void imbalance(RealisticRecord& rec, double s, RandomSource& d) {
+    first_two(rec, s, d, Source::Static, 0.85, 1.1, 0.3, 0.5);
 }
 
 void misalignment_parallel(RealisticRecord& rec, double s, RandomSource& d) {
     const double a1 = d.uniform(0.05, 0.1), a2 = d.uniform(1.9, 2.5), a3 = d.uniform(0.3, 0.5);
     rec.shape() = {{1.0, a1}, {2.0, a2}, {3.0, a3}};
+    rec.source(Source::Parallel);
     rec.at_velocity(s * rec.severe);
 }
 
 void misalignment_angular(RealisticRecord& rec, double s, RandomSource& d) {
     const double a1 = d.uniform(0.2, 0.4), a2 = d.uniform(1.4, 1.7), a3 = d.uniform(0.7, 0.9);
     rec.shape() = {{1.0, a1}, {2.0, a2}, {3.0, a3}};
+    rec.source(Source::Angular);
     rec.at_velocity(s * rec.severe);
 }
 
@@ -112,6 +127,7 @@ void ftf(RealisticRecord& rec, double s, RandomSource& d) {
     std::vector<RealisticLine>& shape = rec.shape();
     shape.clear();
     for (int h = 1; h <= 4; ++h) shape.push_back({h * rec.b.ftf, gh * amp[h - 1]});
+    rec.source(Source::Bearing);
     rec.at_velocity(s * rec.severe);
 }
 
@@ -142,6 +158,7 @@ void mesh_lines(RealisticRecord& rec, double load, const double (&pinion_index)[
                 bool with_carrier) {
     std::vector<RealisticLine>& shape = rec.shape();
     shape.clear();
+    rec.source(Source::Gear);
     const GearboxFreqs& g = rec.g;
     for (int h = 1; h <= kMeshHarmonics; ++h) {
         const double a = mesh_harmonic(h, load), centre = h * g.f_mesh;
@@ -181,6 +198,7 @@ void gearbox_local(RealisticRecord& rec, double s, RandomSource& d) {
     // A damaged tooth meets its mate once a turn of the output wheel, harder under load.
     const double load = gear_load(rec);
     ImpactTrain t{rec.g.f_gear, kTwoPi, kToothImpact * s * rec.speed_ratio * (0.5 + 0.5 * load)};
+    t.source = Source::Gear;
     rec.impacts(d, t, rec.r.rates[3]);
 }
 
@@ -189,6 +207,27 @@ void gearbox_local(RealisticRecord& rec, double s, RandomSource& d) {
 void gear_pair(RealisticRecord& rec, double s, RandomSource&) {
     const double index[] = {kRunout};
     mesh_lines(rec, s, index, true);
+}
+
+// The faults that phase and direction tell apart, at the shaft faults' levels by severity. On
+// the reference channel a couple imbalance shows as a static one (a 1x with a little 2x), a
+// bent shaft as a dominant 1x with a 2x; their sources carry them to the other channels.
+void imbalance_couple(RealisticRecord& rec, double s, RandomSource& d) {
+    first_two(rec, s, d, Source::Couple, 0.85, 1.1, 0.3, 0.5);
+}
+
+void bent_shaft(RealisticRecord& rec, double s, RandomSource& d) {
+    first_two(rec, s, d, Source::Bent, 0.7, 0.9, 0.3, 0.5);
+}
+
+// Looseness of the drive end's housing: many harmonics of 1x and the half orders, vertical.
+void looseness(RealisticRecord& rec, double s, RandomSource& d) {
+    const double g = d.uniform(0.85, 1.15);
+    std::vector<RealisticLine>& shape = rec.shape();
+    shape.clear();
+    for (const LoosenessLine& l : kLoosenessLines) shape.push_back({l.order, g * l.amp});
+    rec.source(Source::Looseness);
+    rec.at_velocity(s * rec.severe);
 }
 
 }  // namespace vibsim::realistic_models

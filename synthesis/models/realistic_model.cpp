@@ -152,7 +152,9 @@ void make_pink(std::vector<double>& w) {
 // rounding stays below 1e-10 rad over one), a fluctuation's every 64.
 void add_lines_over_angle(RecordView y, double step, const ShaftAngle& angle,
                           const std::vector<Line>& lines, std::vector<double>& scratch) {
-    const bool cubic = angle.profile() != SpeedProfile::Ramp;
+    // At a constant speed (a channel's lines with their phases) the rotation itself is constant.
+    const bool constant = angle.constant();
+    const bool cubic = !constant && angle.profile() != SpeedProfile::Ramp;
     const std::size_t block = cubic ? 64 : kHarmonicBlock;
     const std::size_t m = (lines.size() + 7) / 8 * 8, n = y.size();
     // Eight arrays of m lines; the lines past the last stay at z = 0, adding nothing.
@@ -172,13 +174,19 @@ void add_lines_over_angle(RecordView y, double step, const ShaftAngle& angle,
                      s3 = angle.advance(t0, 3 * step);
         // The forward differences at the block's start: theta_i = a0 + i d1 + i(i-1)/2 d2 +
         // i(i-1)(i-2)/6 d3 is what the three rotations make.
-        const double d1 = s1, d2 = s2 - 2 * s1, d3 = cubic ? s3 - 3 * s2 + 3 * s1 : 0.0;
+        const double d1 = s1, d2 = constant ? 0.0 : s2 - 2 * s1,
+                     d3 = cubic ? s3 - 3 * s2 + 3 * s1 : 0.0;
         for (std::size_t l = 0; l < lines.size(); ++l) {
-            const double q = lines[l].ratio;
+            const double q = lines[l].ratio, a = lines[l].amp, b = lines[l].quad;
             double s0, c0;
             rmath::sincos(q * a0, s0, c0);
-            zr[l] = lines[l].amp * c0;
-            zi[l] = lines[l].amp * s0;
+            if (b == 0) {
+                zr[l] = a * c0;
+                zi[l] = a * s0;
+            } else {  // (a + i b) e^(i q theta)
+                zr[l] = a * c0 - b * s0;
+                zi[l] = a * s0 + b * c0;
+            }
             rmath::sincos(q * d1, wi[l], wr[l]);
             rmath::sincos(q * d2, ci[l], cr[l]);
             rmath::sincos(q * d3, ei[l], er[l]);
@@ -211,7 +219,7 @@ constexpr std::size_t kLinePart = 4 * kHarmonicBlock;
 // of whole harmonic blocks over the workspace's threads, which give the whole record's bits.
 void add_record_lines(RecordView to, double step, const ShaftAngle& angle, double f_start,
                       std::size_t from, std::size_t end, detail::RealisticScratch& rs,
-                      CycleWorkspace& ws) {
+                      CycleWorkspace& ws, const std::vector<Line>* phased = nullptr) {
     struct Job {
         RecordView to;
         double step;
@@ -219,7 +227,7 @@ void add_record_lines(RecordView to, double step, const ShaftAngle& angle, doubl
         const std::vector<Line>& lines;
         detail::RealisticScratch& rs;
     };
-    if (angle.constant()) {
+    if (angle.constant() && !phased) {
         std::vector<Tone>& tones = rs.tones;
         tones.clear();
         for (std::size_t i = from; i < end; ++i)
@@ -238,11 +246,11 @@ void add_record_lines(RecordView to, double step, const ShaftAngle& angle, doubl
         return;
     }
     const bool all = from == 0 && end == rs.lines.size();
-    if (!all)
+    if (!all && !phased)
         rs.shape.assign(rs.lines.begin() + static_cast<std::ptrdiff_t>(from),
                         rs.lines.begin() + static_cast<std::ptrdiff_t>(end));
     rs.phasors.resize(ws.part_count(to.size(), kLinePart));
-    Job job{to, step, angle, all ? rs.lines : rs.shape, rs};
+    Job job{to, step, angle, phased ? *phased : all ? rs.lines : rs.shape, rs};
     ws.in_parts(
         to.size(),
         [](void* arg, std::size_t k, std::size_t lo, std::size_t hi) {
@@ -382,7 +390,15 @@ void detail::RealisticRecord::impacts(RandomSource& draw, const ImpactTrain& t, 
             weight *= std::max(0.0, 1.0 - std::fabs(rmath::sin(track)) / kTrack);
             if (k % 2 == 1) weight *= kInnerPath;  // the outer race and the inner in turn
         }
-        if (weight > 0) add_pulse(into, step, tk, t.amp * strength * weight, rs.modes);
+        if (!(weight > 0)) continue;
+        add_pulse(into, step, tk, t.amp * strength * weight, rs.modes);
+        // Heard at the far bearing across the frame: later from the drive end's bearing,
+        // earlier (and louder) from the mesh beside it, through that housing's modes.
+        if (rs.far_end) {
+            const bool bearing = t.source == Source::Bearing;
+            add_pulse(rs.far_impacts, step, bearing ? tk + kPathDelay : tk - kPathDelay,
+                      t.amp * strength * weight * (bearing ? kPathGain : kGearNear), rs.far_modes);
+        }
     }
     if (times.size() >= 2)
         rate = static_cast<double>(times.size() - 1) / (times.back() - times.front());
@@ -460,6 +476,15 @@ class Parts {
                 for (std::size_t i = 0; i < y.size(); ++i) y[i] += p[i];
     }
     std::vector<double>* noise() { return apart_ ? &parts_.back() : nullptr; }
+    // The impacts made so far (before any line), into out: the record's, or its parts' but
+    // the noise's.
+    void impacts(RecordView y, std::vector<double>& out) const {
+        out.assign(y.begin(), y.end());
+        if (!apart_) return;
+        for (const std::vector<double>& p : parts_)
+            if (&p != &parts_.back() || names_.back() != "noise")
+                for (std::size_t i = 0; i < out.size(); ++i) out[i] += p[i];
+    }
 
   private:
     const bool apart_;
@@ -468,6 +493,89 @@ class Parts {
     std::vector<std::pair<std::size_t, std::size_t>> lines_;
     std::size_t at_ = 0;
 };
+
+// The far housing's modes: each of the drive end's at kFarModeRatio its frequency (below a
+// tenth under the Nyquist frequency, where a resonance of the grid still rings).
+std::array<StructuralMode, 3> far_modes(std::array<StructuralMode, 3> modes, int fs) {
+    for (StructuralMode& m : modes) m.f = std::min(m.f * kFarModeRatio, 0.45 * fs);
+    return modes;
+}
+
+// A channel's lines: each of the record's through its source's gain to the channel.
+void channel_lines(const detail::RealisticScratch& rs, double f0c, ChannelId c,
+                   std::vector<Line>& out) {
+    out.clear();
+    for (std::size_t k = 0; k < rs.sources.size(); ++k) {
+        const std::size_t end =
+            k + 1 < rs.sources.size() ? rs.sources[k + 1].first : rs.lines.size();
+        for (std::size_t i = rs.sources[k].first; i < end; ++i) {
+            const Line& l = rs.lines[i];
+            const std::complex<double> g =
+                channel_gain(rs.sources[k].second, std::fabs(l.ratio) * f0c, std::fabs(l.ratio), c);
+            if (g != 0.0) out.push_back({l.ratio, l.amp * g.real(), l.amp * g.imag()});
+        }
+    }
+}
+
+// What the channels beyond the reference need while the record is made.
+struct ChannelNeeds {
+    bool near = false, far = false;
+};
+ChannelNeeds channel_needs(const std::vector<ChannelId>& asked) {
+    ChannelNeeds n;
+    for (const ChannelId id : asked) {
+        const ChannelInfo& c = channel_info(id);
+        if (c.tacho || id == kReferenceChannel) continue;
+        (c.point == Point::DriveEnd ? n.near : n.far) = true;
+    }
+    return n;
+}
+
+// Every channel asked for, into r.channels: the reference's record itself, the tacho, and each
+// other one as its housing's impacts, the record's lines through their sources' gains and a
+// background of its own (its streams from `streams`, two a channel of the table whichever are
+// asked, so that a channel's noise does not depend on the others).
+struct ChannelJob {
+    const CycleInputs& in;
+    const ShaftAngle& angle;
+    double f_start, step;
+    bool noise;
+};
+void make_channels(const ChannelJob& job, RecordView y, RandomSource streams,
+                   detail::RealisticScratch& rs, CycleWorkspace& ws, CycleResult& r) {
+    const std::size_t n = y.size();
+    std::array<std::uint64_t, 2 * kChannelCount> seeds{};
+    for (std::uint64_t& s : seeds) s = streams.next_seed();
+    const std::array<StructuralMode, 3> far = far_modes(r.modes, job.in.fs);
+    r.channels.resize(job.in.channels.size());
+    for (std::size_t k = 0; k < job.in.channels.size(); ++k) {
+        const ChannelInfo& c = channel_info(job.in.channels[k]);
+        std::vector<double>& out = r.channels[k];
+        if (c.id == kReferenceChannel) {
+            out.assign(y.begin(), y.end());
+            continue;
+        }
+        if (c.tacho) {
+            tacho_channel(job.angle, n, job.step, out);
+            continue;
+        }
+        const bool near = c.point == Point::DriveEnd;
+        const std::vector<double>& impacts = near ? rs.near_impacts : rs.far_impacts;
+        const double share = structure_share(c.direction);
+        out.resize(n);
+        for (std::size_t i = 0; i < n; ++i) out[i] = share * impacts[i];
+        channel_lines(rs, r.f0c, c.id, rs.channel_lines);
+        add_record_lines(out, job.step, job.angle, job.f_start, 0, 0, rs, ws, &rs.channel_lines);
+        if (!job.noise) continue;
+        const std::size_t row = static_cast<std::size_t>(c.id);
+        make_background(job.in.realistic, near ? r.modes : far, job.in.fs, seeds[2 * row], n,
+                        rs.noise, rs.channel_noise);
+        rs.floor.assign(n, 0.0);
+        RandomSource(seeds[2 * row + 1]).add_normals(rs.floor.data(), n);
+        for (std::size_t i = 0; i < n; ++i)
+            out[i] += rs.channel_noise[i] + kSensorFloor * rs.floor[i];
+    }
+}
 
 }  // namespace
 
@@ -493,6 +601,16 @@ CycleResult& make_realistic_record(const CycleInputs& in, RandomSource& rng, Cyc
 
     mode_steps(r.modes, m.mode_count, step, rs.modes);
     std::fill(y.begin(), y.end(), 0.0);
+    // What the channels beyond the reference need as the faults are made: the sources of the
+    // lines, and the far bearing's impacts through its own modes.
+    if (in.channels.empty()) r.channels.clear();
+    const ChannelNeeds needs = channel_needs(in.channels);
+    rs.sources.clear();
+    rs.far_end = needs.far;
+    if (needs.far) {
+        mode_steps(far_modes(r.modes, in.fs), m.mode_count, step, rs.far_modes);
+        rs.far_impacts.assign(n, 0.0);
+    }
 
     // The shaft faults' levels by their velocity in the class's zones; the impacts' and the
     // gear pair's by their force, the impacts growing with the rolling speed.
@@ -541,6 +659,7 @@ CycleResult& make_realistic_record(const CycleInputs& in, RandomSource& rng, Cyc
         rec.shape().assign(1, {1.0, 1.0});
         rs.lines.clear();
         parts.begin("shaft", rec);
+        rec.source(Source::Static);
         rec.at_velocity(rec.healthy);
         // Then each fault that is on, by its row's model, in the order of the sum.
         for (std::size_t i = 0; i < kSumOrder.second; ++i) {
@@ -568,6 +687,7 @@ CycleResult& make_realistic_record(const CycleInputs& in, RandomSource& rng, Cyc
         throw;
     }
     if (on.noise) ws.wait_beside();
+    if (needs.near) parts.impacts(y, rs.near_impacts);
     parts.add_lines(y, rs.lines.size(), [&](RecordView to, std::size_t from, std::size_t end) {
         add_record_lines(to, step, angle, f_start, from, end, rs, ws);
     });
@@ -576,6 +696,8 @@ CycleResult& make_realistic_record(const CycleInputs& in, RandomSource& rng, Cyc
             background.out[i] += kSensorFloor * rs.floor[i];
             y[i] += background.out[i];
         }
+    if (!in.channels.empty())
+        make_channels({in, angle, f_start, step, on.noise}, y, background_streams, rs, ws, r);
     r.indicators = indicators(y.data(), n);
     // The overall velocity from the record's spectrum: the caller's, when it takes one.
     if (!ws.spectrum_follows_) {
