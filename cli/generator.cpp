@@ -107,6 +107,16 @@ double label_bytes(const GeneratorOptions& o) {
     return sizeof(RecordLabel) + 8.0 * (columns + most_pulses(o)) + double(kFaultCount);
 }
 
+// What several channels add: each worker's workspace keeps every channel, the far bearing's
+// and the drive end's impacts and a channel's background; each of a worker's two records in
+// flight its channels, and for CSV their text (some 25 bytes a value at most).
+double channel_bytes(const GeneratorOptions& o, std::size_t samples) {
+    const double c = static_cast<double>(o.inputs.channels.size());
+    if (c == 0) return 0;
+    const double n = static_cast<double>(samples), jobs = std::max(o.jobs, 1);
+    return jobs * 8.0 * n * (3 * c + 4) + (o.format == DataFormat::Csv ? 2 * jobs * c * 25 * n : 0);
+}
+
 // The length of the CSV line of these values (formatted a piece at a time: a large record's
 // text is never held whole).
 std::size_t line_length(const std::vector<double>& values) {
@@ -248,7 +258,7 @@ std::string memory_refusal_of(const GeneratorOptions& o) {
     const double kept = 8.0 * (1 + parts) * static_cast<double>(n) + 2.0 * label_bytes(o);
     const double need = set_memory_bytes(n, jobs, o.format == DataFormat::Csv,
                                          whole ? records_to_make(o) : 0, whole ? kept : 0.0) +
-                        2.0 * jobs * parts * 8.0 * static_cast<double>(n);
+                        2.0 * jobs * parts * 8.0 * static_cast<double>(n) + channel_bytes(o, n);
     const MemoryFit fit = fits_in_memory(need, jobs + 1);
     if (fit.fits) return {};
     return "Sada (vzorků v záznamu: " + std::to_string(n) +
@@ -269,6 +279,8 @@ DatasetHeader header_of(const GeneratorOptions& o, const RecordSet& set) {
     if (o.components) h.components = component_fields(o.inputs);
     h.float32 = o.float32;
     h.most_pulses = most_pulses(o);
+    h.model = o.inputs.model;
+    if (format_info(o.format).channels) h.channels = o.inputs.channels;
     return h;
 }
 
@@ -362,10 +374,15 @@ class SetRun {
                 RowWriter rows(*data_);
                 ok = rows.write_row(header_.grid.data(), header_.grid.size()) && rows.finish();
             }
+            // A set of one channel is written as the record it always was (the reference's
+            // samples, or the one channel asked for); several go to a format that holds them.
+            const std::vector<double>& one = m->channels.empty() ? m->values : m->channels[0];
+            const bool several = !m->channels.empty() && format_info(o_.format).channels;
             ok = (text_ ? data_->write(m->line.data(), m->used)
                         : (!o_.components || records_->add_components(m->components)) &&
-                              records_->add(m->values.data(), m->values.size(), m->label)) &&
-                 labels_->record(m->label, sound ? &m->values : nullptr);
+                              (several ? records_->add_channels(m->channels, m->label)
+                                       : records_->add(one.data(), one.size(), m->label))) &&
+                 labels_->record(m->label, sound ? &one : nullptr);
             pipeline.release();
             shown.update(++made);
         }

@@ -195,6 +195,9 @@ void choose_format(SetOptionReader& p, GeneratorOptions& o, const FileOptions& f
         p.fail("Složky záznamů (--components) zapíše jen soubor HDF5 nebo MATLAB (--format " +
                formats_with(&FormatInfo::parts) + "), ne " + format + ".");
     if (!p.failed()) p.check_components();
+    if (!p.failed() && o.inputs.channels.size() > 1 && !format_info(o.format).channels)
+        p.fail("Více kanálů záznamu (--channels) zapíše soubor CSV nebo HDF5 (--format " +
+               formats_with(&FormatInfo::channels) + "), ne " + format + ".");
     if (!p.failed() && o.float32 && !container)
         p.fail("Volba --dtype float32 platí jen pro soubory HDF5 a MATLAB; " + format +
                " zůstává v dvojnásobné přesnosti.");
@@ -379,6 +382,11 @@ std::string generator_help_text() {
          "  --components           zapíše i každou složku záznamu zvlášť (hřídel, poruchy, "
          "šum; HDF5 a MATLAB): jejich součet v uvedeném pořadí je záznam bit po bitu\n"
          "  --dtype float64|float32  přesnost záznamů v HDF5 a MATLAB (výchozí float64)\n"
+         "  --channels K,...|all   měřicí místa záznamu: de-h, de-v, de-a (ložisko u spojky "
+         "horizontálně, vertikálně, axiálně), nde-h, nde-v, nde-a (ložisko u převodovky) a "
+         "tacho (impuls 5 V za otáčku); výchozí de-v, záznam jako dřív; více kanálů zapíše "
+         "HDF5 (záznamy × kanály × vzorky) nebo CSV (za řádkem „# kanál K [jednotka]“ řádek "
+         "kanálu, kanály každého záznamu po sobě); ideální stroj má jen de-v a tacho\n"
          "  -h, --help             tento přehled\n"
          "  --version              verze programu\n\n"
          "Chybné volby ukončí program s kódem 2 dřív, než cokoli zapíše. Soubory se\n"

@@ -29,6 +29,8 @@ struct FormatInfo {
     // and the most bytes that one variable of it takes (0: no limit).
     bool whole;
     unsigned long long max_bytes;
+    // Holds several channels of each record (records x channels x samples; CSV a block each).
+    bool channels = false;
 };
 
 // The largest set a MATLAB 7 file takes: a variable of the level-5 format counts its bytes
@@ -36,9 +38,10 @@ struct FormatInfo {
 inline constexpr unsigned long long kMat7MaxBytes = (1ull << 31) - 4096;
 
 inline constexpr FormatInfo kFormatTable[] = {
-    {DataFormat::Csv, "csv", ".csv", "CSV files (*.csv)", true, true, "", false, true, false, 0},
+    {DataFormat::Csv, "csv", ".csv", "CSV files (*.csv)", true, true, "", false, true, false, 0,
+     true},
     {DataFormat::Hdf5, "hdf5", ".h5 .hdf5", "Soubory HDF5 (*.h5 *.hdf5)", true, true, "", true,
-     false, false, 0},
+     false, false, 0, true},
     // A name ending in .mat is MATLAB 7.3, as in every earlier version: the first row wins.
     {DataFormat::Mat, "mat", ".mat", "MATLAB 7.3 (*.mat)", true, true,
      "MATLAB 7.3, jakkoli velká sada", true, false, false, 0},

@@ -64,7 +64,7 @@ bool write_block(hid_t set, hid_t type, int rank, const hsize_t* start, const hs
     return ok;
 }
 
-std::size_t write_record_chunk(hid_t set, const hsize_t offset[2], const double* y, std::size_t n,
+std::size_t write_record_chunk(hid_t set, const hsize_t* offset, const double* y, std::size_t n,
                                bool float32, std::vector<float>& singles) {
     const void* bytes = y;
     std::size_t size = n * sizeof(double);

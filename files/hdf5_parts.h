@@ -26,10 +26,10 @@ hid_t chunked(hid_t parent, const char* name, hid_t type, int rank, const hsize_
 bool write_block(hid_t set, hid_t type, int rank, const hsize_t* start, const hsize_t* count,
                  const void* data);
 
-// Writes a record of n samples as the one chunk at `offset` (two dimensions), past the
+// Writes a record of n samples as the one chunk at `offset` (a coordinate a dimension), past the
 // library's cache: as doubles, or rounded to floats (through `singles`) for a single-precision
 // set. The bytes written, or 0 on failure.
-std::size_t write_record_chunk(hid_t set, const hsize_t offset[2], const double* y, std::size_t n,
+std::size_t write_record_chunk(hid_t set, const hsize_t* offset, const double* y, std::size_t n,
                                bool float32, std::vector<float>& singles);
 
 // Closes an open file (and marks it closed); false when the library could not close it (its

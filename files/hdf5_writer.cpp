@@ -85,6 +85,7 @@ class Hdf5Writer final : public RecordWriter {
     Hdf5Writer(OutputFile& file, const DatasetHeader& h)
         : RecordWriter(file),
           records_(static_cast<hsize_t>(h.records)),
+          channels_(h.channels.size()),
           n_(h.grid.size()),
           fault_columns_(h.fault_columns),
           fault_rows_(fault_rows(h)),
@@ -134,9 +135,13 @@ class Hdf5Writer final : public RecordWriter {
 
         const hsize_t dims[2] = {records_, n_}, chunk[2] = {1, n_};
         const hid_t sample = h.float32 ? H5T_NATIVE_FLOAT : H5T_NATIVE_DOUBLE;
-        data_ = chunked(file_id_, "records", sample, 2, dims, chunk);
-        if (data_ < 0 || !put_text(data_, "units", h.record_unit.c_str()) || !along_grid(data_))
+        if (channels_ == 0) {
+            data_ = chunked(file_id_, "records", sample, 2, dims, chunk);
+            if (data_ < 0 || !put_text(data_, "units", h.record_unit.c_str()) || !along_grid(data_))
+                return failed();
+        } else if (!begin_channels(h, sample)) {
             return failed();
+        }
         if (!h.components.empty()) {
             // A dataset a component in the group "components", shaped as the records.
             const hid_t plist = untimed(H5P_GROUP_CREATE);
@@ -200,28 +205,29 @@ class Hdf5Writer final : public RecordWriter {
     bool add(const double* y, std::size_t n, const RecordLabel& label) override {
         quiet();
         if (!ok()) return false;
-        if (n != n_ || written_ >= records_) return file_.set_failure(EINVAL), false;
+        if (n != n_ || written_ >= records_ || channels_ > 0)
+            return file_.set_failure(EINVAL), false;
         // A record is one chunk: it goes to the file as it is, past the library's cache.
         if (!put_row(data_, y)) return fail_and_release();
-        ++written_;
-        LabelRow row{label.index, label.seed, {}};
-        for (std::size_t i = 0; i < meanings_.size(); ++i) {
-            const double coded = meanings_[i].coded(column_value(label, columns_, i));
-            if (integer(meanings_[i]))
-                row.cell[i].whole = static_cast<long long>(coded);
-            else
-                row.cell[i].number = coded;
+        return labelled(label);
+    }
+
+    bool add_channels(const std::vector<std::vector<double>>& channels,
+                      const RecordLabel& label) override {
+        quiet();
+        if (!ok()) return false;
+        bool fit = channels.size() == channels_ && channels_ > 0 && written_ < records_;
+        for (const std::vector<double>& c : channels) fit = fit && c.size() == n_;
+        if (!fit) return file_.set_failure(EINVAL), false;
+        // A channel of a record is one chunk.
+        for (std::size_t c = 0; c < channels.size(); ++c) {
+            const hsize_t offset[3] = {written_, c, 0};
+            const std::size_t size =
+                write_record_chunk(data_, offset, channels[c].data(), n_, float32_, singles_);
+            if (size == 0) return fail_and_release();
+            file_.library_wrote(size);
         }
-        rows_.push_back(row);
-        if (realistic_) {
-            counts_.push_back(label.tacho.size());
-            if (!pulses_->append(label.tacho.data(), label.tacho.size() * sizeof(double)))
-                return file_.set_failure(pulses_->error()), release(), false;
-        }
-        if (fault_columns_)
-            for (const std::size_t k : fault_rows_)
-                switches_.push_back(label.faults.*kFaultTable[k].flag ? 1 : 0);
-        return rows_.size() < kLabelBlock || flush_labels() || fail_and_release();
+        return labelled(label);
     }
 
     bool close() override {
@@ -245,6 +251,58 @@ class Hdf5Writer final : public RecordWriter {
     }
 
   private:
+    // The records as record x channel x t, the channels' names the coordinate "channel" (its
+    // attribute "units" each one's unit, "long_name" each one's Czech description).
+    bool begin_channels(const DatasetHeader& h, hid_t sample) {
+        const hsize_t dims[3] = {records_, channels_, n_}, chunk[3] = {1, 1, n_};
+        data_ = chunked(file_id_, "records", sample, 3, dims, chunk);
+        if (data_ < 0 || !put_text(data_, "units", h.record_unit.c_str())) return false;
+        std::vector<const char*> names, units, described;
+        for (const ChannelId c : h.channels) {
+            names.push_back(channel_info(c).name);
+            units.push_back(channel_unit(c, h.model));
+            described.push_back(channel_info(c).czech);
+        }
+        const hsize_t count = channels_;
+        const hid_t space = H5Screate_simple(1, &count, nullptr);
+        const hid_t text = text_type(), plist = untimed(H5P_DATASET_CREATE);
+        const hid_t set =
+            H5Dcreate2(file_id_, "channel", text, space, H5P_DEFAULT, plist, H5P_DEFAULT);
+        const bool named =
+            set >= 0 && H5Dwrite(set, text, H5S_ALL, H5S_ALL, H5P_DEFAULT, names.data()) >= 0 &&
+            put_texts(set, "units", units) && put_texts(set, "long_name", described) &&
+            H5DSset_scale(set, "channel") >= 0 && H5DSattach_scale(data_, record_, 0) >= 0 &&
+            H5DSattach_scale(data_, set, 1) >= 0 && H5DSattach_scale(data_, grid_, 2) >= 0;
+        if (set >= 0) H5Dclose(set);
+        H5Pclose(plist);
+        H5Tclose(text);
+        H5Sclose(space);
+        return named;
+    }
+
+    // What follows a record's samples: its label's row, its tacho, its switches.
+    bool labelled(const RecordLabel& label) {
+        ++written_;
+        LabelRow row{label.index, label.seed, {}};
+        for (std::size_t i = 0; i < meanings_.size(); ++i) {
+            const double coded = meanings_[i].coded(column_value(label, columns_, i));
+            if (integer(meanings_[i]))
+                row.cell[i].whole = static_cast<long long>(coded);
+            else
+                row.cell[i].number = coded;
+        }
+        rows_.push_back(row);
+        if (realistic_) {
+            counts_.push_back(label.tacho.size());
+            if (!pulses_->append(label.tacho.data(), label.tacho.size() * sizeof(double)))
+                return file_.set_failure(pulses_->error()), release(), false;
+        }
+        if (fault_columns_)
+            for (const std::size_t k : fault_rows_)
+                switches_.push_back(label.faults.*kFaultTable[k].flag ? 1 : 0);
+        return rows_.size() < kLabelBlock || flush_labels() || fail_and_release();
+    }
+
     // A dataset shaped as the records along the dimensions `record` and `t`.
     bool along_grid(hid_t set) {
         return H5DSattach_scale(set, record_, 0) >= 0 && H5DSattach_scale(set, grid_, 1) >= 0;
@@ -398,6 +456,7 @@ class Hdf5Writer final : public RecordWriter {
     }
 
     const hsize_t records_;
+    const hsize_t channels_;  // 0: records of one channel, record x t
     const std::size_t n_;
     hid_t file_id_ = -1, data_ = -1, labels_ = -1, faults_ = -1, label_type_ = -1;
     hid_t tacho_ = -1, tacho_type_ = -1, grid_ = -1, record_ = -1;

@@ -67,12 +67,29 @@ void RecordPipeline::make_records() {
         y.resize(record_length(set_.inputs, workspace));
         m.label = make_record_into(set_, k, workspace, RecordView(y));
         if (set_.components) m.components.swap(workspace.result.components);
-        if (output_ == Output::Text) {
-            const std::size_t room = y.size() * (kMaxValueChars + 1) + eol_len;
+        const std::vector<ChannelId>& asked = set_.inputs.channels;
+        if (!asked.empty()) m.channels.swap(workspace.result.channels);
+        if (output_ == Output::Text && asked.size() <= 1) {
+            // One channel keeps the layout of a line a record.
+            const std::vector<double>& v = asked.empty() ? y : m.channels[0];
+            const std::size_t room = v.size() * (kMaxValueChars + 1) + eol_len;
             if (m.line.size() < room) m.line.resize(room);
-            char* out = format_values(m.line.data(), y.data(), y.size());
+            char* out = format_values(m.line.data(), v.data(), v.size());
             std::memcpy(out, eol, eol_len);
             m.used = static_cast<std::size_t>(out - m.line.data()) + eol_len;
+        } else if (output_ == Output::Text) {
+            const std::size_t room = asked.size() * (y.size() * (kMaxValueChars + 1) + 80);
+            if (m.line.size() < room) m.line.resize(room);
+            char* out = m.line.data();
+            for (std::size_t c = 0; c < asked.size(); ++c) {
+                const std::string head = std::string("# kanál ") + channel_info(asked[c]).name +
+                                         " [" + channel_unit(asked[c], set_.inputs.model) + "]";
+                out = std::copy(head.begin(), head.end(), out);
+                out = std::copy(eol, eol + eol_len, out);
+                out = format_values(out, m.channels[c].data(), m.channels[c].size());
+                out = std::copy(eol, eol + eol_len, out);
+            }
+            m.used = static_cast<std::size_t>(out - m.line.data());
         }
 
         lock.lock();

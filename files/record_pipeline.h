@@ -30,6 +30,9 @@ class RecordPipeline {
         std::vector<double> values;  // Values: the record
         RecordLabel label;
         std::vector<std::vector<double>> components;  // when the set keeps them
+        // Values: each channel asked for (CycleResult::channels); Text: the line holds a block
+        // a channel, each a line "# kanál NAME [UNIT]" and the channel's samples.
+        std::vector<std::vector<double>> channels;
     };
 
     RecordPipeline(const RecordSet& set, int jobs, Output output);

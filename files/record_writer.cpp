@@ -65,6 +65,10 @@ bool RecordWriter::add_components(const std::vector<std::vector<double>>&) {
     return file_.set_failure(EINVAL), false;
 }
 
+bool RecordWriter::add_channels(const std::vector<std::vector<double>>&, const RecordLabel&) {
+    return file_.set_failure(EINVAL), false;
+}
+
 bool RecordWriter::components_fit(const std::vector<std::vector<double>>& parts, std::size_t count,
                                   std::size_t n, long long written, long long records) {
     bool fit = parts.size() == count && written < records;
@@ -172,7 +176,10 @@ unsigned long long expected_size(DataFormat format, const DatasetHeader& h, std:
     const double records = static_cast<double>(h.records);
     const double n = static_cast<double>(samples);
     const double sample = h.float32 ? sizeof(float) : sizeof(double);
-    const double data = records * n * sample * static_cast<double>(1 + h.components.size());
+    // Each channel a record of its own (a chunk each), beside the components.
+    const double rows =
+        static_cast<double>(std::max<std::size_t>(h.channels.size(), 1) + h.components.size());
+    const double data = records * n * sample * rows + 2048.0 * records * double(h.channels.size());
     const double grid = n * sizeof(double);
     // A realistic record's tacho pulses in the file, and in the scratch files beside it until
     // the close (HDF5: a block's; MATLAB 7.3: all of them, with every label).

@@ -41,6 +41,10 @@ struct DatasetHeader {
     // Each record's components, by these names (component_names), beside the records.
     std::vector<std::string> components{};
     bool float32 = false;  // records (and components) stored as 32-bit floats
+    // The channels of each record, in their order (none: the record alone, as every earlier
+    // version wrote it); their samples' units beside them.
+    std::vector<ChannelId> channels{};
+    MachineModel model = MachineModel::Ideal;
     // The most tacho pulses a realistic record has (its shaft's turns at the set's highest
     // speed), for the room its file and its scratch files take; 0 when not known.
     double most_pulses = 0;
@@ -64,6 +68,10 @@ class RecordWriter {
                                               const DatasetHeader& header);
     virtual ~RecordWriter() = default;
     virtual bool add(const double* y, std::size_t n, const RecordLabel& label) = 0;
+    // A record of the header's channels (each of the grid's length) and its label, in place of
+    // add() for a set with channels; a format that holds none refuses (EINVAL).
+    virtual bool add_channels(const std::vector<std::vector<double>>& channels,
+                              const RecordLabel& label);
     // The components of the record the next add() writes, one record each in the header's
     // order (for a format that holds components: HDF5 and both MATLAB).
     virtual bool add_components(const std::vector<std::vector<double>>& parts);

@@ -197,6 +197,24 @@ struct SetOptionReader::Handlers {
         m.mode_count = static_cast<int>(items.size());
     }
     // "NAME=V,...": the severity 0..1 of faults of the table, each named once.
+    // The channels a record holds: names of the table joined by commas, each once, or "all".
+    static void channels(SetOptionReader& r, const std::string& list) {
+        const Naming& n = r.naming_;
+        std::vector<ChannelId>& out = r.options_.inputs.channels;
+        std::string bad;
+        if (!parse_channels(list, out, bad)) {
+            std::string known;
+            for (const ChannelInfo& c : kChannels)
+                known += std::string(known.empty() ? "" : ", ") + c.name;
+            return r.fail(n.subject("channels") + ": neznámý kanál „" + bad + "“; kanály jsou " +
+                          known + " (nebo all, všechny).");
+        }
+        for (std::size_t k = 0; k < out.size(); ++k)
+            for (std::size_t j = 0; j < k; ++j)
+                if (out[j] == out[k])
+                    return r.fail(n.subject("channels") + " uvádí kanál " +
+                                  channel_info(out[k]).name + " dvakrát; uveďte ho jednou.");
+    }
     static void severities(SetOptionReader& r, const std::string& value) {
         const Naming& n = r.naming_;
         const std::vector<std::string> items = split(value, ',');
@@ -321,6 +339,7 @@ struct SetOptionReader::Handlers {
             {"modes", [](auto& r, auto&, auto& v) { modes(r, text(v)); }},
             {"severity", [](auto& r, auto&, auto& v) { severities(r, text(v)); }},
             {"components", [](auto& r, auto&, auto&) { r.options_.components = true; }},
+            {"channels", [](auto& r, auto&, auto& v) { channels(r, text(v)); }},
         };
     }
     static const Handlers& all() {
@@ -438,6 +457,12 @@ void SetOptionReader::check_machine_and_model(bool whole_set) {
     if (failed_) return;
     // The realistic machine's settings mean nothing to the ideal one: said rather than ignored.
     if (in.model != MachineModel::Realistic) {
+        for (const ChannelId c : in.channels)
+            if (c != kReferenceChannel && c != ChannelId::Tacho)
+                return fail(n.subject("channels") + ": ideální stroj se měří jen v jednom místě (" +
+                            channel_info(kReferenceChannel).name +
+                            ") a otáčkovou značkou (tacho); kanál " + channel_info(c).name +
+                            " má jen realistický stroj (" + n.name("model") + " realistic).");
         for (const std::string& own : realistic_keys())
             if (given(own))
                 return fail(n.subject(own) + " platí jen pro realistický stroj (" +
@@ -566,6 +591,13 @@ std::vector<Setting> option_settings(const SetOptions& o, std::size_t samples) {
     s.insert(s.end(), design.begin(), design.end());
     if (o.components) s.push_back({"components", component_names(o.inputs)});
     if (o.float32) s.push_back({"dtype", std::string("float32")});
+    // Only where channels were asked for, so that a set of the one channel states what every
+    // earlier version's did.
+    if (!o.inputs.channels.empty()) {
+        std::vector<std::string> names;
+        for (const ChannelId c : o.inputs.channels) names.emplace_back(channel_info(c).name);
+        s.push_back({"channels", names});
+    }
     return s;
 }
 

@@ -407,6 +407,14 @@ TEST_F(GeneratorTest, BadInputIsRefusedWithStatusTwoBeforeAnythingIsWritten) {
         {{"--model", "realistic", "--severity", "rust=0.5", "-o", csv}, "neznámá porucha"},
         {{"--model", "realistic", "--snr", "100", "-o", csv}, "--snr"},
         {{"--model", "realistic", "--noise-color", "brown", "-o", csv}, "white nebo pink"},
+        // Channels: known names, each once, on a machine that has them, in a format that
+        // holds several.
+        {{"--model", "realistic", "--channels", "de-v,up", "-o", csv}, "neznámý kanál „up“"},
+        {{"--model", "realistic", "--channels", "tacho,tacho", "-o", csv}, "tacho dvakrát"},
+        {{"--channels", "nde-v", "-o", csv}, "kanál nde-v má jen realistický stroj"},
+        {{"--model", "realistic", "--record", "0", "--channels", "de-v,de-a", "-o",
+          path("bad.wav")},
+         "zapíše soubor CSV nebo HDF5"},
         // Labels never state what the records do not hold: noise settings without the noise,
         // a mode that rings nothing, a severity of a fault that is off or that something else
         // sets, and one value given twice.
@@ -717,6 +725,77 @@ TEST_F(GeneratorTest, EveryFormatHoldsTheCsvRecordsAndTheLabels) {
 
 // The realistic machine from the command line: the records are the library's for the same
 // inputs and seed, bit for bit, and its settings are in the metadata (an ideal set's are not).
+// Several channels: CSV a block a channel after each record's own line of names, HDF5 records
+// x channels x samples with the channels' names as a coordinate; the reference channel is the
+// record a set without channels holds, and a set of one channel keeps the one-line layout.
+TEST_F(GeneratorTest, SeveralChannelsInCsvAndHdf5) {
+    const std::vector<std::string> set = {
+        "--model",   "realistic", "--fs",   "8000", "--t-max",  "0.05",
+        "--records", "2",         "--seed", "12",   "--faults", "bpfo,imbalance-couple,noise"};
+    auto with = [&](std::vector<std::string> more) {
+        std::vector<std::string> a = set;
+        a.insert(a.end(), more.begin(), more.end());
+        return a;
+    };
+    ASSERT_EQ(run(with({"-o", path("one.csv")})), 0) << errors;
+    ASSERT_EQ(run(with({"--channels", "nde-a", "-o", path("far.csv")})), 0) << errors;
+    ASSERT_EQ(run(with({"--channels", "de-v,nde-a,tacho", "-o", path("c.csv"), "--metadata",
+                        path("c.json")})),
+              0)
+        << errors;
+    ASSERT_EQ(run(with({"--channels", "de-v,nde-a,tacho", "-o", path("c.h5")})), 0) << errors;
+    const std::vector<std::string> one = split(read(path("one.csv")), '\n');
+    const std::vector<std::string> far = split(read(path("far.csv")), '\n');
+    const std::vector<std::string> lines = split(read(path("c.csv")), '\n');
+    // (each file ends with a line break: split gives an empty last piece)
+    ASSERT_EQ(one.size(), 4u);
+    ASSERT_EQ(far.size(), 4u);
+    ASSERT_EQ(lines.size(), 2u + 2 * 3 * 2);
+    EXPECT_EQ(lines[0], one[0]);
+    const char* heads[] = {"# kanál de-v [m/s^2]", "# kanál nde-a [m/s^2]", "# kanál tacho [V]"};
+    for (int k = 0; k < 2; ++k)
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(lines[1 + 6 * k + 2 * c], heads[c]) << k << c;
+    // The reference channel is the record of the set without channels; the far axial one the
+    // record of its set of that one channel.
+    EXPECT_EQ(lines[2], one[1]);
+    EXPECT_EQ(lines[8], one[2]);
+    EXPECT_EQ(lines[4], far[1]);
+    EXPECT_NE(lines[4], lines[2]);
+    EXPECT_EQ(json_of(path("c.json"))["settings"]["channels"],
+              Json::parse(R"(["de-v","nde-a","tacho"])"));
+
+    H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
+    const hid_t f = H5Fopen(path("c.h5").c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
+    ASSERT_GE(f, 0);
+    const hid_t r = H5Dopen2(f, "records", H5P_DEFAULT);
+    const hid_t space = H5Dget_space(r);
+    hsize_t dims[3] = {0, 0, 0};
+    ASSERT_EQ(H5Sget_simple_extent_dims(space, dims, nullptr), 3);
+    H5Sclose(space);
+    ASSERT_EQ(dims[0], 2u);
+    ASSERT_EQ(dims[1], 3u);
+    std::vector<double> all(dims[0] * dims[1] * dims[2]);
+    H5Dread(r, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, all.data());
+    H5Dclose(r);
+    for (std::size_t k = 0; k < 2; ++k)
+        for (std::size_t c = 0; c < 3; ++c) {
+            const auto from = all.begin() + static_cast<std::ptrdiff_t>((k * 3 + c) * dims[2]);
+            EXPECT_EQ(std::vector<double>(from, from + static_cast<std::ptrdiff_t>(dims[2])),
+                      parse_row(lines[2 + 6 * k + 2 * c]))
+                << k << c;
+        }
+    const hid_t names = H5Dopen2(f, "channel", H5P_DEFAULT);
+    ASSERT_GE(names, 0);
+    const hid_t type = H5Dget_type(names);
+    std::vector<char*> text(3);
+    H5Dread(names, type, H5S_ALL, H5S_ALL, H5P_DEFAULT, text.data());
+    EXPECT_EQ(std::string(text[0]) + "," + text[1] + "," + text[2], "de-v,nde-a,tacho");
+    H5Dvlen_reclaim(type, H5Dget_space(names), H5P_DEFAULT, text.data());
+    H5Tclose(type);
+    H5Dclose(names);
+    H5Fclose(f);
+}
+
 TEST_F(GeneratorTest, TheRealisticMachinesRecordsAndSettings) {
     ASSERT_EQ(run({"--model",
                    "realistic",

@@ -170,6 +170,11 @@ inline const char* record_unit(MachineModel model) {
     return model == MachineModel::Realistic ? "m/s^2" : "1";
 }
 
+// The unit of a channel's samples: the records' own, and the tacho's volts.
+inline const char* channel_unit(ChannelId c, MachineModel model) {
+    return channel_info(c).tacho ? "V" : record_unit(model);
+}
+
 // A name as a field of a file: MATLAB's field names take no hyphen or dot, so gearbox-dist is
 // gearbox_dist (and severity.bpfo severity_bpfo) in every file alike.
 std::string field_name(std::string name);
