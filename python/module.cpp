@@ -274,6 +274,9 @@ py::tuple label_units_and_categories(const SetOptions& o) {
     py::dict units, categories;
     units["t"] = "s";
     units["records"] = record_unit(o.inputs.model);
+    for (const ChannelId c : o.inputs.channels)
+        units[("channel." + std::string(channel_info(c).name)).c_str()] =
+            channel_unit(c, o.inputs.model);
     units["index"] = "1";
     units["seed"] = "1";
     for (const LabelMeaning& c : set_label_meanings(o)) {
@@ -294,7 +297,11 @@ py::object make_rows(const RecordSet& set, int jobs, std::size_t n,
                      const std::vector<std::string>& part_names, std::vector<RecordLabel>& labels,
                      py::dict& parts) {
     const py::ssize_t shape[2] = {static_cast<py::ssize_t>(set.count), static_cast<py::ssize_t>(n)};
-    py::array_t<T> rows(shape);
+    // Records x channels x samples when channels were asked for.
+    const std::size_t channels = set.inputs.channels.size();
+    py::array_t<T> rows =
+        channels == 0 ? py::array_t<T>(shape)
+                      : py::array_t<T>({shape[0], static_cast<py::ssize_t>(channels), shape[1]});
     std::vector<T*> part_rows;
     for (const std::string& name : part_names) {
         py::array_t<T> a(shape);
@@ -324,7 +331,8 @@ py::tuple make(long long count, const py::object& seed, long long first, const p
     const double part_count =
         o.components ? static_cast<double>(component_names(o.inputs).size()) : 0;
     const double kept =
-        static_cast<double>(n) * (o.float32 ? sizeof(float) : sizeof(double)) * (1 + part_count) +
+        static_cast<double>(n) * (o.float32 ? sizeof(float) : sizeof(double)) *
+            (static_cast<double>(std::max<std::size_t>(o.inputs.channels.size(), 1)) + part_count) +
         sizeof(RecordLabel) +
         8.0 * (2 + std::size(kLabelFrequencies) + std::size(kRealisticLabels)) +
         16.0 * learning_columns(o.design, true).size() + kFaultCount;
@@ -705,6 +713,9 @@ PYBIND11_MODULE(_engine, m) {
     }
     m.attr("fault_names") = py::tuple(py::cast(names));
     m.attr("impact_fault_names") = py::tuple(py::cast(impact));
+    std::vector<std::string> channels;
+    for (const ChannelInfo& c : kChannels) channels.emplace_back(c.name);
+    m.attr("channel_names") = py::tuple(py::cast(channels));
     m.attr("version") = VIBSIM_VERSION;
     m.attr("max_records") = ranges::records.max;
     std::vector<std::string> frequencies;

@@ -29,9 +29,13 @@ __version__ = _engine.version
 
 #: The fault switches by name, in the order of the labels' and files' fault columns.
 FAULTS = _engine.fault_names
+# The measuring points a record may hold (``generate(channels=...)``): the drive end's bearing
+# by the coupling and the far end's by the gear pair, each horizontal, vertical and axial, and
+# the tacho's pulse a revolution.
+CHANNELS = _engine.channel_names
 
 __all__ = ["DataSet", "Labels", "generate", "record", "iter_records", "RecordDataset", "spectrum",
-           "envelope_spectrum", "FAULTS", "samples", "AliasingWarning", "velocity", "displacement", "indicators",
+           "envelope_spectrum", "FAULTS", "CHANNELS", "samples", "AliasingWarning", "velocity", "displacement", "indicators",
            "severity_zone", "kurtogram", "spectrogram", "order_spectrum", "cepstrum", "tsa",
            "MACHINES"]
 
@@ -103,6 +107,10 @@ class DataSet:
     Attributes:
         t: the time grid in seconds (N samples, from 0 to t_max).
         records: a C-contiguous float64 array, records x N; row k is record ``first + k``.
+            With channels asked for, records x channels x N (``channels`` names them).
+        channels: the names of the channels along the records' second axis (of
+            ``vibsim.CHANNELS``), () when none was asked for; ``units["channel.NAME"]`` is
+            each one's unit.
         labels: a ``Labels``, one dict a record, equal to the records of ``vibsim-gen
             --metadata``: its ``index`` in the set, its own ``seed``, the jittered shaft
             frequency ``f0c`` and the characteristic frequencies ``bpfo``, ``bpfi``, ``bsf``,
@@ -119,7 +127,7 @@ class DataSet:
     """
 
     __slots__ = ("t", "records", "labels", "seed", "settings", "components", "units",
-                 "categories")
+                 "categories", "channels")
 
     def __init__(self, t, records, labels, seed, settings, components=None, units=None,
                  categories=None):
@@ -131,6 +139,7 @@ class DataSet:
         self.components = components if components is not None else {}
         self.units = units if units is not None else {}
         self.categories = categories if categories is not None else {}
+        self.channels = tuple(settings.get("channels", ()))
 
     def labels_frame(self):
         """The labels as a pandas DataFrame, a row a record: ``index``, ``seed``, every number
@@ -178,8 +187,12 @@ class DataSet:
         coords = {"record": ("record", c["index"], {"units": "1"}),
                   "t": ("t", self.t, {"units": "s"}),
                   "fault": ("fault", list(FAULTS))}
-        data = {"records": (("record", "t"), self.records,
-                            {"units": self.units.get("records", "1")})}
+        dims = ("record", "t")
+        if self.channels:
+            dims = ("record", "channel", "t")
+            coords["channel"] = ("channel", list(self.channels),
+                                 {"units": [self.units["channel." + c] for c in self.channels]})
+        data = {"records": (dims, self.records, {"units": self.units.get("records", "1")})}
         for name, column in c.items():
             if name in ("index", "faults"):
                 continue
@@ -194,6 +207,10 @@ class DataSet:
         return xarray.Dataset(data, coords=coords, attrs=attrs)
 
     def __repr__(self):
+        if self.channels:
+            return (f"DataSet({self.records.shape[0]} records x {len(self.channels)} channels x "
+                    f"{self.records.shape[2]} samples, seed={self.seed}, "
+                    f"fs={self.settings['fs']}, faults={self.settings['faults']})")
         return (f"DataSet({self.records.shape[0]} records x {self.records.shape[1]} samples, "
                 f"seed={self.seed}, fs={self.settings['fs']}, faults={self.settings['faults']})")
 
@@ -322,7 +339,7 @@ def generate(records, seed=None, *, first=0, f0, fs, t_max, rolling_elements, ba
              bearing_kind=None, modes=None, speed=None, f_end=None, depth=None,
              period=None, severity=None, snr=None, noise_color=None, machine_class=None,
              machine=None, vary=None, run_length=None, conditions=None, degradation=None, split=None,
-             group_by=None, components=False, dtype=None):
+             group_by=None, components=False, dtype=None, channels=None):
     """Make records ``first`` to ``first + records - 1`` of a set.
 
     The settings, their defaults and ranges are those of ``vibsim-gen`` (and of the window's
@@ -409,6 +426,12 @@ def generate(records, seed=None, *, first=0, f0, fs, t_max, rolling_elements, ba
             "f4") for the records and components (each the
             float64 array rounded, so that float32 components sum to the records only to
             float32's rounding).
+        channels: the measuring points each record holds, names of ``vibsim.CHANNELS``
+            (a list, or a text joined by commas; "all": every one): "de-h", "de-v", "de-a"
+            (the drive end's bearing by the coupling: horizontal, vertical, axial), "nde-h",
+            "nde-v", "nde-a" (the far end's, by the gear pair) and "tacho" (a 5 V pulse a
+            revolution, at each whole turn of the shaft). None: the record alone, which is
+            the "de-v" channel; the ideal machine has "de-v" and "tacho" only.
 
     Returns:
         A ``DataSet``: ``t``, ``records`` (records x N), ``labels``, ``seed``, ``settings``,
@@ -450,13 +473,24 @@ def generate(records, seed=None, *, first=0, f0, fs, t_max, rolling_elements, ba
         ("vary", vary), ("run_length", run_length),
         ("conditions", conditions), ("degradation", degradation), ("split", split),
         ("group_by", group_by), ("components", True if components else None),
-        ("dtype", dtype)) if value is not None})
+        ("dtype", dtype), ("channels", _channel_list(channels))) if value is not None})
     t, rows, labels, set_seed, settings, parts, (units, categories) = _engine.make(
         records, seed, first, asked, jobs)
     if folded:
         warnings.warn(folded, AliasingWarning, stacklevel=2)
     return DataSet(t, rows, Labels(labels), set_seed, settings, dict(parts), units,
                    dict(categories))
+
+
+def _channel_list(channels):
+    """The channels as the engine reads them: names joined by commas."""
+    if channels is None or isinstance(channels, str):
+        return channels
+    names = list(channels)
+    if not all(isinstance(c, str) for c in names):
+        raise ValueError("Parametr channels přijímá jména kanálů (%s), zadáno: %r."
+                         % (", ".join(CHANNELS), channels))
+    return ",".join(names)
 
 
 def _range(row):

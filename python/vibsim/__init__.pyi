@@ -7,6 +7,7 @@ import numpy.typing as npt
 
 __version__: str
 FAULTS: Tuple[str, ...]
+CHANNELS: Tuple[str, ...]
 MACHINES: Dict[str, Dict[str, Any]]
 
 _Range = Tuple[float, float]
@@ -29,6 +30,7 @@ class Labels(Sequence[Dict[str, Any]]):
 class DataSet:
     t: npt.NDArray[np.float64]
     records: npt.NDArray[np.floating[Any]]
+    channels: Tuple[str, ...]
     labels: Labels
     seed: int
     settings: Dict[str, Any]
@@ -57,7 +59,8 @@ def generate(records: int, seed: Union[int, np.random.SeedSequence, np.random.Ge
              run_length: Optional[int] = ..., conditions: Optional[int] = ...,
              degradation: Union[str, Mapping[str, Any], None] = ...,
              split: Optional[Mapping[str, float]] = ..., group_by: Optional[str] = ...,
-             components: bool = ..., dtype: Optional[npt.DTypeLike] = ...) -> DataSet: ...
+             components: bool = ..., dtype: Optional[npt.DTypeLike] = ...,
+             channels: Optional[Union[str, Sequence[str]]] = ...) -> DataSet: ...
 def record(index: int, seed: int, **settings: Any) -> Tuple[npt.NDArray[np.float64], npt.NDArray[np.float64], Dict[str, Any]]: ...
 def iter_records(records: int, seed: Union[int, np.random.SeedSequence, np.random.Generator], block: int = ..., *, first: int = ..., **settings: Any) -> Iterator[DataSet]: ...
 class RecordDataset:

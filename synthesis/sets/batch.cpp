@@ -63,16 +63,23 @@ template <typename T>
 void make_rows(const RecordSet& set, int jobs, T* rows, std::size_t n, RecordLabel* labels,
                T* const* parts) {
     std::atomic<long long> next{0};
+    // With channels a record is a block of rows, a channel each.
+    const std::size_t channels = set.inputs.channels.size();
     auto work = [&] {
         CycleWorkspace ws;  // this thread's, reused for every record it makes
-        std::vector<double> record(std::is_same_v<T, double> ? 0 : n);
+        std::vector<double> record(std::is_same_v<T, double> && channels == 0 ? 0 : n);
         for (long long k; (k = next++) < set.count;) {
-            T* row = rows + k * n;
-            if constexpr (std::is_same_v<T, double>) {
+            if (channels > 0) {
+                labels[k] = make_record_into(set, set.first + k, ws, RecordView(record));
+                for (std::size_t c = 0; c < channels; ++c)
+                    std::copy(ws.result.channels[c].begin(), ws.result.channels[c].end(),
+                              rows + (static_cast<std::size_t>(k) * channels + c) * n);
+            } else if constexpr (std::is_same_v<T, double>) {
+                T* row = rows + k * n;
                 labels[k] = make_record_into(set, set.first + k, ws, RecordView(row, n));
             } else {
                 labels[k] = make_record_into(set, set.first + k, ws, RecordView(record));
-                std::copy(record.begin(), record.end(), row);
+                std::copy(record.begin(), record.end(), rows + k * n);
             }
             if (set.components && parts)
                 for (std::size_t c = 0; c < ws.result.components.size(); ++c)

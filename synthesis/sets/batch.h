@@ -188,7 +188,8 @@ RecordLabel make_record_into(const RecordSet& set, long long index, CycleWorkspa
 // record first + k into rows + k x n (n = record_length of the inputs), its label into
 // labels[k]. The rows do not depend on the number of threads.
 // With the set's components kept, component c of record first + k goes to
-// parts[c] + k x n (parts: as many rows as component_names gives).
+// parts[c] + k x n (parts: as many rows as component_names gives). With channels, record
+// first + k is C rows from rows + k x C x n, its channel c at rows + (k x C + c) x n.
 void make_records_into(const RecordSet& set, int jobs, double* rows, std::size_t n,
                        RecordLabel* labels, double* const* parts = nullptr);
 // The same in single precision: each record (and component) rounded from its doubles on the

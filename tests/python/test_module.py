@@ -708,3 +708,32 @@ def test_a_set_as_xarray_with_its_units_and_categories(tmp_path):
             assert f[name].attrs["units"] == ds[name].attrs["units"], name
         words = f["split"].attrs["flag_meanings"].split()
         assert [words[c] for c in f["split"].values] == list(ds["split"].values)
+
+
+def test_channels_are_the_generators_and_label_the_arrays(tmp_path):
+    # Records x channels x samples, equal to the generator's CSV blocks (numpy skips the lines
+    # that name them) and its HDF5 file; the drive end's vertical is the record without channels.
+    asked = ["de-h", "de-v", "nde-a", "tacho"]
+    kw = dict(SMALL_REALISTIC, faults=("imbalance-couple", "bpfo", "noise"))
+    s = vibsim.generate(3, seed=21, channels=asked, **kw)
+    assert s.records.shape == (3, 4, len(s.t)) and s.records.flags["C_CONTIGUOUS"]
+    assert s.channels == tuple(asked)
+    assert s.units["channel.tacho"] == "V" and s.units["channel.de-h"] == "m/s^2"
+    assert np.array_equal(s.records[:, 1], vibsim.generate(3, seed=21, **kw).records)
+    assert np.array_equal(vibsim.generate(3, seed=21, channels="de-h,de-v,nde-a,tacho", **kw).records,
+                          s.records)
+    out = tmp_path / "c.csv"
+    subprocess.run([GEN, "--model", "realistic", "--fs", str(kw["fs"]), "--t-max", str(kw["t_max"]),
+                    "--faults", ",".join(kw["faults"]), "--seed", "21", "--records", "3",
+                    "--channels", ",".join(asked), "-o", str(out)], check=True)
+    table = np.loadtxt(out, delimiter=",", comments="#", ndmin=2)
+    assert np.array_equal(table[1:].reshape(3, 4, -1), s.records)
+    x = s.to_xarray()
+    assert x["records"].dims == ("record", "channel", "t")
+    assert list(x["channel"].values) == asked
+    assert "DataSet(3 records x 4 channels x" in repr(s)
+    assert vibsim.CHANNELS == ("de-h", "de-v", "de-a", "nde-h", "nde-v", "nde-a", "tacho")
+    with pytest.raises(ValueError, match="neznámý kanál „up“"):
+        vibsim.generate(1, seed=1, channels=["up"], **kw)
+    with pytest.raises(ValueError, match="má jen realistický stroj"):
+        vibsim.generate(1, seed=1, channels=["nde-v"])
