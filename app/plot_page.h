@@ -1,4 +1,5 @@
 #pragma once
+#include <QComboBox>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -39,6 +40,9 @@ class PlotPage {
     bool has_cursors() const { return cursors_; }
     vibsim::NavigationToolbar* toolbar = nullptr;
     bool stale = true;  // drawn when its tab is chosen
+    // The channel it shows, chosen on its toolbar (none: the page shows every channel).
+    QComboBox* channel_box = nullptr;
+    vibsim::ChannelId channel() const;
     // The view its last draw gave (the typed limits or the automatic ones); none before the
     // first draw or after a typed limit, when no zoomed view is held.
     std::optional<vibsim::PlotView> default_view;
@@ -105,6 +109,18 @@ class SpectrumPage : public PlotPage {
 };
 
 // The time waveform (tab 1); a realistic record also as velocity or displacement.
+// The phase table of every channel against the tacho and the orbit of two channels (tab 4):
+// what tells apart the faults that share 1x and 2x.
+class PhasePage : public PlotPage {
+  public:
+    PhasePage(Ui::MainWindow* ui, const FormBinding& form);
+    void draw(const LastCycle& last) override;
+
+  private:
+    void fill_table(const LastCycle& last, const std::vector<double>& pulses, double step);
+    void fill_choices(const LastCycle& last);
+};
+
 class WaveformPage : public PlotPage {
   public:
     WaveformPage(Ui::MainWindow* ui, const FormBinding& form);

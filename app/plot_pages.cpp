@@ -28,6 +28,24 @@ PlotPages::PlotPages(Ui::MainWindow* form_ui, const FormBinding& form, const Sim
     auto analysis = std::make_unique<AnalysisPage>(ui, form);
     analysis_ = analysis.get();
     pages_.push_back(std::move(analysis));
+    pages_.push_back(std::make_unique<PhasePage>(ui, form));
+    PlotPage* phase = pages_.back().get();
+    for (QComboBox* box : {ui->comboBox_orbit_x, ui->comboBox_orbit_y, ui->comboBox_orbit_filter})
+        connect(box, qOverload<int>(&QComboBox::currentIndexChanged), this,
+                [this, phase] { redraw_if_shown(phase); });
+    // Each page but the phase table shows one channel, its own choice.
+    for (std::size_t k = 0; k + 1 < pages_.size(); ++k) {
+        PlotPage* page = pages_[k].get();
+        page->channel_box = new QComboBox;
+        page->channel_box->setToolTip(QStringLiteral(
+            "Kanál, který stránka zobrazuje: ložisko u spojky (L1) nebo u převodovky (L2), "
+            "směr horizontální (H), vertikální (V), axiální (A), nebo otáčková značka"));
+        connect(page->channel_box, qOverload<int>(&QComboBox::currentIndexChanged), this,
+                [this, page] {
+                    page->record_changed(view_of(*page));
+                    redraw_if_shown(page);
+                });
+    }
     connect(ui->comboBox_analysis_view, qOverload<int>(&QComboBox::currentIndexChanged), this,
             [this] {
                 analysis_->fill_setting();
@@ -80,6 +98,11 @@ void PlotPages::create_toolbars(QMainWindow* window) {
             new vibsim::NavigationToolbar(page->pane()->canvas, window, page->has_cursors());
         connect(bar, &vibsim::NavigationToolbar::failed, this, &PlotPages::failed);
         connect(bar, &vibsim::NavigationToolbar::saved, this, &PlotPages::saved);
+        if (page->channel_box) {
+            bar->addSeparator();
+            bar->addWidget(new QLabel(QStringLiteral(" Kanál ")));
+            bar->addWidget(page->channel_box);
+        }
         window->addToolBar(bar);
         bar->move_readouts_to(ui->horizontalLayout_readouts);
         page->toolbar = bar;
@@ -125,7 +148,9 @@ void PlotPages::show_indicators(const LastCycle& last) {
     const auto number = [](double v) { return QLocale(QLocale::Czech).toString(v, 'g', 3); };
     const bool units = PlotPage::with_units(last) && last.label;
     vibsim::Indicators in;
-    if (units) {
+    // Another channel than the reference: its own indicators, of which the label knows none.
+    const bool other = last.shown != vibsim::kReferenceChannel;
+    if (units && !other) {
         const vibsim::RecordLabel& l = *last.label;
         in = {l.rms, l.peak, l.peak_peak, l.crest, l.kurtosis};
     } else {
@@ -138,7 +163,10 @@ void PlotPages::show_indicators(const LastCycle& last) {
             "RMS\u00a0%1%2 · špička\u00a0%3%2 · činitel\u00a0výkmitu\u00a0%4 · "
             "špičatost\u00a0%5")
             .arg(number(in.rms), unit, number(in.peak), number(in.crest), number(in.kurtosis));
-    if (!units) {
+    if (other)
+        text += QStringLiteral(" · kanál\u00a0%1")
+                    .arg(QString::fromUtf8(vibsim::channel_info(last.shown).label));
+    if (!units || other) {
         ui->label_indicators->setText(text);
         zone->hide();
         return;
@@ -168,9 +196,55 @@ void PlotPages::show_indicators(const LastCycle& last) {
     zone->show();
 }
 
+void PlotPages::fill_channel_boxes(const LastCycle& last) {
+    for (const std::unique_ptr<PlotPage>& page : pages_) {
+        QComboBox* box = page->channel_box;
+        if (!box) continue;
+        bool same = box->count() == static_cast<int>(last.channel_ids.size());
+        for (int i = 0; same && i < box->count(); ++i)
+            same = box->itemData(i).toInt() == int(last.channel_ids[std::size_t(i)]);
+        if (same && box->count() > 0) continue;
+        const QVariant was = box->currentData();
+        const QSignalBlocker quiet(box);
+        box->clear();
+        for (const vibsim::ChannelId c : last.channel_ids)
+            box->addItem(QString::fromUtf8(vibsim::channel_info(c).label), int(c));
+        if (last.channel_ids.empty())
+            box->addItem(QString::fromUtf8(vibsim::channel_info(vibsim::kReferenceChannel).label),
+                         int(vibsim::kReferenceChannel));
+        const int at = box->findData(was.isValid() ? was : int(vibsim::kReferenceChannel));
+        box->setCurrentIndex(at >= 0 ? at : box->findData(int(vibsim::kReferenceChannel)));
+        box->setEnabled(box->count() > 1);
+    }
+}
+
+const LastCycle& PlotPages::view_of(const PlotPage& page) {
+    const LastCycle& last = loop_.last();
+    const vibsim::ChannelId c = page.channel();
+    if (c == vibsim::kReferenceChannel || last.channel(c) == last.y) return last;
+    auto [at, made] = views_.try_emplace(c);
+    LastCycle& view = at->second;
+    if (made) {
+        view = last;
+        view.shown = c;
+        view.y = last.channel(c);
+        view.temp = {view.t, view.y};
+        std::vector<double> f, mag;
+        channel_spectrum_.compute(*view.y, last.inputs.fs, f, mag);
+        view.f_plot = std::make_shared<const std::vector<double>>(std::move(f));
+        view.x_mag_plot = std::make_shared<const std::vector<double>>(std::move(mag));
+    }
+    return view;
+}
+
 void PlotPages::record_changed() {
-    show_indicators(loop_.last());
-    for (const std::unique_ptr<PlotPage>& page : pages_) page->record_changed(loop_.last());
+    views_.clear();
+    fill_channel_boxes(loop_.last());
+    const int shown = ui->tabWidget->currentIndex();
+    show_indicators(shown >= 0 && shown < static_cast<int>(pages_.size())
+                        ? view_of(*pages_[std::size_t(shown)])
+                        : loop_.last());
+    for (const std::unique_ptr<PlotPage>& page : pages_) page->record_changed(view_of(*page));
 }
 
 bool PlotPages::graph_vertical_lines() { return spectrum_->graph_vertical_lines(loop_.last()); }
@@ -189,7 +263,8 @@ void PlotPages::redraw_page(int page) {
     vibsim::MplCanvas* c = p.pane()->canvas;
     std::optional<vibsim::PlotView> held;
     if (hold_ && p.default_view && c->view() != *p.default_view) held = c->view();
-    p.draw(loop_.last());
+    p.draw(view_of(p));
+    show_indicators(view_of(p));
     p.default_view = c->view();
     if (held) {
         c->set_view(*held);

@@ -2,11 +2,13 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "plot_page.h"
+#include "spectrum.h"
 
 class AnalysisPage;
 class FormBinding;
@@ -58,6 +60,11 @@ class PlotPages : public QObject {
     void envelope_band_chosen();
 
   private:
+    // A page's view of the last record: the record itself, or the channel it shows with that
+    // channel's spectrum (made once a record and channel).
+    const LastCycle& view_of(const PlotPage& page);
+    // The channels of the record on each page's choice, the choices kept where they can be.
+    void fill_channel_boxes(const LastCycle& last);
     void redraw_page(int page);
     // The page is out of date; drawn now if it is in view.
     void redraw_if_shown(const PlotPage* page);
@@ -73,5 +80,7 @@ class PlotPages : public QObject {
     bool zone_hidden_ = false;
     bool hold_ = false;                             // "Podržet zobrazení"
     std::vector<std::unique_ptr<PlotPage>> pages_;  // in the order of the tabs
+    std::map<vibsim::ChannelId, LastCycle> views_;  // of the last record, by channel
+    vibsim::Spectrum channel_spectrum_;
     QList<vibsim::NavigationToolbar*> toolbars_;
 };

@@ -10,9 +10,31 @@ void SimulationLoop::stop() { timer_->stop(); }
 
 bool SimulationLoop::running() const { return timer_->isActive(); }
 
+vibsim::Row LastCycle::channel(vibsim::ChannelId c) const {
+    for (std::size_t k = 0; k < channel_ids.size(); ++k)
+        if (channel_ids[k] == c && c != vibsim::kReferenceChannel) return channels[k];
+    return y;
+}
+
+namespace {
+
+// What the window measures: every point its machine has, so that each page may show any.
+std::vector<vibsim::ChannelId> window_channels(vibsim::MachineModel model) {
+    if (model != vibsim::MachineModel::Realistic)
+        return {vibsim::kReferenceChannel, vibsim::ChannelId::Tacho};
+    std::vector<vibsim::ChannelId> all;
+    for (const vibsim::ChannelInfo& c : vibsim::kChannels) all.push_back(c.id);
+    return all;
+}
+
+}  // namespace
+
 const LastCycle& SimulationLoop::run_cycle(const vibsim::CycleInputs& in, std::uint64_t seed) {
     vibsim::RandomSource own(seed);
-    vibsim::simulate_cycle(in, own, spectrum_, workspace_);
+    // The record is the same whichever channels are made beside it.
+    vibsim::CycleInputs measured = in;
+    measured.channels = window_channels(in.model);
+    vibsim::simulate_cycle(measured, own, spectrum_, workspace_);
     vibsim::CycleResult& r = workspace_.result;
     last_.inputs = in;
     last_.label = vibsim::label_record(0, seed, r, in.faults);
@@ -28,6 +50,12 @@ const LastCycle& SimulationLoop::run_cycle(const vibsim::CycleInputs& in, std::u
     last_.f_plot = publish(r.f_plot);
     last_.x_mag_plot = publish(r.x_mag_plot);
     last_.temp = {last_.t, last_.y};
+    last_.channel_ids = measured.channels;
+    last_.channels.resize(r.channels.size());
+    // (The reference channel is the record: shared, not copied.)
+    for (std::size_t k = 0; k < r.channels.size(); ++k)
+        last_.channels[k] =
+            measured.channels[k] == vibsim::kReferenceChannel ? last_.y : publish(r.channels[k]);
     return last_;
 }
 
@@ -56,6 +84,8 @@ void SimulationLoop::show_result(vibsim::CycleResult r, const vibsim::CycleInput
     last_.f_plot = std::make_shared<const std::vector<double>>(std::move(r.f_plot));
     last_.x_mag_plot = std::make_shared<const std::vector<double>>(std::move(r.x_mag_plot));
     last_.temp = {last_.t, last_.y};
+    last_.channel_ids.clear();
+    last_.channels.clear();
 }
 
 void SimulationLoop::spectrum_of(vibsim::CycleResult& r, int fs) {

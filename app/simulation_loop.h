@@ -30,6 +30,16 @@ struct LastCycle {
     // The record's label for the data files: its own seed, the machine's frequencies and
     // the components it contains.
     std::optional<vibsim::RecordLabel> label;
+    // Every channel the window's machine is measured at (the realistic one's two bearings in
+    // three directions and the tacho, the ideal one's one point and the tacho), and their
+    // samples; none for a record made elsewhere (a batch's).
+    std::vector<vibsim::ChannelId> channel_ids;
+    std::vector<vibsim::Row> channels;
+    // The channel a page's view of the record shows in y and its spectrum (the reference: the
+    // record itself, whose label the indicators are).
+    vibsim::ChannelId shown = vibsim::kReferenceChannel;
+    // The channel's samples; the record itself for the reference channel or one not held.
+    vibsim::Row channel(vibsim::ChannelId c) const;
 };
 
 // The simulation loop: its timer, and the cycle that makes a record and keeps it as the last

@@ -116,6 +116,32 @@ BENCHMARK_CAPTURE(cycle, realistic_ramp, false, vibsim::CycleWorkspace::all_core
     ->Name("Cycle/realistic-ramp/harmonic")
     ->VIBSIM_SIZES;
 
+// A realistic record of every fault and its background on one thread (as the generator's and
+// Python's workers make them) with its channels: none asked (the record alone), the drive end's
+// three directions, or every channel (both bearings' three and the tacho). The sources are made
+// once and projected to each channel: three within 1.5x the time of one is the aim.
+void channels(benchmark::State& state) {
+    CycleInputs in = inputs_for(state.range(1), true);
+    in.model = vibsim::MachineModel::Realistic;
+    in.faults.noise = true;
+    using C = vibsim::ChannelId;
+    if (state.range(0) == 3) in.channels = {C::DeH, C::DeV, C::DeA};
+    if (state.range(0) == 7)
+        for (const vibsim::ChannelInfo& c : vibsim::kChannels) in.channels.push_back(c.id);
+    vibsim::RandomSource rng(42);
+    vibsim::CycleWorkspace workspace(1);
+    vibsim::simulate_record(in, rng, workspace);
+    for (auto _ : state) {
+        const vibsim::CycleResult& r = vibsim::simulate_record(in, rng, workspace);
+        benchmark::DoNotOptimize(r.y.data());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(1));
+}
+BENCHMARK(channels)
+    ->Name("Record/channels")
+    ->ArgsProduct({{1, 3, 7}, {51200}})
+    ->Unit(benchmark::kMillisecond);
+
 // The envelope spectrum of a record with every fault, band 2-4 kHz: about twice the
 // spectrum's own time is the aim.
 void envelope(benchmark::State& state) {

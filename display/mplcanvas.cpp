@@ -120,6 +120,8 @@ void MplCanvas::clear_axes() {
         removePlottable(map_);
         map_ = nullptr;
     }
+    for (QCPCurve* c : curves_) removePlottable(c);
+    curves_.clear();
     if (color_scale_) {
         plotLayout()->remove(color_scale_);  // deletes it
         plotLayout()->simplify();
@@ -381,6 +383,35 @@ void MplCanvas::separate_coinciding_marks() {
         }
         mark_items_[i]->setPen(pen);
     }
+}
+
+void MplCanvas::curve(const std::vector<double>& x, const std::vector<double>& y,
+                      const QColor& color) {
+    auto* c = new QCPCurve(xAxis, yAxis);
+    const int n = static_cast<int>(std::min(x.size(), y.size()));
+    QVector<QCPCurveData> points(n);
+    double reach = 0;
+    for (int i = 0; i < n; ++i) {
+        points[i] = QCPCurveData(i, x[std::size_t(i)], y[std::size_t(i)]);
+        reach = std::max({reach, std::fabs(x[std::size_t(i)]), std::fabs(y[std::size_t(i)])});
+    }
+    c->data()->set(points, true);
+    c->setPen(QPen(color, points_to_pixels(1.0)));
+    curves_.push_back(c);
+    // The same scale on both axes, so that a circle looks like one.
+    const double r = reach > 0 ? 1.1 * reach : 1.0;
+    for (QCPAxis* a : {xAxis, yAxis}) a->setRange(-r, r);
+    has_data_ = false;
+}
+
+void MplCanvas::square_axes() {
+    const QRect r = axisRect()->rect();
+    if (r.width() <= 0 || r.height() <= 0) return;
+    if (r.width() >= r.height())
+        xAxis->setScaleRatio(yAxis, 1.0);
+    else
+        yAxis->setScaleRatio(xAxis, 1.0);
+    replot();
 }
 
 void MplCanvas::set_limits(const std::optional<AxisRange>& x, const std::optional<AxisRange>& y) {

@@ -52,6 +52,13 @@ class MplCanvas : public QCustomPlot {
     void color_map(int nx, int ny, QCPRange x, QCPRange y, const std::vector<double>& values,
                    const QString& scale_label);
     QCPColorMap* map() const { return map_; }
+    // A parametric curve through (x[i], y[i]) in their order (an orbit: one channel against
+    // another), in `color`, both axes to the same scale about the origin. Gone with
+    // clear_axes(); set_limits() leaves its square ranges.
+    void curve(const std::vector<double>& x, const std::vector<double>& y, const QColor& color);
+    // After a draw: one axis's range widened so that a unit is as long on both (the curve's
+    // circle stays a circle whatever the pane's shape).
+    void square_axes();
     // A frame drawn over the map around a cell range (a chosen band); none to clear.
     void outline(std::optional<QRectF> rect);
     void set_title(const QString& title);
@@ -137,6 +144,7 @@ class MplCanvas : public QCustomPlot {
 
     QCPTextElement* title_ = nullptr;
     QCPColorMap* map_ = nullptr;
+    std::vector<QCPCurve*> curves_;
     QCPColorScale* color_scale_ = nullptr;
     QCPItemRect* outline_ = nullptr;
     QCPGraph* line_ = nullptr;

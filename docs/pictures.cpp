@@ -17,6 +17,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <stdexcept>
@@ -169,6 +170,16 @@ QImage exercise() {
 }
 
 // The same outer-race defect on both machines, side by side: each window's envelope plot.
+// Two pictures side by side, the first on the left.
+QImage side_by_side(const QImage (&halves)[2]) {
+    QImage both(halves[0].width() + halves[1].width(), halves[0].height(), QImage::Format_RGB32);
+    both.fill(Qt::white);
+    QPainter p(&both);
+    p.drawImage(0, 0, halves[0]);
+    p.drawImage(halves[0].width(), 0, halves[1]);
+    return both;
+}
+
 QImage envelope_models() {
     QImage halves[2];
     for (int k = 0; k < 2; ++k) {
@@ -182,12 +193,92 @@ QImage envelope_models() {
         s.grab();
         halves[k] = s.canvas(2)->grab().toImage();
     }
-    QImage both(halves[0].width() + halves[1].width(), halves[0].height(), QImage::Format_RGB32);
-    both.fill(Qt::white);
-    QPainter p(&both);
-    p.drawImage(0, 0, halves[0]);
-    p.drawImage(halves[0].width(), 0, halves[1]);
-    return both;
+    return side_by_side(halves);
+}
+
+// The phase table and the orbit at 1x of the two bearings' verticals, a static imbalance (left)
+// and a couple imbalance (right), on the realistic machine with its background: the same 1x
+// on one channel, the bearings in phase or opposite.
+QImage phase() {
+    QImage halves[2];
+    for (int k = 0; k < 2; ++k) {
+        Scene s(1366, 768);
+        s.realistic();
+        s.box(k == 0 ? "imbalance" : "imbalance-couple")->setChecked(true);
+        s.box("noise")->setChecked(true);
+        s.page(4);
+        s.record();
+        // The two bearings' verticals against each other: a line rising in phase, falling
+        // opposite.
+        s.ui->comboBox_orbit_x->setCurrentIndex(
+            s.ui->comboBox_orbit_x->findData(int(vibsim::ChannelId::DeV)));
+        s.ui->comboBox_orbit_y->setCurrentIndex(
+            s.ui->comboBox_orbit_y->findData(int(vibsim::ChannelId::FarV)));
+        s.grab();
+        halves[k] = s.ui->tab_phase->grab().toImage();
+    }
+    return side_by_side(halves);
+}
+
+// The machine and its measuring points: a motor drives the shaft through a coupling; the shaft
+// runs in the drive end's bearing (L1, the form's) and the far end's (L2) and carries the
+// pinion of the gear pair; each housing measured horizontally (H, across the shaft), vertically
+// (V) and axially (A), the keyphasor by the coupling.
+QImage machine() {
+    QImage image(900, 340, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QFont font = QApplication::font();
+    font.setPointSizeF(10);
+    p.setFont(font);
+    const QColor steel(120, 130, 140), housing(70, 110, 160), sensor(200, 60, 40);
+    auto box = [&](QRectF r, const QColor& c, const QString& text) {
+        p.setPen(QPen(Qt::black, 1.2));
+        p.setBrush(c);
+        p.drawRoundedRect(r, 4, 4);
+        p.setPen(Qt::black);
+        p.drawText(QRectF(r.center().x() - 120, r.bottom() + 4, 240, 36), Qt::AlignHCenter, text);
+    };
+    auto arrow = [&](QPointF from, QPointF to, const QString& text) {
+        p.setPen(QPen(sensor, 2));
+        p.drawLine(from, to);
+        const QPointF d = (to - from) / std::hypot(to.x() - from.x(), to.y() - from.y());
+        const QPointF n(-d.y(), d.x());
+        p.setBrush(sensor);
+        p.drawPolygon(QPolygonF({to, to - 9 * d + 4 * n, to - 9 * d - 4 * n}));
+        p.setPen(sensor);
+        p.drawText(QRectF(to.x() - 30, to.y() - 22, 60, 18), Qt::AlignCenter, text);
+    };
+    const double axis = 200;
+    box({30, axis - 60, 130, 120}, QColor(190, 190, 190), QStringLiteral("motor"));
+    box({175, axis - 30, 30, 60}, QColor(230, 200, 120), QStringLiteral("spojka"));
+    p.setPen(QPen(Qt::black, 1));
+    p.setBrush(steel);
+    p.drawRect(QRectF(160, axis - 8, 600, 16));  // the shaft
+    box({380, axis - 40, 90, 80}, QColor(170, 175, 180), QStringLiteral("rotor"));
+    box({760, axis - 55, 40, 110}, QColor(210, 160, 110), QStringLiteral("pastorek a kolo"));
+    for (const double x : {250.0, 640.0}) {
+        const bool first = x < 400;
+        box({x - 30, axis - 35, 60, 110}, housing,
+            first ? QStringLiteral("L1: ložisko u spojky")
+                  : QStringLiteral("L2: ložisko u převodovky"));
+        arrow({x, axis - 40}, {x, axis - 110}, QStringLiteral("V"));
+        arrow({x + 35, axis - 20}, {x + 80, axis - 62}, QStringLiteral("H"));
+        arrow({x + 35, axis + 50}, {x + 95, axis + 50}, QStringLiteral("A"));
+    }
+    p.setPen(QPen(sensor, 2));
+    p.setBrush(Qt::white);
+    p.drawEllipse(QPointF(190, axis - 60), 9, 9);
+    p.drawLine(QPointF(190, axis - 51), QPointF(190, axis - 32));
+    p.setPen(sensor);
+    p.drawText(QRectF(120, axis - 100, 140, 20), Qt::AlignCenter, QStringLiteral("tacho"));
+    p.setPen(Qt::black);
+    p.drawText(
+        QRectF(20, 12, 860, 40), Qt::AlignLeft | Qt::TextWordWrap,
+        QStringLiteral("Kanály: de-h, de-v, de-a (L1 H, V, A), nde-h, nde-v, nde-a (L2 H, V, A) "
+                       "a tacho; H napříč hřídelí vodorovně, V svisle, A podél hřídele."));
+    return image;
 }
 
 QImage runup() {
@@ -273,6 +364,8 @@ const std::vector<Picture>& pictures() {
         {"exercise", exercise},
         {"envelope-models", envelope_models},
         {"runup", runup},
+        {"phase", phase},
+        {"machine", machine},
         {"indicators", indicators},
         {"pages-1024", [] { return pages(1024, 700); }, false},
         {"pages-1366", [] { return pages(1366, 768); }, false},

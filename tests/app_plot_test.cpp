@@ -337,14 +337,15 @@ TEST_F(PlotTest, AnAutomaticFrequencyAxisWidensToShowEveryMark) {
 
 TEST_F(PlotTest, OnlyTheVisiblePagesToolbarIsShown) {
     const auto& bars = window->navigation_toolbars();
-    ASSERT_EQ(bars.size(), 4);
+    ASSERT_EQ(bars.size(), 5);
     EXPECT_EQ(bars[0]->canvas(), spectrum());
     EXPECT_EQ(bars[1]->canvas(), waveform());
     EXPECT_EQ(bars[2]->canvas(), ui->MplWidget_3->canvas);
     EXPECT_EQ(bars[3]->canvas(), ui->MplWidget_4->canvas);
-    for (int page : {0, 1, 2, 3, 0}) {
+    EXPECT_EQ(bars[4]->canvas(), ui->MplWidget_5->canvas);
+    for (int page : {0, 1, 2, 3, 4, 0}) {
         ui->tabWidget->setCurrentIndex(page);
-        for (int i = 0; i < 4; ++i) EXPECT_EQ(bars[i]->isVisible(), i == page) << page << i;
+        for (int i = 0; i < 5; ++i) EXPECT_EQ(bars[i]->isVisible(), i == page) << page << i;
     }
 }
 

@@ -96,9 +96,10 @@ TEST_F(WindowTest, EveryControlOfTheFormExistsWithItsKind) {
         EXPECT_TRUE(found->inherits(c.kind))
             << c.name << " is a " << found->metaObject()->className();
     }
-    // Four pages: the spectrum, the waveform, the envelope spectrum, the analyst's views; a
-    // second radio button selects harmonic mode.
-    ASSERT_EQ(ui->tabWidget->count(), 4);
+    // Five pages: the spectrum, the waveform, the envelope spectrum, the analyst's views, the
+    // phase table with the orbit; a second radio button selects harmonic mode.
+    ASSERT_EQ(ui->tabWidget->count(), 5);
+    EXPECT_EQ(ui->tabWidget->widget(4)->findChild<QObject*>("MplWidget_5"), ui->MplWidget_5);
     EXPECT_EQ(ui->tabWidget->widget(0)->findChild<QObject*>("MplWidget"), ui->MplWidget);
     EXPECT_EQ(ui->tabWidget->widget(1)->findChild<QObject*>("MplWidget_2"), ui->MplWidget_2);
     EXPECT_EQ(ui->tabWidget->widget(2)->findChild<QObject*>("MplWidget_3"), ui->MplWidget_3);
@@ -777,13 +778,15 @@ TEST_F(WindowTest, ARecordThatIsHeldIsNeverRewritten) {
     EXPECT_EQ(*kept, values);
     EXPECT_NE(window->last_cycle().y, kept);
 
-    // Without the panes (no redraw) and without a holder, the rows of earlier cycles come back.
+    // Without the panes (no redraw) and without a holder, the rows of earlier cycles come back:
+    // the record takes one of the rows a cycle publishes (the record, its spectrum's two and
+    // the channels beside the record: the ideal machine's tacho).
     std::set<const std::vector<double>*> rows;
     for (int i = 0; i < 8; ++i) {
         window->calc_functions();
         rows.insert(window->last_cycle().y.get());
     }
-    EXPECT_LE(rows.size(), 3u);
+    EXPECT_LE(rows.size(), 4u);
 }
 
 // ---------------------------------------------------------------- exercises

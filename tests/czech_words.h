@@ -307,6 +307,13 @@ inline const std::set<std::string>& allowed_ascii_words() {
         "spojky",
         "impuls",
         "jednotka",
+        "orbita",
+        "Orbita",
+        "tabulka",
+        "impulsu",
+        "svisle",
+        "zobrazuje",
+        "H",
         // the program's identifiers, units, abbreviations and other programs' names
         "vibsim",
         "noise",

@@ -38,6 +38,8 @@ order-spectrum 1366x768
 exercise 1366x768
 envelope-models 1632x592
 runup 1366x768
+phase 1632x572
+machine 900x340
 indicators 1366x768
 SIZES
 exit $status

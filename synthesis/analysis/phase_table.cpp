@@ -23,28 +23,46 @@ std::vector<double> tacho_edges(const double* y, std::size_t n, double step) {
     return edges;
 }
 
-OrderPhasor order_phasor(const double* y, std::size_t n, double step,
-                         const std::vector<double>& tacho, double order) {
-    if (tacho.size() < 2) return {};
-    std::complex<double> sum = 0;
-    std::size_t count = 0, j = 0;
-    const std::size_t first = static_cast<std::size_t>(std::ceil(tacho.front() / step));
+std::vector<double> revolution_angles(std::size_t n, double step, const std::vector<double>& tacho,
+                                      std::size_t& first) {
+    std::vector<double> theta;
+    first = 0;
+    if (tacho.size() < 2 || !(step > 0)) return theta;
+    first = static_cast<std::size_t>(std::ceil(tacho.front() / step));
+    std::size_t j = 0;
     for (std::size_t i = first; i < n; ++i) {
         const double t = static_cast<double>(i) * step;
         while (j + 1 < tacho.size() && t >= tacho[j + 1]) ++j;
         if (j + 1 >= tacho.size()) break;
-        const double theta =
-            kTwoPi * (static_cast<double>(j) + (t - tacho[j]) / (tacho[j + 1] - tacho[j]));
-        sum += y[i] * std::polar(1.0, -order * theta);
-        ++count;
+        theta.push_back(kTwoPi *
+                        (static_cast<double>(j) + (t - tacho[j]) / (tacho[j + 1] - tacho[j])));
     }
-    if (count == 0) return {};
+    return theta;
+}
+
+OrderPhasor order_phasor(const double* y, std::size_t n, double step,
+                         const std::vector<double>& tacho, double order) {
+    std::size_t first = 0;
+    const std::vector<double> theta = revolution_angles(n, step, tacho, first);
+    if (theta.empty()) return {};
+    std::complex<double> sum = 0;
+    for (std::size_t i = 0; i < theta.size(); ++i)
+        sum += y[first + i] * std::polar(1.0, -order * theta[i]);
     // y = A cos(k theta - lag) averages with e^(-i k theta) to A e^(-i lag) / 2.
-    const std::complex<double> c = 2.0 * sum / static_cast<double>(count);
+    const std::complex<double> c = 2.0 * sum / static_cast<double>(theta.size());
     double lag = -std::arg(c) * 180.0 / kPi;
     if (lag < 0) lag += 360.0;
     if (lag >= 360.0) lag -= 360.0;
     return {std::abs(c), lag};
+}
+
+std::vector<double> order_line(const std::vector<double>& theta, double order,
+                               const OrderPhasor& p) {
+    std::vector<double> out(theta.size());
+    const double lag = p.lag_deg * kPi / 180.0;
+    for (std::size_t i = 0; i < theta.size(); ++i)
+        out[i] = p.amplitude * std::cos(order * theta[i] - lag);
+    return out;
 }
 
 double lag_difference(double a, double b) {

@@ -26,6 +26,16 @@ std::vector<double> tacho_edges(const double* y, std::size_t n, double step);
 OrderPhasor order_phasor(const double* y, std::size_t n, double step,
                          const std::vector<double>& tacho, double order);
 
+// The shaft's angle (rad, 0 at the first pulse) at the samples of the whole revolutions between
+// the first and the last pulse, interpolated between pulses; `first` the first such sample.
+std::vector<double> revolution_angles(std::size_t n, double step, const std::vector<double>& tacho,
+                                      std::size_t& first);
+
+// An order's line as a synchronous filter passes it, p.amplitude cos(order theta - lag), at
+// the angles of revolution_angles.
+std::vector<double> order_line(const std::vector<double>& theta, double order,
+                               const OrderPhasor& p);
+
 // The shortest signed difference b - a of two lags, degrees in (-180, 180].
 double lag_difference(double a, double b);
 

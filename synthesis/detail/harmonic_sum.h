@@ -7,11 +7,13 @@
 
 namespace vibsim {
 
-// One sine of a harmonic sum: amp x sin(2 pi freq t), phase 0 at t = 0. A negative frequency
-// gives the inverted sine, a zero frequency adds nothing.
+// One sine of a harmonic sum: amp x sin(2 pi freq t), phase 0 at t = 0, plus quad x
+// cos(2 pi freq t) (a line shifted in phase). A negative frequency gives the inverted sine, a
+// zero frequency adds nothing.
 struct Tone {
     double freq;
     double amp;
+    double quad = 0;
 };
 
 // The recurrence is re-anchored every kHarmonicBlock samples of the record; a part of a

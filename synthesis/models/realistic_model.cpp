@@ -152,9 +152,7 @@ void make_pink(std::vector<double>& w) {
 // rounding stays below 1e-10 rad over one), a fluctuation's every 64.
 void add_lines_over_angle(RecordView y, double step, const ShaftAngle& angle,
                           const std::vector<Line>& lines, std::vector<double>& scratch) {
-    // At a constant speed (a channel's lines with their phases) the rotation itself is constant.
-    const bool constant = angle.constant();
-    const bool cubic = !constant && angle.profile() != SpeedProfile::Ramp;
+    const bool cubic = angle.profile() != SpeedProfile::Ramp;
     const std::size_t block = cubic ? 64 : kHarmonicBlock;
     const std::size_t m = (lines.size() + 7) / 8 * 8, n = y.size();
     // Eight arrays of m lines; the lines past the last stay at z = 0, adding nothing.
@@ -174,8 +172,7 @@ void add_lines_over_angle(RecordView y, double step, const ShaftAngle& angle,
                      s3 = angle.advance(t0, 3 * step);
         // The forward differences at the block's start: theta_i = a0 + i d1 + i(i-1)/2 d2 +
         // i(i-1)(i-2)/6 d3 is what the three rotations make.
-        const double d1 = s1, d2 = constant ? 0.0 : s2 - 2 * s1,
-                     d3 = cubic ? s3 - 3 * s2 + 3 * s1 : 0.0;
+        const double d1 = s1, d2 = s2 - 2 * s1, d3 = cubic ? s3 - 3 * s2 + 3 * s1 : 0.0;
         for (std::size_t l = 0; l < lines.size(); ++l) {
             const double q = lines[l].ratio, a = lines[l].amp, b = lines[l].quad;
             double s0, c0;
@@ -227,11 +224,14 @@ void add_record_lines(RecordView to, double step, const ShaftAngle& angle, doubl
         const std::vector<Line>& lines;
         detail::RealisticScratch& rs;
     };
-    if (angle.constant() && !phased) {
+    if (angle.constant()) {
         std::vector<Tone>& tones = rs.tones;
         tones.clear();
-        for (std::size_t i = from; i < end; ++i)
-            tones.push_back({rs.lines[i].ratio * f_start, rs.lines[i].amp});
+        if (phased)
+            for (const Line& l : *phased) tones.push_back({l.ratio * f_start, l.amp, l.quad});
+        else
+            for (std::size_t i = from; i < end; ++i)
+                tones.push_back({rs.lines[i].ratio * f_start, rs.lines[i].amp});
         Job job{to, step, angle, rs.lines, rs};
         ws.in_parts(
             to.size(),
@@ -501,11 +501,15 @@ std::array<StructuralMode, 3> far_modes(std::array<StructuralMode, 3> modes, int
     return modes;
 }
 
-// A channel's lines: each of the record's through its source's gain to the channel.
-void channel_lines(const detail::RealisticScratch& rs, double f0c, ChannelId c,
+// A channel's lines: each of the record's through its source's gain to the channel; those of
+// the rotor's forces, or those that reach the housing through the structure (the bearing's and
+// the mesh's, which differ between a housing's directions only by a factor).
+bool structure_borne(Source s) { return s == Source::Bearing || s == Source::Gear; }
+void channel_lines(const detail::RealisticScratch& rs, double f0c, ChannelId c, bool structure,
                    std::vector<Line>& out) {
     out.clear();
     for (std::size_t k = 0; k < rs.sources.size(); ++k) {
+        if (structure_borne(rs.sources[k].second) != structure) continue;
         const std::size_t end =
             k + 1 < rs.sources.size() ? rs.sources[k + 1].first : rs.lines.size();
         for (std::size_t i = rs.sources[k].first; i < end; ++i) {
@@ -532,9 +536,10 @@ ChannelNeeds channel_needs(const std::vector<ChannelId>& asked) {
 }
 
 // Every channel asked for, into r.channels: the reference's record itself, the tacho, and each
-// other one as its housing's impacts, the record's lines through their sources' gains and a
-// background of its own (its streams from `streams`, two a channel of the table whichever are
-// asked, so that a channel's noise does not depend on the others).
+// other one as its housing's structure-borne part (impacts and lines) in its direction, the
+// rotor's lines through their sources' gains and a background of its own (its streams from
+// `streams`, two a channel of the table whichever are asked, so that a channel's noise does not
+// depend on the others).
 struct ChannelJob {
     const CycleInputs& in;
     const ShaftAngle& angle;
@@ -547,6 +552,15 @@ void make_channels(const ChannelJob& job, RecordView y, RandomSource streams,
     std::array<std::uint64_t, 2 * kChannelCount> seeds{};
     for (std::uint64_t& s : seeds) s = streams.next_seed();
     const std::array<StructuralMode, 3> far = far_modes(r.modes, job.in.fs);
+    // What reaches a housing through the structure, its impacts and the lines of its bearing
+    // and mesh, made once for each housing and scaled to each of its directions.
+    const ChannelNeeds needs = channel_needs(job.in.channels);
+    for (const bool near : {true, false}) {
+        if (!(near ? needs.near : needs.far)) continue;
+        channel_lines(rs, r.f0c, near ? ChannelId::DeV : ChannelId::FarV, true, rs.channel_lines);
+        add_record_lines(near ? rs.near_impacts : rs.far_impacts, job.step, job.angle, job.f_start,
+                         0, 0, rs, ws, &rs.channel_lines);
+    }
     r.channels.resize(job.in.channels.size());
     for (std::size_t k = 0; k < job.in.channels.size(); ++k) {
         const ChannelInfo& c = channel_info(job.in.channels[k]);
@@ -564,7 +578,7 @@ void make_channels(const ChannelJob& job, RecordView y, RandomSource streams,
         const double share = structure_share(c.direction);
         out.resize(n);
         for (std::size_t i = 0; i < n; ++i) out[i] = share * impacts[i];
-        channel_lines(rs, r.f0c, c.id, rs.channel_lines);
+        channel_lines(rs, r.f0c, c.id, false, rs.channel_lines);
         add_record_lines(out, job.step, job.angle, job.f_start, 0, 0, rs, ws, &rs.channel_lines);
         if (!job.noise) continue;
         const std::size_t row = static_cast<std::size_t>(c.id);
