@@ -196,8 +196,8 @@ void choose_format(SetOptionReader& p, GeneratorOptions& o, const FileOptions& f
                formats_with(&FormatInfo::parts) + "), ne " + format + ".");
     if (!p.failed()) p.check_components();
     if (!p.failed() && o.inputs.channels.size() > 1 && !format_info(o.format).channels)
-        p.fail("Více kanálů záznamu (--channels) zapíše soubor CSV nebo HDF5 (--format " +
-               formats_with(&FormatInfo::channels) + "), ne " + format + ".");
+        p.fail("Více kanálů záznamu (--channels) zapíše jen formát " +
+               formats_with(&FormatInfo::channels) + " (--format), ne " + format + ".");
     if (!p.failed() && o.float32 && !container)
         p.fail("Volba --dtype float32 platí jen pro soubory HDF5 a MATLAB; " + format +
                " zůstává v dvojnásobné přesnosti.");
@@ -385,7 +385,8 @@ std::string generator_help_text() {
          "  --channels K,...|all   měřicí místa záznamu: de-h, de-v, de-a (ložisko u spojky "
          "horizontálně, vertikálně, axiálně), nde-h, nde-v, nde-a (ložisko u převodovky) a "
          "tacho (impuls 5 V za otáčku); výchozí de-v, záznam jako dřív; více kanálů zapíše "
-         "HDF5 (záznamy × kanály × vzorky) nebo CSV (za řádkem „# kanál K [jednotka]“ řádek "
+         "HDF5 a MATLAB 7.3 (záznamy × kanály × vzorky) nebo CSV (za řádkem „# kanál K [jednotka]“ "
+         "řádek "
          "kanálu, kanály každého záznamu po sobě); ideální stroj má jen de-v a tacho\n"
          "  -h, --help             tento přehled\n"
          "  --version              verze programu\n\n"

@@ -44,7 +44,7 @@ inline constexpr FormatInfo kFormatTable[] = {
      false, false, 0, true},
     // A name ending in .mat is MATLAB 7.3, as in every earlier version: the first row wins.
     {DataFormat::Mat, "mat", ".mat", "MATLAB 7.3 (*.mat)", true, true,
-     "MATLAB 7.3, jakkoli velká sada", true, false, false, 0},
+     "MATLAB 7.3, jakkoli velká sada", true, false, false, 0, true},
 #ifdef VIBSIM_MAT7  // written through matio, which a build may lack (Windows)
     {DataFormat::Mat7, "mat7", ".mat", "MATLAB 7 (*.mat)", true, true,
      "MATLAB 7 pro GNU Octave i SciPy; sada do 2 GB", true, false, true, kMat7MaxBytes},

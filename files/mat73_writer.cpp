@@ -160,7 +160,12 @@ class Mat73Writer final : public RecordWriter {
         const hsize_t dims[2] = {n_, records}, chunk[2] = {n_, 1};
         const hid_t sample = header_.float32 ? H5T_NATIVE_FLOAT : H5T_NATIVE_DOUBLE;
         const char* cls = header_.float32 ? "single" : "double";
-        records_ = chunked(file_id_, "records", sample, 2, dims, chunk);
+        // With channels records x channels x N: HDF5's N x channels x records, a chunk a
+        // record's channel (the settings' `channels` name them).
+        const hsize_t channels = header_.channels.size();
+        const hsize_t dims3[3] = {n_, channels, records}, chunk3[3] = {n_, 1, 1};
+        records_ = channels == 0 ? chunked(file_id_, "records", sample, 2, dims, chunk)
+                                 : chunked(file_id_, "records", sample, 3, dims3, chunk3);
         if (records_ < 0 || !put_class(records_, cls)) return fail_and_release();
         if (!header_.components.empty()) {
             // The struct `components`: a records x N matrix a component.
@@ -186,10 +191,30 @@ class Mat73Writer final : public RecordWriter {
         return true;
     }
 
+    bool add_channels(const std::vector<std::vector<double>>& channels,
+                      const RecordLabel& label) override {
+        quiet();
+        if (!ok()) return false;
+        bool fit = !channels.empty() && channels.size() == header_.channels.size() &&
+                   spill_->rows() < header_.records;
+        for (const std::vector<double>& c : channels) fit = fit && c.size() == n_;
+        if (!fit) return file_.set_failure(EINVAL), false;
+        for (std::size_t c = 0; c < channels.size(); ++c) {
+            const hsize_t offset[3] = {0, c, static_cast<hsize_t>(spill_->rows())};
+            const std::size_t size = write_record_chunk(records_, offset, channels[c].data(), n_,
+                                                        header_.float32, singles_);
+            if (size == 0) return fail_and_release();
+            file_.library_wrote(size);
+        }
+        if (!spill_->add(label)) return file_.set_failure(spill_->error()), release(), false;
+        return true;
+    }
+
     bool add(const double* y, std::size_t n, const RecordLabel& label) override {
         quiet();
         if (!ok()) return false;
-        if (n != n_ || spill_->rows() >= header_.records) return file_.set_failure(EINVAL), false;
+        if (n != n_ || spill_->rows() >= header_.records || !header_.channels.empty())
+            return file_.set_failure(EINVAL), false;
         if (!put_row(records_, y)) return fail_and_release();
         if (!spill_->add(label)) return file_.set_failure(spill_->error()), release(), false;
         return true;

@@ -414,7 +414,7 @@ TEST_F(GeneratorTest, BadInputIsRefusedWithStatusTwoBeforeAnythingIsWritten) {
         {{"--channels", "nde-v", "-o", csv}, "kanál nde-v má jen realistický stroj"},
         {{"--model", "realistic", "--record", "0", "--channels", "de-v,de-a", "-o",
           path("bad.wav")},
-         "zapíše soubor CSV nebo HDF5"},
+         "zapíše jen formát csv, hdf5 nebo mat (--format), ne WAV"},
         // Labels never state what the records do not hold: noise settings without the noise,
         // a mode that rings nothing, a severity of a fault that is off or that something else
         // sets, and one value given twice.
@@ -744,6 +744,7 @@ TEST_F(GeneratorTest, SeveralChannelsInCsvAndHdf5) {
               0)
         << errors;
     ASSERT_EQ(run(with({"--channels", "de-v,nde-a,tacho", "-o", path("c.h5")})), 0) << errors;
+    ASSERT_EQ(run(with({"--channels", "de-v,nde-a,tacho", "-o", path("c.mat")})), 0) << errors;
     const std::vector<std::string> one = split(read(path("one.csv")), '\n');
     const std::vector<std::string> far = split(read(path("far.csv")), '\n');
     const std::vector<std::string> lines = split(read(path("c.csv")), '\n');
@@ -794,6 +795,26 @@ TEST_F(GeneratorTest, SeveralChannelsInCsvAndHdf5) {
     H5Tclose(type);
     H5Dclose(names);
     H5Fclose(f);
+
+    // MATLAB 7.3: records x channels x N, which HDF5 holds reversed (N x channels x records).
+    const hid_t m = H5Fopen(path("c.mat").c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
+    ASSERT_GE(m, 0);
+    const hid_t mr = H5Dopen2(m, "records", H5P_DEFAULT);
+    const hid_t ms = H5Dget_space(mr);
+    hsize_t mdims[3] = {0, 0, 0};
+    ASSERT_EQ(H5Sget_simple_extent_dims(ms, mdims, nullptr), 3);
+    H5Sclose(ms);
+    EXPECT_EQ(mdims[0], dims[2]);
+    EXPECT_EQ(mdims[1], 3u);
+    EXPECT_EQ(mdims[2], 2u);
+    std::vector<double> reversed(all.size());
+    H5Dread(mr, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, reversed.data());
+    H5Dclose(mr);
+    H5Fclose(m);
+    for (std::size_t k = 0; k < 2; ++k)
+        for (std::size_t c = 0; c < 3; ++c)
+            for (std::size_t i = 0; i < dims[2]; i += 97)
+                EXPECT_EQ(reversed[(i * 3 + c) * 2 + k], all[(k * 3 + c) * dims[2] + i]);
 }
 
 TEST_F(GeneratorTest, TheRealisticMachinesRecordsAndSettings) {

@@ -28,7 +28,9 @@ class DaskDataSet:
 
     Attributes:
         t: the time grid (a NumPy array, N samples).
-        records: a Dask array of float64, records x N, one chunk per ``chunk`` records.
+        records: a Dask array of float64, records x N (records x channels x N with channels
+            asked for), one chunk per ``chunk`` records.
+        channels: the channels' names along the second axis, () without channels.
         labels: a ``dask.delayed`` of the records' labels (a ``vibsim.Labels``, as in
             ``vibsim.generate``), made beside the records: ``dask.compute(s.records,
             s.labels)`` makes every record once.
@@ -37,13 +39,14 @@ class DaskDataSet:
         units, categories: as ``vibsim.DataSet``'s.
     """
 
-    __slots__ = ("t", "records", "labels", "seed", "settings", "units", "categories")
+    __slots__ = ("t", "records", "labels", "seed", "settings", "units", "categories", "channels")
 
     def __init__(self, t, records, labels, seed, settings, units=None, categories=None):
         self.t, self.records, self.labels, self.seed, self.settings = (
             t, records, labels, seed, settings)
         self.units = units if units is not None else {}
         self.categories = categories if categories is not None else {}
+        self.channels = tuple(settings.get("channels", ()))
 
     def __repr__(self):
         return f"DaskDataSet({self.records!r}, seed={self.seed})"
@@ -65,7 +68,7 @@ class DaskDataSet:
         except ImportError as e:
             raise ImportError("DaskDataSet.to_zarr() potřebuje knihovnu zarr (Debian: apt "
                               "install python3-zarr; jinak pip install zarr).") from e
-        n = self.t.size
+        n = int(np.prod(self.records.shape[1:]))  # a record's values, every channel's
         if record_chunk is None:
             # The most records in about 4 MB that divides the set's Dask chunks, so that each
             # task writes whole Zarr chunks of its own.
@@ -81,7 +84,8 @@ class DaskDataSet:
             else self.records
         root = zarr.open_group(str(path), mode="w")
         target = root.create_dataset("records", shape=records.shape, dtype=records.dtype,
-                                     chunks=(min(record_chunk, max(1, records.shape[0])), n),
+                                     chunks=(min(record_chunk, max(1, records.shape[0])),)
+                                     + tuple(records.shape[1:]),
                                      compressor=None)
         root.create_dataset("t", data=self.t, compressor=None)
         realistic = self.settings.get("model") == "realistic"
@@ -90,6 +94,7 @@ class DaskDataSet:
                           units=dict(self.units),
                           categories={k: list(v) for k, v in self.categories.items()},
                           settings=self.settings, fault_names=list(vibsim.FAULTS),
+                          channels=list(self.channels),
                           program="vibsim", version=vibsim.__version__)
         stored = da.store(records, target, lock=False, compute=False)
         _, labels = dask.compute(stored, self.labels)
@@ -177,14 +182,16 @@ def generate(records, seed, chunk=None, *, first=0, **settings):
         head = vibsim.generate(1, seed, first=first, jobs=1, **settings)
     for w in folded:  # said as this call's, to its caller
         warnings.warn(w.message, w.category, stacklevel=2)
-    n, dtype = head.t.size, head.records.dtype  # float64, or float32 with dtype="float32"
+    dtype = head.records.dtype  # float64, or float32 with dtype="float32"
+    shape = head.records.shape[1:]  # a record's: (N,), or (channels, N)
+    n = int(np.prod(shape))
     if chunk is None:
         chunk = max(1, CHUNK_BYTES // (dtype.itemsize * n), -(-records // MAX_TASKS))
     blocks, labels = [], []
     for start in range(first, first + records, chunk):
         count = min(chunk, first + records - start)
         rows, lab = dask.delayed(_piece, nout=2, pure=True)(start, count, seed, settings)
-        blocks.append(da.from_delayed(rows, shape=(count, n), dtype=dtype))
+        blocks.append(da.from_delayed(rows, shape=(count,) + shape, dtype=dtype))
         labels.append(lab)
     settings_out = dict(head.settings, records=records)
     return DaskDataSet(head.t, da.concatenate(blocks, axis=0),

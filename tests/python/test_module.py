@@ -733,6 +733,20 @@ def test_channels_are_the_generators_and_label_the_arrays(tmp_path):
     assert list(x["channel"].values) == asked
     assert "DataSet(3 records x 4 channels x" in repr(s)
     assert vibsim.CHANNELS == ("de-h", "de-v", "de-a", "nde-h", "nde-v", "nde-a", "tacho")
+    # On Dask and in Zarr, in pieces of two records, the same array; a learning set too.
+    d = vibsim.dask.generate(3, 21, chunk=2, channels=asked, **kw)
+    assert d.channels == tuple(asked)
+    assert np.array_equal(d.records.compute(), s.records)
+    import zarr
+    d.to_zarr(tmp_path / "c.zarr")
+    z = zarr.open_group(str(tmp_path / "c.zarr"), mode="r")
+    assert np.array_equal(z["records"][:], s.records) and z.attrs["channels"] == asked
+    learning = vibsim.generate(4, seed=5, channels="all", run_length=2, vary={"speed": (20, 30)},
+                               **kw)
+    assert learning.records.shape[1] == 7
+    assert np.array_equal(learning.records[:, 1],
+                          vibsim.generate(4, seed=5, run_length=2, vary={"speed": (20, 30)},
+                                          **kw).records)
     with pytest.raises(ValueError, match="neznámý kanál „up“"):
         vibsim.generate(1, seed=1, channels=["up"], **kw)
     with pytest.raises(ValueError, match="má jen realistický stroj"):
