@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QStringList>
+#include <algorithm>
 
 #include "batch.h"
 #include "czech_number.h"
@@ -29,20 +30,33 @@ void ExerciseSession::lock(bool locked) {
 }
 
 void ExerciseSession::lock_diagnosis(bool locked) {
+    // The boxes of the faults the exercise scores are the diagnosis; a phase exercise scores
+    // the faults that share 1x and 2x, the others the pool's.
+    const vibsim::ExerciseKind kind = exercise_ ? exercise_->kind : vibsim::ExerciseKind::Ideal;
+    const std::vector<vibsim::FaultSwitches::Flag>& scored = vibsim::scored_faults(kind);
     const auto& [rows, count] = vibsim::kExercisePool;
-    for (std::size_t k = 0; k < count; ++k)
-        form_.fault_boxes()[rows[k]].second->setEnabled(!locked);
+    std::vector<std::size_t> diagnosis(rows.begin(), rows.begin() + count);
+    for (const vibsim::FaultSwitches::Flag f : vibsim::phase_faults())
+        for (std::size_t row = 0; row < vibsim::kFaultCount; ++row)
+            if (vibsim::kFaultTable[row].flag == f &&
+                std::find(diagnosis.begin(), diagnosis.end(), row) == diagnosis.end())
+                diagnosis.push_back(row);
+    for (const std::size_t row : diagnosis) form_.fault_boxes()[row].second->setEnabled(!locked);
     if (!locked) form_.sampling_freq_check();  // the gate decides for the impact faults
+    for (const std::size_t row : diagnosis)
+        if (exercise_ &&
+            std::find(scored.begin(), scored.end(), vibsim::kFaultTable[row].flag) == scored.end())
+            form_.fault_boxes()[row].second->setEnabled(false);
     ui->pushButton_exercise_score->setEnabled(!locked && exercise_.has_value());
 }
 
 void ExerciseSession::new_exercise(std::uint64_t random) {
     // The model chosen in the form says which kind: a realistic exercise for the realistic one.
     // (While one runs, the form shows the ideal fields: the next is of the running one's kind.)
-    const bool realistic = exercise_ ? exercise_->kind == vibsim::ExerciseKind::Realistic
-                                     : ui->radioButton_model_realistic->isChecked();
-    const vibsim::ExerciseKind kind =
-        realistic ? vibsim::ExerciseKind::Realistic : vibsim::ExerciseKind::Ideal;
+    const vibsim::ExerciseKind kind = exercise_ ? exercise_->kind
+                                      : ui->radioButton_model_realistic->isChecked()
+                                          ? vibsim::ExerciseKind::Realistic
+                                          : vibsim::ExerciseKind::Ideal;
     const QString code =
         QString::fromStdString(vibsim::exercise_code(random % vibsim::kExerciseSeeds, kind));
     ui->lineEdit_exercise_code->setText(code);
@@ -55,8 +69,8 @@ void ExerciseSession::load_exercise(const QString& code) {
     if (!parsed) {
         ui->label_exercise_result->setText(
             QStringLiteral("Kód „%1“ není platný: zkontrolujte jej (11 znaků bez pomlčky, "
-                           "u realistického cvičení s R na začátku 12; číslice 2–9 a písmena "
-                           "A–Z bez I, L a O; pomlčku lze vynechat).")
+                           "u realistického cvičení s R na začátku 12, u cvičení fáze s P; "
+                           "číslice 2–9 a písmena A–Z bez I, L a O; pomlčku lze vynechat).")
                 .arg(code));
         return;
     }
@@ -71,6 +85,7 @@ void ExerciseSession::load_exercise(const QString& code) {
     ui->radioButton_model_ideal->setChecked(true);
     exercise_ = vibsim::draw_exercise(*seed, parsed->kind);
     const bool realistic = parsed->kind == vibsim::ExerciseKind::Realistic;
+    const bool phase = parsed->kind == vibsim::ExerciseKind::Phase;
     exercise_record_ = 0;
     scored_ = false;
     const vibsim::CycleInputs& m = exercise_->machine;
@@ -78,7 +93,7 @@ void ExerciseSession::load_exercise(const QString& code) {
     vibsim::FaultSwitches start = vibsim::FaultSwitches::of({&vibsim::FaultSwitches::gearbox});
     start.noise = m.faults.noise;
     form_.restore(FormBinding::Snapshot::of(m, start));
-    form_.show_exercise_model(realistic);
+    form_.show_exercise_model(realistic || phase);
     lock(true);
     lock_diagnosis(false);
     ui->comboBox_exercise_zone->setCurrentIndex(0);
@@ -92,7 +107,10 @@ void ExerciseSession::load_exercise(const QString& code) {
     ui->lineEdit_exercise_code->setText(
         QString::fromStdString(vibsim::exercise_code(*seed, parsed->kind)));
     ui->label_exercise_result->setText(
-        realistic
+        phase ? QStringLiteral("Cvičení fáze a směru běží: spusťte simulaci, na kartě „Fáze a "
+                               "orbita“ porovnejte 1× a 2× obou ložisek ve třech směrech, poruchu "
+                               "zaškrtněte a klepněte na „Vyhodnotit“.")
+        : realistic
             ? QStringLiteral("Realistické cvičení běží (stroj třídy %1): spusťte simulaci, "
                              "najděte pásmo rázů (kurtogram), poruchy zaškrtněte, určete pásmo "
                              "mohutnosti a klepněte na „Vyhodnotit“.\n%2")

@@ -63,13 +63,18 @@ std::optional<ParsedOptions> without_set(const std::vector<std::string>& args,
             return answer;
         };
         std::string model;
+        if (a == "--phase") {  // an exercise of phase and direction
+            answer.new_exercise = ExerciseKind::Phase;
+            continue;
+        }
         if (a == "--model" && j + 1 < args.size())
             model = args[++j];
         else if (a.rfind("--model=", 0) == 0)
             model = a.substr(8);
         else
-            return refuse("Volbu „" + a + "“ nelze spojit s --new-exercise (jen --model).");
-        if (model == "realistic")
+            return refuse("Volbu „" + a +
+                          "“ nelze spojit s --new-exercise (jen --model nebo --phase).");
+        if (model == "realistic" && answer.new_exercise != ExerciseKind::Phase)
             answer.new_exercise = ExerciseKind::Realistic;
         else if (model != "ideal")
             return refuse("Volba --model přijímá ideal nebo realistic, zadáno: „" + model + "“.");
@@ -346,7 +351,8 @@ std::string generator_help_text() {
          "                         poruchy dává cvičení; odpověď je v metadatech)\n"
          "  --new-exercise         vypíše nový kód cvičení (s --model realistic kód\n"
          "                         realistického cvičení: hledá se pásmo, poruchy i pásmo\n"
-         "                         mohutnosti vibrací)\n"
+         "                         mohutnosti vibrací; s --phase kód cvičení fáze a směru:\n"
+         "                         záznamy všech kanálů, skrytá porucha sdílí 1× a 2×)\n"
       << "  --jobs N               počet vláken, " << job_range().min << " až " << job_range().max
       << " (výchozí počet jader, zde " << job_range().value
       << "); výstup na něm nezávisí\n"

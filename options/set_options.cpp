@@ -499,11 +499,12 @@ void SetOptionReader::apply_exercise() {
     if (!code)
         return fail("Kód cvičení „" + *o.exercise +
                     "“ není platný: zkontrolujte jej (11 znaků bez pomlčky, u realistického "
-                    "cvičení s R na začátku 12; číslice 2–9 a písmena A–Z bez I, L a O; poslední "
+                    "cvičení s R a u cvičení fáze s P na začátku 12; číslice 2–9 a písmena A–Z bez "
+                    "I, L a O; poslední "
                     "znak je kontrolní).");
-    for (const char* own :
-         {"f0", "fs", "t_max", "rolling_elements", "ball_diameter", "pitch_diameter",
-          "contact_angle", "pinion", "gear", "faults", "mode", "seed", "model", "machine"})
+    for (const char* own : {"f0", "fs", "t_max", "rolling_elements", "ball_diameter",
+                            "pitch_diameter", "contact_angle", "pinion", "gear", "faults", "mode",
+                            "seed", "model", "machine", "channels"})
         if (given(own))
             return fail(naming_.object(own) + " nelze spojit s " + naming_.name("exercise") +
                         ": stroj, poruchy i semínko dává cvičení.");

@@ -834,6 +834,35 @@ TEST_F(WindowTest, AnExerciseIsScoredOnceAndItsDiagnosisLocked) {
 // A realistic exercise: its R code runs the realistic machine, the form shows only what the
 // exercise states (its class among it), the strip the overall velocity without its zone; the
 // student grades the zone, and the score counts it.
+// A phase exercise: the diagnosis is among the faults that share 1x and 2x (the others'
+// boxes locked), the phase table shows every channel of its records, and the next new
+// exercise is of its kind.
+TEST_F(WindowTest, APhaseExerciseIsDiagnosedFromThePhaseTable) {
+    window->load_exercise(QStringLiteral("P22222-22226B"));  // a couple imbalance
+    ASSERT_TRUE(window->exercise_running());
+    EXPECT_TRUE(ui->radioButton_model_realistic->isChecked());
+    EXPECT_TRUE(ui->label_exercise_result->text().contains(QStringLiteral("Fáze a orbita")));
+    EXPECT_TRUE(ui->checkBox_ImbalanceCouple->isEnabled());
+    EXPECT_TRUE(ui->checkBox_Looseness->isEnabled());
+    EXPECT_FALSE(ui->checkBox_BPFO->isEnabled());
+    EXPECT_FALSE(ui->comboBox_exercise_zone->isEnabled());
+    ui->tabWidget->setCurrentIndex(4);
+    window->data_stream();
+    EXPECT_EQ(ui->tableWidget_phase->rowCount(), 6);
+    // L1 V against L2 V: opposite.
+    const int l1 = ui->tableWidget_phase->item(1, 2)->text().toInt();
+    const int l2 = ui->tableWidget_phase->item(4, 2)->text().toInt();
+    EXPECT_NEAR(std::abs(std::remainder(l1 - l2, 360.0)), 180.0, 20.0) << l1 << " " << l2;
+    ui->checkBox_ImbalanceCouple->setChecked(true);
+    window->score_exercise();
+    EXPECT_TRUE(ui->label_exercise_result->text().contains(QStringLiteral("Skóre: 100\u00a0%")))
+        << qPrintable(ui->label_exercise_result->text());
+    window->new_exercise();
+    EXPECT_TRUE(ui->lineEdit_exercise_code->text().startsWith(QLatin1Char('P')));
+    window->end_exercise();
+    EXPECT_TRUE(ui->checkBox_BPFO->isEnabled());
+}
+
 TEST_F(WindowTest, ARealisticExerciseIsGradedWithItsZone) {
     ui->radioButton_model_realistic->setChecked(true);
     window->new_exercise();

@@ -1591,6 +1591,21 @@ TEST_F(GeneratorTest, AnExercisesRecordsAndItsKey) {
     EXPECT_EQ(key["settings"]["model"].get<std::string>(), "realistic");
     EXPECT_EQ(run({"--new-exercise", "--records", "3"}), 2);
     EXPECT_EQ(run({"--new-exercise", "--model", "fast"}), 2);
+
+    // A phase exercise: its P code, its records with every channel, its hidden fault in the key.
+    ASSERT_EQ(run({"--new-exercise", "--phase"}), 0);
+    const auto phase = vibsim::parse_exercise_code(printed.substr(0, 13));
+    ASSERT_TRUE(phase) << printed;
+    EXPECT_EQ(phase->kind, vibsim::ExerciseKind::Phase);
+    ASSERT_EQ(run({"--exercise", "P22222-22226B", "--records", "1", "-o", path("px.csv"),
+                   "--metadata", path("px.json")}),
+              0)
+        << errors;
+    const Json phase_key = json_of(path("px.json"));
+    EXPECT_EQ(phase_key["exercise"]["faults"].get<Names>(), Names{"imbalance-couple"});
+    EXPECT_EQ(phase_key["settings"]["channels"].size(), vibsim::kChannelCount);
+    // The grid, then a block of two lines a channel.
+    EXPECT_EQ(split(read(path("px.csv")), '\n').size(), 2 + 2 * vibsim::kChannelCount);
 }
 
 }  // namespace

@@ -2231,6 +2231,82 @@ TEST(Exercise, EveryHiddenFaultShowsInItsView) {
     EXPECT_EQ(redrawn.seed, *exercise_seed("RZGW3-265F9D"));
 }
 
+// A phase exercise's code: its leading P and what it draws, for every later version; and in
+// each exercise the hidden fault shows by the relation an analyst reads in the phase table.
+TEST(Exercise, APhaseCodeGivesItsExerciseAndItsFaultShowsInThePhases) {
+    EXPECT_EQ(exercise_code(123456789ULL, ExerciseKind::Phase), "P22226-BQ524K");
+    const std::optional<ExerciseCode> parsed = parse_exercise_code("p22226bq524k");
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(parsed->seed, 123456789ULL);
+    EXPECT_EQ(parsed->kind, ExerciseKind::Phase);
+    const Exercise e = draw_exercise(123456789ULL, ExerciseKind::Phase);
+    const CycleInputs& m = e.machine;
+    EXPECT_EQ(e.kind, ExerciseKind::Phase);
+    EXPECT_EQ(m.model, MachineModel::Realistic);
+    EXPECT_EQ(m.f0, 26.24);
+    EXPECT_EQ(m.fs, 25600);
+    EXPECT_EQ(m.t_max, 2.0);
+    EXPECT_EQ(m.bearing.n, 11);
+    EXPECT_EQ(m.bearing.d, 10.0);
+    EXPECT_EQ(m.bearing.p, 52.0);
+    EXPECT_EQ(m.bearing.theta_deg, 40.0);
+    EXPECT_EQ(m.gearbox.pinion, 33);
+    EXPECT_EQ(m.gearbox.gear, 54);
+    EXPECT_EQ(m.realistic.snr_db, 22.0);
+    EXPECT_EQ(m.realistic.machine_class, MachineClass::IV);
+    EXPECT_EQ(m.realistic.speed, SpeedProfile::Constant);
+    EXPECT_EQ(e.faults, std::vector<std::string>{"looseness"});
+    EXPECT_EQ(m.channels.size(), kChannelCount);
+    EXPECT_EQ(
+        score_diagnosis(e, FaultSwitches::of({&FaultSwitches::looseness, &FaultSwitches::bpfo}), 0)
+            .score_percent,
+        100);  // a fault outside the phase pool is not scored
+    EXPECT_EQ(score_diagnosis(e, FaultSwitches::of({&FaultSwitches::imbalance}), 0).score_percent,
+              0);
+
+    using C = ChannelId;
+    struct Case {
+        std::uint64_t seed;
+        const char* fault;
+    };
+    const Case cases[] = {{123456789, "looseness"}, {1, "bent-shaft"},
+                          {2, "imbalance"},         {3, "misalignment-parallel"},
+                          {4, "imbalance-couple"},  {5, "misalignment-angular"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seed);
+        const Exercise x = draw_exercise(c.seed, ExerciseKind::Phase);
+        ASSERT_EQ(x.faults, std::vector<std::string>{c.fault});
+        RandomSource rng(record_seed(c.seed, 0));
+        const CycleResult r = simulate_record(x.machine, rng);
+        const double step = r.t[1] - r.t[0];
+        const std::vector<double>& k = r.channels[std::size_t(C::Tacho)];
+        const std::vector<double> pulses = tacho_edges(k.data(), k.size(), step);
+        auto at = [&](C ch, double order) {
+            const std::vector<double>& y = r.channels[std::size_t(ch)];
+            return order_phasor(y.data(), y.size(), step, pulses, order);
+        };
+        auto apart = [&](C a, C b, double order) {
+            return std::fabs(lag_difference(at(a, order).lag_deg, at(b, order).lag_deg));
+        };
+        // The relation that tells each fault, as an analyst reads it.
+        const std::string f = c.fault;
+        if (f == "imbalance") {
+            EXPECT_LT(apart(C::DeV, C::FarV, 1), 20);
+        } else if (f == "imbalance-couple") {
+            EXPECT_GT(apart(C::DeV, C::FarV, 1), 160);
+        } else if (f == "bent-shaft") {
+            EXPECT_GT(apart(C::DeA, C::FarA, 1), 160);
+        } else if (f == "misalignment-parallel") {
+            EXPECT_GT(at(C::DeV, 2).amplitude, at(C::DeV, 1).amplitude);
+            EXPECT_GT(apart(C::DeV, C::FarV, 2), 160);
+        } else if (f == "misalignment-angular") {
+            EXPECT_GT(at(C::DeA, 1).amplitude, at(C::DeV, 1).amplitude);
+        } else {
+            EXPECT_GT(at(C::DeV, 1).amplitude, 2 * at(C::DeH, 1).amplitude);
+        }
+    }
+}
+
 // A realistic exercise's code: its leading R and every value it draws, for every later
 // version; the code of the first kind without the R keeps its own exercise.
 TEST(Exercise, ARealisticCodeGivesItsExercise) {
@@ -2242,7 +2318,7 @@ TEST(Exercise, ARealisticCodeGivesItsExercise) {
     EXPECT_EQ(parsed->kind, ExerciseKind::Realistic);
     EXPECT_EQ(parse_exercise_code("22226-BQ524K")->kind, ExerciseKind::Ideal);
     EXPECT_FALSE(exercise_seed(code));  // the first kind's reader takes no R code
-    for (const char* bad : {"R22226-BQ524L", "P22226-BQ524K", "RR2226-BQ524K"})
+    for (const char* bad : {"R22226-BQ524L", "Q22226-BQ524K", "RR2226-BQ524K"})
         EXPECT_FALSE(parse_exercise_code(bad)) << bad;
 
     const Exercise e = draw_exercise(123456789ULL, ExerciseKind::Realistic);

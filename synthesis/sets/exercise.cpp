@@ -59,6 +59,21 @@ const std::vector<FaultSwitches::Flag>& findable_faults() {
     return flags;
 }
 
+const std::vector<FaultSwitches::Flag>& phase_faults() {
+    using F = FaultSwitches;
+    static const std::vector<F::Flag> flags = {&F::imbalance,
+                                               &F::imbalance_couple,
+                                               &F::bent_shaft,
+                                               &F::misalignment_parallel,
+                                               &F::misalignment_angular,
+                                               &F::looseness};
+    return flags;
+}
+
+const std::vector<FaultSwitches::Flag>& scored_faults(ExerciseKind kind) {
+    return kind == ExerciseKind::Phase ? phase_faults() : findable_faults();
+}
+
 namespace {
 
 // A rolling bearing (the ball between an eighth and a quarter of the pitch diameter) and a gear
@@ -216,17 +231,23 @@ std::vector<FaultEvidence> evidence(const Exercise& e, std::uint64_t record, Evi
     return shown;
 }
 
+// An exercise of the realistic machine before its draws: its seed and kind.
+Exercise on_the_realistic_machine(std::uint64_t seed, ExerciseKind kind) {
+    Exercise e;
+    e.seed = seed;
+    e.kind = kind;
+    e.machine.model = MachineModel::Realistic;
+    return e;
+}
+
 }  // namespace
 
 // A realistic exercise, step by step, in an order that may never change. Its machine is the
 // ideal exercise's kind of machine, then the realistic machine's own draws.
 Exercise draw_realistic(std::uint64_t seed) {
     RandomSource rng(seed ^ 0x7265616c69737469ULL);  // "realisti": apart from the first kind
-    Exercise e;
-    e.seed = seed;
-    e.kind = ExerciseKind::Realistic;
+    Exercise e = on_the_realistic_machine(seed, ExerciseKind::Realistic);
     CycleInputs& m = e.machine;
-    m.model = MachineModel::Realistic;
     m.f0 = pick(rng, 1000, 6000) / 100.0;
     const int rates[] = {20480, 25600, 51200};
     m.fs = pick_of(rng, rates);
@@ -270,8 +291,38 @@ Exercise draw_realistic(std::uint64_t seed) {
     return e;
 }
 
+// A phase exercise, step by step, in an order that may never change: the realistic machine at a
+// constant speed, measured at every point, one hidden fault of phase_faults() at a severity of
+// 0.4 to 1, its background at 10 to 25 dB.
+Exercise draw_phase(std::uint64_t seed) {
+    RandomSource rng(seed ^ 0x7068617365657865ULL);  // "phaseexe": apart from the other kinds
+    Exercise e = on_the_realistic_machine(seed, ExerciseKind::Phase);
+    CycleInputs& m = e.machine;
+    m.f0 = pick(rng, 1000, 5000) / 100.0;
+    const int rates[] = {12800, 25600};
+    m.fs = pick_of(rng, rates);
+    m.t_max = 2.0;  // some fifty turns at least: the phases stand still
+    draw_bearing_and_gears(rng, m);
+    m.waveform_real = true;
+    const std::vector<FaultSwitches::Flag>& pool = phase_faults();
+    const FaultSwitches::Flag hidden = pool[std::size_t(pick(rng, 0, int(pool.size()) - 1))];
+    FaultSwitches faults;
+    faults.*hidden = true;
+    for (std::size_t row = 0; row < kFaultCount; ++row)
+        if (kFaultTable[row].flag == hidden) m.realistic.severity[row] = pick(rng, 8, 20) / 20.0;
+    faults.noise = true;
+    faults.gearbox = true;
+    m.faults = faults;
+    m.realistic.snr_db = pick(rng, 20, 50) / 2.0;
+    m.realistic.machine_class = static_cast<MachineClass>(pick(rng, 0, 3));
+    for (const ChannelInfo& c : kChannels) m.channels.push_back(c.id);
+    e.faults = {name_of(hidden)};
+    return e;
+}
+
 Exercise draw_exercise(std::uint64_t seed, ExerciseKind kind) {
     if (kind == ExerciseKind::Realistic) return draw_realistic(seed);
+    if (kind == ExerciseKind::Phase) return draw_phase(seed);
     RandomSource rng(seed ^ 0x6578657263697365ULL);  // "exercise": apart from record seeds
     EvidenceLab& lab = EvidenceLab::of_this_thread();
     for (;;) {
@@ -288,7 +339,9 @@ std::vector<FaultEvidence> exercise_evidence(const Exercise& e, std::uint64_t re
 }
 
 std::string exercise_code(std::uint64_t seed, ExerciseKind kind) {
-    const std::string prefix = kind == ExerciseKind::Realistic ? "R" : "";
+    const std::string prefix = kind == ExerciseKind::Realistic ? "R"
+                               : kind == ExerciseKind::Phase   ? "P"
+                                                               : "";
     int v[kPayload];
     for (int i = kPayload - 1; i >= 0; --i) {
         v[i] = static_cast<int>(seed % kBase);
@@ -307,9 +360,11 @@ std::optional<ExerciseCode> parse_exercise_code(const std::string& code) {
     for (char c : code)
         if (c != '-' && c != ' ')
             symbols += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (symbols.size() == kPayload + 2 && symbols[0] == 'R') {
+    if (symbols.size() == kPayload + 2 && (symbols[0] == 'R' || symbols[0] == 'P')) {
         const std::optional<std::uint64_t> seed = exercise_seed(symbols.substr(1));
-        if (seed) return ExerciseCode{*seed, ExerciseKind::Realistic};
+        if (seed)
+            return ExerciseCode{*seed,
+                                symbols[0] == 'R' ? ExerciseKind::Realistic : ExerciseKind::Phase};
         return std::nullopt;
     }
     const std::optional<std::uint64_t> seed = exercise_seed(symbols);
@@ -333,9 +388,10 @@ std::optional<std::uint64_t> exercise_seed(const std::string& code) {
     return seed;
 }
 
-Diagnosis score_diagnosis(const FaultSwitches& hidden, const FaultSwitches& reported) {
+Diagnosis score_diagnosis(const FaultSwitches& hidden, const FaultSwitches& reported,
+                          const std::vector<FaultSwitches::Flag>& pool) {
     Diagnosis d;
-    for (FaultSwitches::Flag f : findable_faults()) {
+    for (FaultSwitches::Flag f : pool) {
         if (hidden.*f && reported.*f) d.found.emplace_back(name_of(f));
         if (hidden.*f && !(reported.*f)) d.missed.emplace_back(name_of(f));
         if (!(hidden.*f) && reported.*f) d.false_alarms.emplace_back(name_of(f));
@@ -347,7 +403,7 @@ Diagnosis score_diagnosis(const FaultSwitches& hidden, const FaultSwitches& repo
 }
 
 Diagnosis score_diagnosis(const Exercise& e, const FaultSwitches& reported, int graded) {
-    Diagnosis d = score_diagnosis(e.machine.faults, reported);
+    Diagnosis d = score_diagnosis(e.machine.faults, reported, scored_faults(e.kind));
     if (e.kind != ExerciseKind::Realistic) return d;
     d.zone_graded = graded >= 1 && graded <= 4;
     d.zone_right = d.zone_graded && graded == e.zone;

@@ -17,7 +17,12 @@ namespace vibsim {
 // mode the student finds with the kurtogram, slip, a constant or fluctuating speed, one or two
 // hidden faults each with its severity, noise by a signal-to-noise ratio and a machine class;
 // its student also grades the severity zone of its records' overall velocity.
-enum class ExerciseKind { Ideal, Realistic };
+//
+// A phase exercise (a code of the third kind) hides one of the faults that share 1x and 2x on
+// the realistic machine measured at every point (both bearings' three directions and the
+// tacho): static or couple imbalance, a bent shaft, parallel or angular misalignment, looseness.
+// One channel shows them alike; the phases and the directions tell them apart.
+enum class ExerciseKind { Ideal, Realistic, Phase };
 struct Exercise {
     std::uint64_t seed = 0;
     ExerciseKind kind = ExerciseKind::Ideal;
@@ -29,6 +34,10 @@ struct Exercise {
 // The faults an exercise may hide, in the frozen order of the fault table's pool: every
 // defect of today's table, not the noise and the running gear pair, which are states.
 const std::vector<FaultSwitches::Flag>& findable_faults();
+// The faults a phase exercise hides (and scores), in their frozen order.
+const std::vector<FaultSwitches::Flag>& phase_faults();
+// The faults an exercise of this kind scores.
+const std::vector<FaultSwitches::Flag>& scored_faults(ExerciseKind kind);
 
 // The exercise of a seed. A drawn exercise is kept only when every hidden fault shows in its
 // view by the margin below in the exercise's first record; else the draw goes on from where
@@ -51,7 +60,8 @@ std::vector<FaultEvidence> exercise_evidence(const Exercise& exercise, std::uint
 // the seed, and a check symbol that catches any one mistyped symbol and any two neighbours
 // swapped. Written "XXXXX-XXXXXX"; read with or without the dash and spaces, in any case.
 // A realistic exercise's code has a leading version symbol, R: "RXXXXX-XXXXXX" (twelve
-// symbols), so that every code of the first kind keeps the exercise it gives.
+// symbols), a phase exercise's P, so that every code of the first kind keeps the exercise it
+// gives.
 inline constexpr std::uint64_t kExerciseSeeds = 819628286980801ULL;  // 31^10
 std::string exercise_code(std::uint64_t seed,
                           ExerciseKind kind = ExerciseKind::Ideal);  // seed < kExerciseSeeds
@@ -71,7 +81,8 @@ struct Diagnosis {
         0;  // found / (hidden + false alarms), 100 for an empty set rightly left empty
     bool zone_graded = false, zone_right = false;  // a realistic exercise's zone
 };
-Diagnosis score_diagnosis(const FaultSwitches& hidden, const FaultSwitches& reported);
+Diagnosis score_diagnosis(const FaultSwitches& hidden, const FaultSwitches& reported,
+                          const std::vector<FaultSwitches::Flag>& pool = findable_faults());
 // A realistic exercise's score counts the zone as one more item: (found + zone right) /
 // (hidden + false alarms + 1). `zone` and `graded` are 1 = A .. 4 = D (graded 0: not graded).
 Diagnosis score_diagnosis(const Exercise& exercise, const FaultSwitches& reported, int graded);
