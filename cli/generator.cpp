@@ -382,7 +382,8 @@ class SetRun {
                         : (!o_.components || records_->add_components(m->components)) &&
                               (several ? records_->add_channels(m->channels, m->label)
                                        : records_->add(one.data(), one.size(), m->label))) &&
-                 labels_->record(m->label, sound ? &one : nullptr);
+                 (sound && several ? labels_->record(m->label, m->channels)
+                                   : labels_->record(m->label, sound ? &one : nullptr));
             pipeline.release();
             shown.update(++made);
         }

@@ -50,9 +50,9 @@ inline constexpr FormatInfo kFormatTable[] = {
      "MATLAB 7 pro GNU Octave i SciPy; sada do 2 GB", true, false, true, kMat7MaxBytes},
 #endif
     {DataFormat::Wav, "wav", ".wav", "Zvuk WAV, 32bitová plovoucí čárka (*.wav)", false, true,
-     "jeden záznam", false, false, false, 0},
+     "jeden záznam", false, false, false, 0, true},
     {DataFormat::WavPcm24, "wav", ".wav", "Zvuk WAV, 24bitový PCM (*.wav)", false, false,
-     "jeden záznam", false, false, false, 0},
+     "jeden záznam", false, false, false, 0, true},
 };
 
 // Whether `records` records of `samples` samples fit one MATLAB 7 variable.

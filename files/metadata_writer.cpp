@@ -70,7 +70,9 @@ bool MetadataWriter::begin(const DatasetHeader& h, std::uint64_t seed,
     return put(s);
 }
 
-std::string MetadataWriter::label(const RecordLabel& l, const std::vector<double>* sound) const {
+std::string MetadataWriter::label(const RecordLabel& l,
+                                  const std::vector<const std::vector<double>*>& sound,
+                                  bool list) const {
     std::string s =
         "    {\"index\": " + std::to_string(l.index) + ", \"seed\": " + std::to_string(l.seed);
     // The numbers, a whole number as an integer, a category by its name (as an exercise's key
@@ -92,7 +94,13 @@ std::string MetadataWriter::label(const RecordLabel& l, const std::vector<double
         for (std::size_t i = 0; i < l.tacho.size(); ++i) s += (i ? ", " : "") + number(l.tacho[i]);
         s += "]";
     }
-    if (sound) s += ", \"wav_scale\": " + number(wav_scale(sound->data(), sound->size()));
+    if (!sound.empty()) {
+        s += ", \"wav_scale\": ";
+        s += list ? "[" : "";
+        for (std::size_t c = 0; c < sound.size(); ++c)
+            s += (c ? ", " : "") + number(wav_scale(sound[c]->data(), sound[c]->size()));
+        s += list ? "]" : "";
+    }
     return s + ", \"faults\": " + names_json(enabled_faults(l.faults)) + "}";
 }
 
@@ -100,7 +108,20 @@ bool MetadataWriter::record(const RecordLabel& l, const std::vector<double>* sou
     if (!file_) return true;  // nothing to write: the entry is not even made
     const bool first = first_;
     first_ = false;
-    return put(first ? "\n" : ",\n") && put(label(l, sound));
+    return put(first ? "\n" : ",\n") &&
+           put(label(l,
+                     sound ? std::vector<const std::vector<double>*>{sound}
+                           : std::vector<const std::vector<double>*>{},
+                     false));
+}
+
+bool MetadataWriter::record(const RecordLabel& l, const std::vector<std::vector<double>>& tracks) {
+    if (!file_) return true;
+    const bool first = first_;
+    first_ = false;
+    std::vector<const std::vector<double>*> sound;
+    for (const std::vector<double>& t : tracks) sound.push_back(&t);
+    return put(first ? "\n" : ",\n") && put(label(l, sound, true));
 }
 
 bool MetadataWriter::end() { return put("\n  ]\n}\n"); }

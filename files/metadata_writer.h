@@ -27,10 +27,13 @@ class MetadataWriter {
     // record can be had back from the sound. A realistic record also states its own draws and
     // its tacho pulses.
     bool record(const RecordLabel& l, const std::vector<double>* sound = nullptr);
+    // The same for a sound of several channels, a track each: wav_scale is each track's, a list.
+    bool record(const RecordLabel& l, const std::vector<std::vector<double>>& tracks);
     bool end();
 
   private:
-    std::string label(const RecordLabel& l, const std::vector<double>* sound) const;
+    std::string label(const RecordLabel& l, const std::vector<const std::vector<double>*>& sound,
+                      bool list) const;
     bool put(const std::string& s);
     OutputFile* file_;
     bool first_ = true;

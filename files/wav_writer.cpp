@@ -6,7 +6,9 @@
 // float), "fact" (float), "data", then "LIST"/"INFO" with the software (ISFT) and the comment
 // (ICMT), ASCII, that states the scale, "sample = record * SCALE", the sample being the value in
 // [-1, 1) that a player reads (a PCM sample's integer over 2^23). Nothing in it depends on the time
-// of writing.
+// of writing. A record of several channels is a track each, each scaled to its own peak (the
+// comment names the channels and states each scale); past two tracks the format chunk is
+// WAVE_FORMAT_EXTENSIBLE, as the format asks, with no speaker positions.
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -22,7 +24,7 @@ namespace vibsim {
 namespace {
 
 constexpr double kPcm24FullScale = 8388608.0;  // 2^23
-constexpr std::uint16_t kFormatPcm = 1, kFormatFloat = 3;
+constexpr std::uint16_t kFormatPcm = 1, kFormatFloat = 3, kFormatExtensible = 0xFFFE;
 
 // Little-endian bytes of a chunk, whatever the machine's order.
 struct Bytes {
@@ -48,26 +50,66 @@ void info_text(Bytes& out, const char* id, const std::string& text) {
 class WavWriter final : public RecordWriter {
   public:
     WavWriter(OutputFile& file, const DatasetHeader& h, bool pcm24)
-        : RecordWriter(file), fs_(h.fs), pcm24_(pcm24) {}
+        : RecordWriter(file), fs_(h.fs), pcm24_(pcm24) {
+        for (const ChannelId c : h.channels) names_.emplace_back(channel_info(c).name);
+    }
     ~WavWriter() override {
         if (f_) std::fclose(f_);
     }
 
     bool add(const double* y, std::size_t n, const RecordLabel& label) override {
+        return tracks({y}, n, label, {});
+    }
+
+    bool add_channels(const std::vector<std::vector<double>>& channels,
+                      const RecordLabel& label) override {
+        std::vector<const double*> y;
+        for (const std::vector<double>& c : channels) {
+            if (c.size() != channels.front().size()) return file_.set_failure(EINVAL), false;
+            y.push_back(c.data());
+        }
+        if (y.empty() || y.size() != names_.size()) return file_.set_failure(EINVAL), false;
+        return tracks(y, channels.front().size(), label, names_);
+    }
+
+    bool close() override {
+        if (!ok()) return false;
+        if (!written_ || !f_) return file_.set_failure(EINVAL), false;
+        errno = 0;
+        const bool flushed = std::fflush(f_) == 0;
+        const int e = errno;
+        const bool closed = std::fclose(f_) == 0;
+        f_ = nullptr;
+        if (!flushed || !closed) return file_.set_failure(flushed ? errno : e), false;
+        return file_.finish();
+    }
+
+  private:
+    // The sound: the tracks of n samples each, interleaved a frame at a time.
+    bool tracks(const std::vector<const double*>& y, std::size_t n, const RecordLabel& label,
+                const std::vector<std::string>& names) {
         if (!ok()) return false;
         // A sound is one record.
         if (written_) return file_.set_failure(EINVAL), false;
         written_ = true;
+        const std::size_t count = y.size();
         DatasetHeader one;
         one.records = 1;
         if (!file_.check_room(
-                expected_size(pcm24_ ? DataFormat::WavPcm24 : DataFormat::Wav, one, n)))
+                count * expected_size(pcm24_ ? DataFormat::WavPcm24 : DataFormat::Wav, one, n)))
             return false;
         const unsigned width = pcm24_ ? 3 : 4;
         // A RIFF file counts its bytes in 32 bits.
-        if (static_cast<double>(n) * width > 4.0e9) return file_.set_failure(EFBIG), false;
-        const double scale = wav_scale(y, n);
-        const std::string note = "sample = record * " + format_value(scale);
+        if (static_cast<double>(n) * width * double(count) > 4.0e9)
+            return file_.set_failure(EFBIG), false;
+        std::vector<double> scales;
+        std::string note = names.empty() ? "sample = record * " : "channels ";
+        for (std::size_t c = 0; c < count; ++c) {
+            scales.push_back(wav_scale(y[c], n));
+            if (!names.empty()) note += (c ? ", " : "") + names[c];
+        }
+        if (!names.empty()) note += "; sample = record * ";
+        for (std::size_t c = 0; c < count; ++c) note += (c ? ", " : "") + format_value(scales[c]);
         Bytes info;
         info.tag("INFO");
         info_text(info, "ISFT", "VibSim " VIBSIM_VERSION);
@@ -75,24 +117,36 @@ class WavWriter final : public RecordWriter {
                   note + "; record " + std::to_string(label.index) + ", seed " +
                       std::to_string(label.seed));
 
-        const std::uint32_t data_bytes = static_cast<std::uint32_t>(n * width);
+        const std::uint32_t frame = static_cast<std::uint32_t>(width * count);
+        const std::uint32_t data_bytes = static_cast<std::uint32_t>(n * frame);
         const std::uint32_t pad = data_bytes % 2;
         Bytes head;
         head.tag("RIFF");
-        const std::uint32_t fmt_bytes = pcm24_ ? 16 : 18, fact = pcm24_ ? 0 : 12;
+        const bool extensible = count > 2;
+        const std::uint32_t fmt_bytes = extensible ? 40 : pcm24_ ? 16 : 18, fact = pcm24_ ? 0 : 12;
         head.u32(4 + 8 + fmt_bytes + fact + 8 + data_bytes + pad + 8 +
                  static_cast<std::uint32_t>(info.b.size()));
         head.tag("WAVE");
         head.tag("fmt ");
         head.u32(fmt_bytes);
-        head.u16(pcm24_ ? kFormatPcm : kFormatFloat);
-        head.u16(1);  // channels
+        const std::uint16_t tag = pcm24_ ? kFormatPcm : kFormatFloat;
+        head.u16(extensible ? kFormatExtensible : tag);
+        head.u16(static_cast<std::uint32_t>(count));  // channels
         head.u32(static_cast<std::uint32_t>(fs_));
-        head.u32(static_cast<std::uint32_t>(fs_) * width);  // bytes a second
-        head.u16(width);                                    // bytes a frame
+        head.u32(static_cast<std::uint32_t>(fs_) * frame);  // bytes a second
+        head.u16(frame);                                    // bytes a frame
         head.u16(8 * width);                                // bits a sample
-        if (!pcm24_) {
+        if (extensible) {
+            head.u16(22);         // the extension's size
+            head.u16(8 * width);  // valid bits a sample
+            head.u32(0);          // no speaker positions: measuring channels
+            // The subformat's GUID: the format tag, then 00000000-0010-8000-00AA00389B71.
+            head.u32(tag);
+            head.b.append("\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 12);
+        } else if (!pcm24_) {
             head.u16(0);  // no further extension
+        }
+        if (!pcm24_) {
             head.tag("fact");
             head.u32(4);
             head.u32(static_cast<std::uint32_t>(n));
@@ -109,7 +163,8 @@ class WavWriter final : public RecordWriter {
         for (std::size_t start = 0; start < n; start += kBlock) {
             const std::size_t end = std::min(n, start + kBlock);
             block.clear();
-            for (std::size_t i = start; i < end; ++i) sample(y[i] * scale, &block);
+            for (std::size_t i = start; i < end; ++i)
+                for (std::size_t c = 0; c < count; ++c) sample(y[c][i] * scales[c], &block);
             if (!put(block.data(), block.size())) return false;
         }
         const char zero = 0;
@@ -120,19 +175,6 @@ class WavWriter final : public RecordWriter {
                put(info.b.data(), info.b.size());
     }
 
-    bool close() override {
-        if (!ok()) return false;
-        if (!written_ || !f_) return file_.set_failure(EINVAL), false;
-        errno = 0;
-        const bool flushed = std::fflush(f_) == 0;
-        const int e = errno;
-        const bool closed = std::fclose(f_) == 0;
-        f_ = nullptr;
-        if (!flushed || !closed) return file_.set_failure(flushed ? errno : e), false;
-        return file_.finish();
-    }
-
-  private:
     // One sample in the file's encoding: a float's bits, or the PCM integer rounded to the
     // nearest step and kept within full scale.
     void sample(double v, std::vector<unsigned char>* out) const {
@@ -161,6 +203,7 @@ class WavWriter final : public RecordWriter {
 
     const int fs_;
     const bool pcm24_;
+    std::vector<std::string> names_;  // the channels' (none: the record alone)
     std::FILE* f_ = nullptr;
     bool written_ = false;
 };

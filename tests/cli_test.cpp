@@ -412,9 +412,11 @@ TEST_F(GeneratorTest, BadInputIsRefusedWithStatusTwoBeforeAnythingIsWritten) {
         {{"--model", "realistic", "--channels", "de-v,up", "-o", csv}, "neznámý kanál „up“"},
         {{"--model", "realistic", "--channels", "tacho,tacho", "-o", csv}, "tacho dvakrát"},
         {{"--channels", "nde-v", "-o", csv}, "kanál nde-v má jen realistický stroj"},
-        {{"--model", "realistic", "--record", "0", "--channels", "de-v,de-a", "-o",
-          path("bad.wav")},
-         "zapíše jen formát csv, hdf5 nebo mat (--format), ne WAV"},
+#ifdef VIBSIM_MAT7
+        {{"--model", "realistic", "--channels", "de-v,de-a", "--format", "mat7", "-o",
+          path("bad.mat")},
+         "zapíše jen formát csv, hdf5, mat nebo wav (--format), ne MAT7"},
+#endif
         // Labels never state what the records do not hold: noise settings without the noise,
         // a mode that rings nothing, a severity of a fault that is off or that something else
         // sets, and one value given twice.
@@ -795,6 +797,25 @@ TEST_F(GeneratorTest, SeveralChannelsInCsvAndHdf5) {
     H5Tclose(type);
     H5Dclose(names);
     H5Fclose(f);
+
+    // WAV: a track a channel, each at its own scale, which the comment and the metadata state.
+    ASSERT_EQ(run(with({"--channels", "de-v,nde-a,tacho", "--record", "1", "-o", path("c.wav"),
+                        "--metadata", path("cw.json")})),
+              0)
+        << errors;
+    const read_formats::Sound sound = read_formats::read_wav(path("c.wav"));
+    ASSERT_TRUE(sound.ok);
+    ASSERT_EQ(sound.channels, 3);
+    const std::string mark = "channels de-v, nde-a, tacho; sample = record * ";
+    ASSERT_EQ(sound.comment.rfind(mark, 0), 0u) << sound.comment;
+    const Json scales = json_of(path("cw.json"))["records"][0]["wav_scale"];
+    ASSERT_EQ(scales.size(), 3u);
+    for (std::size_t c = 0; c < 3; ++c) {
+        const std::vector<double> y = parse_row(lines[8 + 2 * c]);  // record 1's blocks
+        ASSERT_EQ(sound.samples.size(), 3 * y.size());
+        for (std::size_t i = 0; i < y.size(); i += 53)
+            EXPECT_EQ(sound.samples[3 * i + c], static_cast<float>(y[i] * scales[c].get<double>()));
+    }
 
     // MATLAB 7.3: records x channels x N, which HDF5 holds reversed (N x channels x records).
     const hid_t m = H5Fopen(path("c.mat").c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);

@@ -307,6 +307,7 @@ inline const std::set<std::string>& allowed_ascii_words() {
         "spojky",
         "impuls",
         "jednotka",
+        "stopa",
         "orbita",
         "Orbita",
         "tabulka",

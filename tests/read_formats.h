@@ -224,8 +224,10 @@ inline Sound read_wav(const std::string& path) {
     s.rate = info.samplerate;
     s.channels = info.channels;
     s.format = info.format;
-    s.samples.resize(static_cast<std::size_t>(info.frames));
-    s.ok = sf_read_float(f, s.samples.data(), info.frames) == info.frames;
+    // Interleaved: a frame a sample of each channel.
+    const sf_count_t items = info.frames * info.channels;
+    s.samples.resize(static_cast<std::size_t>(items));
+    s.ok = sf_read_float(f, s.samples.data(), items) == items;
     if (const char* c = sf_get_string(f, SF_STR_COMMENT)) s.comment = c;
     sf_close(f);
     return s;
