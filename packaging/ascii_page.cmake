@@ -9,7 +9,8 @@ string(ASCII 194 160 no_break_space)  # U+00A0 in UTF-8
 string(REPLACE "${no_break_space}" "\\~" page "${page}")
 foreach(pair "Á;A" "É;E" "Í;I" "Ó;O" "Ú;U" "Ý;Y" "á;a" "é;e" "í;i" "ó;o" "ú;u" "ý;y"
              "Č;C" "č;c" "Ď;D" "ď;d" "Ě;E" "ě;e" "Ň;N" "ň;n" "Ř;R" "ř;r" "Š;S" "š;s"
-             "Ť;T" "ť;t" "Ů;U" "ů;u" "Ž;Z" "ž;z" "°; deg" "±;+/-" "²;^2" "ε;eps")
+             "Ť;T" "ť;t" "Ů;U" "ů;u" "Ž;Z" "ž;z" "°; deg" "±;+/-" "²;^2" "ε;eps"
+             "×;x" "„;\\(dq" "“;\\(dq")
   list(GET pair 0 from)
   list(GET pair 1 to)
   string(REPLACE "${from}" "${to}" page "${page}")
