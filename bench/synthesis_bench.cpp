@@ -51,7 +51,10 @@ CycleInputs inputs_for(long n, bool real) {
     }
     in.f0 = 25.0;
     in.waveform_real = real;
-    in.faults = vibsim::FaultSwitches::all();
+    // Every fault of the rows the held targets were set for, so that a row added to the table
+    // leaves the figures comparable from version to version.
+    for (std::size_t k = 0; k < vibsim::kFrozenFaultRows; ++k)
+        in.faults.*vibsim::kFaultTable[k].flag = true;
     return in;
 }
 
