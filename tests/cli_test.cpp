@@ -756,8 +756,12 @@ TEST_F(GeneratorTest, SeveralChannelsInCsvAndHdf5) {
     ASSERT_EQ(lines.size(), 2u + 2 * 3 * 2);
     EXPECT_EQ(lines[0], one[0]);
     const char* heads[] = {"# kanál de-v [m/s^2]", "# kanál nde-a [m/s^2]", "# kanál tacho [V]"};
+    auto bare = [](std::string line) {  // (Windows ends a line with CR LF)
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        return line;
+    };
     for (int k = 0; k < 2; ++k)
-        for (int c = 0; c < 3; ++c) EXPECT_EQ(lines[1 + 6 * k + 2 * c], heads[c]) << k << c;
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(bare(lines[1 + 6 * k + 2 * c]), heads[c]) << k << c;
     // The reference channel is the record of the set without channels; the far axial one the
     // record of its set of that one channel.
     EXPECT_EQ(lines[2], one[1]);
