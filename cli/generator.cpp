@@ -255,7 +255,8 @@ std::string memory_refusal_of(const GeneratorOptions& o) {
     // labels and tacho pulses.
     const bool whole = format_info(o.format).whole;
     const double parts = o.components ? double(component_names(o.inputs).size()) : 0.0;
-    const double kept = 8.0 * (1 + parts) * static_cast<double>(n) + 2.0 * label_bytes(o);
+    const double rows = std::max<double>(1.0, double(o.inputs.channels.size()));
+    const double kept = 8.0 * (rows + parts) * static_cast<double>(n) + 2.0 * label_bytes(o);
     const double need = set_memory_bytes(n, jobs, o.format == DataFormat::Csv,
                                          whole ? records_to_make(o) : 0, whole ? kept : 0.0) +
                         2.0 * jobs * parts * 8.0 * static_cast<double>(n) + channel_bytes(o, n);

@@ -210,10 +210,12 @@ void choose_format(SetOptionReader& p, GeneratorOptions& o, const FileOptions& f
         p.fail("Volba --wav platí jen pro formát WAV (--format wav nebo přípona .wav).");
     else if (f.wav_pcm24 && *f.wav_pcm24)
         o.format = DataFormat::WavPcm24;
-    if (!p.failed() && o.format == DataFormat::Mat7 &&
-        !fits_mat7(count, sample_count(in.fs, in.t_max)))
+    // (Every channel's samples are in the one records variable.)
+    const std::size_t values =
+        sample_count(in.fs, in.t_max) * std::max<std::size_t>(in.channels.size(), 1);
+    if (!p.failed() && o.format == DataFormat::Mat7 && !fits_mat7(count, values))
         p.fail("Sada je pro formát MATLAB 7 příliš velká (záznamů: " + text_of(count) +
-               ", vzorků v záznamu: " + text_of(sample_count(in.fs, in.t_max)) +
+               ", vzorků v záznamu: " + text_of(values) +
                "; víc než 2 GB v jedné proměnné): zvolte --format mat (MATLAB 7.3), "
                "nebo méně záznamů.");
 }
@@ -391,7 +393,7 @@ std::string generator_help_text() {
          "  --channels K,...|all   měřicí místa záznamu: de-h, de-v, de-a (ložisko u spojky "
          "horizontálně, vertikálně, axiálně), nde-h, nde-v, nde-a (ložisko u převodovky) a "
          "tacho (impuls 5 V za otáčku); výchozí de-v, záznam jako dřív; více kanálů zapíše "
-         "HDF5 a MATLAB 7.3 (záznamy × kanály × vzorky), WAV (stopa za kanál) nebo CSV (za řádkem "
+         "HDF5 a MATLAB (záznamy × kanály × vzorky), WAV (stopa za kanál) nebo CSV (za řádkem "
          "„# kanál K [jednotka]“ "
          "řádek "
          "kanálu, kanály každého záznamu po sobě); ideální stroj má jen de-v a tacho\n"

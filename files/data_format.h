@@ -47,7 +47,7 @@ inline constexpr FormatInfo kFormatTable[] = {
      "MATLAB 7.3, jakkoli velká sada", true, false, false, 0, true},
 #ifdef VIBSIM_MAT7  // written through matio, which a build may lack (Windows)
     {DataFormat::Mat7, "mat7", ".mat", "MATLAB 7 (*.mat)", true, true,
-     "MATLAB 7 pro GNU Octave i SciPy; sada do 2 GB", true, false, true, kMat7MaxBytes},
+     "MATLAB 7 pro GNU Octave i SciPy; sada do 2 GB", true, false, true, kMat7MaxBytes, true},
 #endif
     {DataFormat::Wav, "wav", ".wav", "Zvuk WAV, 32bitová plovoucí čárka (*.wav)", false, true,
      "jeden záznam", false, false, false, 0, true},

@@ -102,12 +102,16 @@ class ColumnMajor {
 class MatWriter final : public RecordWriter {
   public:
     MatWriter(OutputFile& file, const DatasetHeader& h)
-        : RecordWriter(file), header_(h), n_(h.grid.size()) {}
+        : RecordWriter(file),
+          header_(h),
+          n_(h.grid.size()),
+          channels_(h.channels.size()),
+          width_(n_ * std::max<std::size_t>(channels_, 1)) {}
     ~MatWriter() override { release(); }
 
     bool begin() {
         Mat_LogInitFunc("vibsim", silent_log);
-        if (!fits_mat7(header_.records, n_)) return file_.set_failure(EFBIG), false;
+        if (!fits_mat7(header_.records, width_)) return file_.set_failure(EFBIG), false;
         if (!file_.check_room(expected_size(DataFormat::Mat7, header_, n_))) return false;
         // A header of our own: matio's default states the time of writing, and the same set
         // gives the same bytes.
@@ -116,7 +120,9 @@ class MatWriter final : public RecordWriter {
         if (!mat_) return failed();
         file_.hold_room();
         const auto records = static_cast<std::size_t>(header_.records);
-        rows_ = std::make_unique<ColumnMajor>(records, n_);
+        // Records x channels x N, column-major, is a records x (channels N) matrix whose
+        // column c + channels i is channel c's sample i.
+        rows_ = std::make_unique<ColumnMajor>(records, width_);
         for (std::size_t c = 0; c < header_.components.size(); ++c)
             parts_.emplace_back(records, n_);
         return write(variable("t", MAT_C_DOUBLE, MAT_T_DOUBLE, 1, n_, header_.grid.data()));
@@ -124,9 +130,24 @@ class MatWriter final : public RecordWriter {
 
     bool add(const double* y, std::size_t n, const RecordLabel& label) override {
         if (!ok()) return false;
-        if (n != n_ || static_cast<long long>(labels_.size()) >= header_.records)
+        if (n != n_ || static_cast<long long>(labels_.size()) >= header_.records || channels_ > 0)
             return file_.set_failure(EINVAL), false;
         rows_->add(y);
+        labels_.push_back(label);
+        return true;
+    }
+
+    bool add_channels(const std::vector<std::vector<double>>& channels,
+                      const RecordLabel& label) override {
+        if (!ok()) return false;
+        bool fit = channels_ > 0 && channels.size() == channels_ &&
+                   static_cast<long long>(labels_.size()) < header_.records;
+        for (const std::vector<double>& c : channels) fit = fit && c.size() == n_;
+        if (!fit) return file_.set_failure(EINVAL), false;
+        interleaved_.resize(width_);
+        for (std::size_t c = 0; c < channels_; ++c)
+            for (std::size_t i = 0; i < n_; ++i) interleaved_[c + channels_ * i] = channels[c][i];
+        rows_->add(interleaved_.data());
         labels_.push_back(label);
         return true;
     }
@@ -144,7 +165,7 @@ class MatWriter final : public RecordWriter {
         if (!ok()) return false;
         if (static_cast<long long>(labels_.size()) != header_.records)
             return file_.set_failure(EINVAL), false;
-        if (!write(matrix("records", *rows_))) return false;
+        if (!write(matrix("records", *rows_, nullptr, channels_))) return false;
         rows_.reset();
         if (!parts_.empty()) {
             // The struct `components`: a records x N matrix a component.
@@ -173,18 +194,26 @@ class MatWriter final : public RecordWriter {
 
   private:
     // A records x N matrix of doubles, or of singles (kept in `singles` until written).
-    matvar_t* matrix(const char* name, ColumnMajor& rows, std::vector<float>* singles = nullptr) {
+    // With channels, records x channels x N.
+    matvar_t* matrix(const char* name, ColumnMajor& rows, std::vector<float>* singles = nullptr,
+                     std::size_t channels = 0) {
         const std::size_t m = labels_.size();
         const double* data = rows.finish();
+        std::size_t dims[3] = {m, channels, n_};
+        auto of = [&](matio_classes cls, matio_types type, const void* values) {
+            if (channels == 0) return variable(name, cls, type, m, n_, values);
+            return Mat_VarCreate(name, cls, type, 3, dims, const_cast<void*>(values),
+                                 MAT_F_DONT_COPY_DATA);
+        };
         if (!header_.float32) {
             file_.library_wrote(rows.size() * sizeof(double));
-            return variable(name, MAT_C_DOUBLE, MAT_T_DOUBLE, m, n_, data);
+            return of(MAT_C_DOUBLE, MAT_T_DOUBLE, data);
         }
         std::vector<float>& f = singles ? *singles : singles_;
         f.assign(data, data + rows.size());
         rows.release();
         file_.library_wrote(f.size() * sizeof(float));
-        return variable(name, MAT_C_SINGLE, MAT_T_SINGLE, m, n_, f.data());
+        return of(MAT_C_SINGLE, MAT_T_SINGLE, f.data());
     }
 
     bool write(matvar_t* v) {
@@ -319,6 +348,9 @@ class MatWriter final : public RecordWriter {
     const DatasetHeader header_;
     const std::vector<LabelMeaning> meanings_ = label_meanings(header_);
     const std::size_t n_;
+    const std::size_t channels_;  // 0: records of one channel, records x N
+    const std::size_t width_;     // a record's values, every channel's
+    std::vector<double> interleaved_;
     mat_t* mat_ = nullptr;
     std::unique_ptr<ColumnMajor> rows_;  // the records × N matrix
     std::vector<ColumnMajor> parts_;     // each component's

@@ -412,11 +412,6 @@ TEST_F(GeneratorTest, BadInputIsRefusedWithStatusTwoBeforeAnythingIsWritten) {
         {{"--model", "realistic", "--channels", "de-v,up", "-o", csv}, "neznámý kanál „up“"},
         {{"--model", "realistic", "--channels", "tacho,tacho", "-o", csv}, "tacho dvakrát"},
         {{"--channels", "nde-v", "-o", csv}, "kanál nde-v má jen realistický stroj"},
-#ifdef VIBSIM_MAT7
-        {{"--model", "realistic", "--channels", "de-v,de-a", "--format", "mat7", "-o",
-          path("bad.mat")},
-         "zapíše jen formát csv, hdf5, mat nebo wav (--format), ne MAT7"},
-#endif
         // Labels never state what the records do not hold: noise settings without the noise,
         // a mode that rings nothing, a severity of a fault that is off or that something else
         // sets, and one value given twice.
@@ -820,6 +815,28 @@ TEST_F(GeneratorTest, SeveralChannelsInCsvAndHdf5) {
         for (std::size_t i = 0; i < y.size(); i += 53)
             EXPECT_EQ(sound.samples[3 * i + c], static_cast<float>(y[i] * scales[c].get<double>()));
     }
+
+#ifdef VIBSIM_MAT7
+    // MATLAB 7 (through matio, read back by it): records x channels x N.
+    ASSERT_EQ(
+        run(with({"--channels", "de-v,nde-a,tacho", "--format", "mat7", "-o", path("c7.mat")})), 0)
+        << errors;
+    mat_t* mat7 = Mat_Open(path("c7.mat").c_str(), MAT_ACC_RDONLY);
+    ASSERT_NE(mat7, nullptr);
+    matvar_t* v = Mat_VarRead(mat7, "records");
+    ASSERT_NE(v, nullptr);
+    ASSERT_EQ(v->rank, 3);
+    EXPECT_EQ(v->dims[0], 2u);
+    EXPECT_EQ(v->dims[1], 3u);
+    ASSERT_EQ(v->dims[2], dims[2]);
+    const double* m7 = static_cast<const double*>(v->data);
+    for (std::size_t k = 0; k < 2; ++k)
+        for (std::size_t c = 0; c < 3; ++c)
+            for (std::size_t i = 0; i < dims[2]; i += 89)
+                EXPECT_EQ(m7[k + 2 * (c + 3 * i)], all[(k * 3 + c) * dims[2] + i]);
+    Mat_VarFree(v);
+    Mat_Close(mat7);
+#endif
 
     // MATLAB 7.3: records x channels x N, which HDF5 holds reversed (N x channels x records).
     const hid_t m = H5Fopen(path("c.mat").c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
