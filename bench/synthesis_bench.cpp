@@ -119,14 +119,15 @@ BENCHMARK_CAPTURE(cycle, realistic_ramp, false, vibsim::CycleWorkspace::all_core
     ->Name("Cycle/realistic-ramp/harmonic")
     ->VIBSIM_SIZES;
 
-// A realistic record of every fault and its background on one thread (as the generator's and
-// Python's workers make them) with its channels: none asked (the record alone), the drive end's
-// three directions, or every channel (both bearings' three and the tacho). The sources are made
-// once and projected to each channel: three within 1.5x the time of one is the aim.
+// A realistic record of every fault, with its background or without (the third argument), on
+// one thread (as the generator's and Python's workers make them) with its channels: none asked
+// (the record alone), the drive end's three directions, or every channel (both bearings' three
+// and the tacho). The sources are made once and projected to each channel: three within 1.5x
+// the time of one is the aim.
 void channels(benchmark::State& state) {
     CycleInputs in = inputs_for(state.range(1), true);
     in.model = vibsim::MachineModel::Realistic;
-    in.faults.noise = true;
+    in.faults.noise = state.range(2) == 1;  // each channel's background is its own
     using C = vibsim::ChannelId;
     if (state.range(0) == 3) in.channels = {C::DeH, C::DeV, C::DeA};
     if (state.range(0) == 7)
@@ -142,7 +143,7 @@ void channels(benchmark::State& state) {
 }
 BENCHMARK(channels)
     ->Name("Record/channels")
-    ->ArgsProduct({{1, 3, 7}, {51200}})
+    ->ArgsProduct({{1, 3, 7}, {51200}, {1, 0}})
     ->Unit(benchmark::kMillisecond);
 
 // The envelope spectrum of a record with every fault, band 2-4 kHz: about twice the
