@@ -476,15 +476,6 @@ class Parts {
                 for (std::size_t i = 0; i < y.size(); ++i) y[i] += p[i];
     }
     std::vector<double>* noise() { return apart_ ? &parts_.back() : nullptr; }
-    // The impacts made so far (before any line), into out: the record's, or its parts' but
-    // the noise's.
-    void impacts(RecordView y, std::vector<double>& out) const {
-        out.assign(y.begin(), y.end());
-        if (!apart_) return;
-        for (const std::vector<double>& p : parts_)
-            if (&p != &parts_.back() || names_.back() != "noise")
-                for (std::size_t i = 0; i < out.size(); ++i) out[i] += p[i];
-    }
 
   private:
     const bool apart_;
@@ -501,12 +492,13 @@ std::array<StructuralMode, 3> far_modes(std::array<StructuralMode, 3> modes, int
     return modes;
 }
 
-// A channel's lines: each of the record's through its source's gain to the channel; those of
-// the rotor's forces, or those that reach the housing through the structure (the bearing's and
-// the mesh's, which differ between a housing's directions only by a factor).
+// A channel's lines: each of the record's through its source's gain to the channel, less `less`
+// times the line itself; those of the rotor's forces, or those that reach the housing through
+// the structure (the bearing's and the mesh's, which differ between a housing's directions
+// only by a factor).
 bool structure_borne(Source s) { return s == Source::Bearing || s == Source::Gear; }
 void channel_lines(const detail::RealisticScratch& rs, double f0c, ChannelId c, bool structure,
-                   std::vector<Line>& out) {
+                   double less, std::vector<Line>& out) {
     out.clear();
     for (std::size_t k = 0; k < rs.sources.size(); ++k) {
         if (structure_borne(rs.sources[k].second) != structure) continue;
@@ -516,7 +508,8 @@ void channel_lines(const detail::RealisticScratch& rs, double f0c, ChannelId c, 
             const Line& l = rs.lines[i];
             const std::complex<double> g =
                 channel_gain(rs.sources[k].second, std::fabs(l.ratio) * f0c, std::fabs(l.ratio), c);
-            if (g != 0.0) out.push_back({l.ratio, l.amp * g.real(), l.amp * g.imag()});
+            const std::complex<double> net = g - less;
+            if (net != 0.0) out.push_back({l.ratio, l.amp * net.real(), l.amp * net.imag()});
         }
     }
 }
@@ -553,13 +546,13 @@ void make_channels(const ChannelJob& job, RecordView y, RandomSource streams,
     for (std::uint64_t& s : seeds) s = streams.next_seed();
     const std::array<StructuralMode, 3> far = far_modes(r.modes, job.in.fs);
     // What reaches a housing through the structure, its impacts and the lines of its bearing
-    // and mesh, made once for each housing and scaled to each of its directions.
-    const ChannelNeeds needs = channel_needs(job.in.channels);
-    for (const bool near : {true, false}) {
-        if (!(near ? needs.near : needs.far)) continue;
-        channel_lines(rs, r.f0c, near ? ChannelId::DeV : ChannelId::FarV, true, rs.channel_lines);
-        add_record_lines(near ? rs.near_impacts : rs.far_impacts, job.step, job.angle, job.f_start,
-                         0, 0, rs, ws, &rs.channel_lines);
+    // and mesh, made once for each housing and scaled to each of its directions: at the far
+    // end its own impacts and those lines; at the drive end the reference's record before its
+    // background (which holds them with the rotor's lines, taken out again channel by channel).
+    if (channel_needs(job.in.channels).far) {
+        channel_lines(rs, r.f0c, ChannelId::FarV, true, 0.0, rs.channel_lines);
+        add_record_lines(rs.far_impacts, job.step, job.angle, job.f_start, 0, 0, rs, ws,
+                         &rs.channel_lines);
     }
     r.channels.resize(job.in.channels.size());
     for (std::size_t k = 0; k < job.in.channels.size(); ++k) {
@@ -578,7 +571,9 @@ void make_channels(const ChannelJob& job, RecordView y, RandomSource streams,
         const double share = structure_share(c.direction);
         out.resize(n);
         for (std::size_t i = 0; i < n; ++i) out[i] = share * impacts[i];
-        channel_lines(rs, r.f0c, c.id, false, rs.channel_lines);
+        // The rotor's lines through the channel's gains (at the drive end less the reference's
+        // own, which its record scaled by the share holds: their gain there is 1).
+        channel_lines(rs, r.f0c, c.id, false, near ? share : 0.0, rs.channel_lines);
         add_record_lines(out, job.step, job.angle, job.f_start, 0, 0, rs, ws, &rs.channel_lines);
         if (!job.noise) continue;
         const std::size_t row = static_cast<std::size_t>(c.id);
@@ -701,10 +696,11 @@ CycleResult& make_realistic_record(const CycleInputs& in, RandomSource& rng, Cyc
         throw;
     }
     if (on.noise) ws.wait_beside();
-    if (needs.near) parts.impacts(y, rs.near_impacts);
     parts.add_lines(y, rs.lines.size(), [&](RecordView to, std::size_t from, std::size_t end) {
         add_record_lines(to, step, angle, f_start, from, end, rs, ws);
     });
+    // The drive end's channels start from the record as it stands before its background.
+    if (needs.near) rs.near_impacts.assign(y.begin(), y.end());
     if (on.noise)
         for (std::size_t i = 0; i < n; ++i) {
             background.out[i] += kSensorFloor * rs.floor[i];
