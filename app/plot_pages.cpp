@@ -11,6 +11,7 @@
 #include "form_binding.h"
 #include "mplwidget.h"
 #include "parameters.h"
+#include "phase_page.h"
 #include "ui_gui.h"
 
 // ---------------------------------------------------------------- the tabs
