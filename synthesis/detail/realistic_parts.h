@@ -46,13 +46,14 @@ struct RealisticScratch {
     std::vector<Tone> tones;
     std::vector<RealisticLine> lines, shape;
     std::vector<ModeStep> modes;
-    // With channels beyond the reference: where each source's lines begin in `lines`, the
-    // far bearing's impacts (through its own modes), the drive end's (the record's before
-    // its lines), a channel's lines and its background.
+    // With channels beyond the reference: where each source's lines begin in `lines`; what
+    // reaches each housing through the structure, as its vertical channel hears it (the far
+    // one's impacts through its own modes, then its bearing's and mesh's lines; at the drive
+    // end the reference record before its background); a channel's lines and its background.
     std::vector<std::pair<std::size_t, Source>> sources;
     bool far_end = false;
     std::vector<ModeStep> far_modes;
-    std::vector<double> far_impacts, near_impacts, channel_noise;
+    std::vector<double> far_housing, near_housing, channel_noise;
     std::vector<RealisticLine> channel_lines;
     Spectrum spectrum;
     std::vector<double> spectrum_f, spectrum_mag;

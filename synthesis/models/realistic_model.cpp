@@ -396,7 +396,7 @@ void detail::RealisticRecord::impacts(RandomSource& draw, const ImpactTrain& t, 
         // earlier (and louder) from the mesh beside it, through that housing's modes.
         if (rs.far_end) {
             const bool bearing = t.source == Source::Bearing;
-            add_pulse(rs.far_impacts, step, bearing ? tk + kPathDelay : tk - kPathDelay,
+            add_pulse(rs.far_housing, step, bearing ? tk + kPathDelay : tk - kPathDelay,
                       t.amp * strength * weight * (bearing ? kPathGain : kGearNear), rs.far_modes);
         }
     }
@@ -551,7 +551,7 @@ void make_channels(const ChannelJob& job, RecordView y, RandomSource streams,
     // background (which holds them with the rotor's lines, taken out again channel by channel).
     if (channel_needs(job.in.channels).far) {
         channel_lines(rs, r.f0c, ChannelId::FarV, true, 0.0, rs.channel_lines);
-        add_record_lines(rs.far_impacts, job.step, job.angle, job.f_start, 0, 0, rs, ws,
+        add_record_lines(rs.far_housing, job.step, job.angle, job.f_start, 0, 0, rs, ws,
                          &rs.channel_lines);
     }
     r.channels.resize(job.in.channels.size());
@@ -567,10 +567,10 @@ void make_channels(const ChannelJob& job, RecordView y, RandomSource streams,
             continue;
         }
         const bool near = c.point == Point::DriveEnd;
-        const std::vector<double>& impacts = near ? rs.near_impacts : rs.far_impacts;
+        const std::vector<double>& housing = near ? rs.near_housing : rs.far_housing;
         const double share = structure_share(c.direction);
         out.resize(n);
-        for (std::size_t i = 0; i < n; ++i) out[i] = share * impacts[i];
+        for (std::size_t i = 0; i < n; ++i) out[i] = share * housing[i];
         // The rotor's lines through the channel's gains (at the drive end less the reference's
         // own, which its record scaled by the share holds: their gain there is 1).
         channel_lines(rs, r.f0c, c.id, false, near ? share : 0.0, rs.channel_lines);
@@ -618,7 +618,7 @@ CycleResult& make_realistic_record(const CycleInputs& in, RandomSource& rng, Cyc
     rs.far_end = needs.far;
     if (needs.far) {
         mode_steps(far_modes(r.modes, in.fs), m.mode_count, step, rs.far_modes);
-        rs.far_impacts.assign(n, 0.0);
+        rs.far_housing.assign(n, 0.0);
     }
 
     // The shaft faults' levels by their velocity in the class's zones; the impacts' and the
@@ -700,7 +700,7 @@ CycleResult& make_realistic_record(const CycleInputs& in, RandomSource& rng, Cyc
         add_record_lines(to, step, angle, f_start, from, end, rs, ws);
     });
     // The drive end's channels start from the record as it stands before its background.
-    if (needs.near) rs.near_impacts.assign(y.begin(), y.end());
+    if (needs.near) rs.near_housing.assign(y.begin(), y.end());
     if (on.noise)
         for (std::size_t i = 0; i < n; ++i) {
             background.out[i] += kSensorFloor * rs.floor[i];
